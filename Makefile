@@ -1,0 +1,36 @@
+# The two everyday commands are `make run` and `make test`; both install what is missing first.
+BUILD      ?= build
+BUILD_SAN  ?= build-sanitize
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: all deps configure build run test test-sanitize bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/run-sample $(BUILD)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The core library and its tests again, with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	@cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DVORLA_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD_SAN) -j $(JOBS) --target vorla_core_tests
+	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -L core
+
+bench: build
+	@bash bench/run-all $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN)

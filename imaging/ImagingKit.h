@@ -1,0 +1,167 @@
+#pragma once
+// The imaging kit: images are packed device-independent bitmaps (a 40-byte information
+// header, a colour table of 4-byte blue-green-red-reserved entries, then the pixel rows,
+// bottom row first, each padded to a multiple of 4 bytes) behind shared, copy-on-write
+// handles. Copying a handle costs no pixel copy; anything that changes an image detaches it
+// first. A null handle is "no image"; IKFreeMemory releases a handle and accepts null.
+//
+// Results follow the kit's convention: 1 (or non-zero) done, 0 failed; functions that make
+// an image return a null handle on failure. Nothing here shows a message.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorla {
+
+constexpr size_t kDibHeaderSize = 40;
+
+// What the information header says, with the derived offsets and row stride.
+struct DibLayout {
+  int32_t width = 0;
+  int32_t height = 0;         // rows are stored bottom row first
+  uint16_t bitCount = 0;      // 1, 4, 8 or 24
+  uint32_t sizeImage = 0;     // stride × height
+  int32_t xPelsPerMeter = 0;
+  int32_t yPelsPerMeter = 0;
+  uint32_t clrUsed = 0;       // as stored in the header (0 = the depth's full table)
+  uint32_t paletteEntries = 0;  // entries actually present
+  size_t pixelOffset = 0;     // 40 + 4 × paletteEntries
+  size_t stride = 0;          // bytes per stored row, a multiple of 4
+};
+
+// Row stride of a packed bitmap: ((width × bits + 31) ÷ 32) × 4.
+size_t DibStride(int32_t width, int bitsPerPixel);
+
+// Reads and checks the header of a packed bitmap held in bytes [data, data + size): a
+// 40-byte header, one plane, no compression, a depth of 1, 4, 8 or 24, positive sizes, a
+// colour table and pixel area that fit. Returns false for anything else.
+bool ReadDibLayout(const uint8_t* data, size_t size, DibLayout* out);
+
+class IKImage {
+ public:
+  IKImage() = default;
+
+  // Takes ownership of a complete packed bitmap; null when the bytes are not a valid one.
+  static IKImage FromDib(std::vector<uint8_t> bytes);
+
+  explicit operator bool() const { return m_body != nullptr; }
+  bool IsNull() const { return m_body == nullptr; }
+
+  // Whole packed bitmap (header, colour table, pixels). Empty span for a null image.
+  const uint8_t* Data() const;
+  size_t Size() const;
+  const DibLayout& Layout() const;  // only for a non-null image
+
+  // Stored row r (0 = bottom row of the picture) and the row y counted from the top.
+  const uint8_t* StoredRow(int32_t r) const;
+  const uint8_t* RowFromTop(int32_t y) const { return StoredRow(Layout().height - 1 - y); }
+
+  // Writable access; detaches from every other handle first. Null for a null image.
+  uint8_t* MutableData();
+
+  // Resolution in dots per inch as set by the loader or IKSetDpi (0 = none stated).
+  int32_t XDpi() const;
+  int32_t YDpi() const;
+
+  // How many handles share this image's bytes (0 for null); for tests and memory reports.
+  long ShareCount() const { return m_body ? m_body.use_count() : 0; }
+  bool SharesBytesWith(const IKImage& other) const {
+    return m_body != nullptr && m_body == other.m_body;
+  }
+
+  void Reset() { m_body.reset(); }
+
+ private:
+  struct Body {
+    std::vector<uint8_t> bytes;
+    DibLayout layout;
+    int32_t xDpi = 0;
+    int32_t yDpi = 0;
+  };
+  explicit IKImage(std::shared_ptr<Body> body) : m_body(std::move(body)) {}
+  void Detach();
+  friend int IKSetDpi(IKImage& image, int32_t xDpi, int32_t yDpi);
+
+  std::shared_ptr<Body> m_body;
+};
+
+// The kit's image description (the 40-byte record's fields).
+struct IKImageInfo {
+  uint16_t bitsPerPixel = 0;  // 1 = bilevel
+  int32_t xDpi = 0;
+  int32_t yDpi = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t rowBytes = 0;
+};
+
+// 1 and info filled for an image; 0 for a null one.
+int IKGetImageType(const IKImage& image, IKImageInfo* info);
+// A new handle to the same image (no pixel copy); null for null.
+IKImage IKCopyImage(const IKImage& image);
+// A new image of the given size and depth (1, 4, 8 or 24) filled with the colour. 1-bit
+// images have the colour table black, white; 8-bit a grey ramp; 4-bit a 16-level grey ramp.
+IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t red,
+                      uint8_t green, uint8_t blue);
+// Sets the stated resolution (and the header's pixels per metre). 0 for a null image.
+int IKSetDpi(IKImage& image, int32_t xDpi, int32_t yDpi);
+void IKFreeMemory(IKImage& image);
+
+// A new image at another depth. To 1 bit: a pixel is paper (1, white) when its lightness
+// is at or above the threshold and ink (0) below it; see the implementation for the
+// lightness formula. Other targets keep the colours as near as the depth allows.
+IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold);
+
+// Rotates by angle hundredths of a degree so that a line drawn at that angle (measured
+// clockwise on screen) becomes horizontal; the image grows to hold the whole picture and
+// the background colour fills the corners. extra receives a second image the caller
+// releases (may stay null). Null on failure.
+IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
+                   uint8_t green, uint8_t blue, IKImage* extra);
+
+// Progress of long operations: texts shown by a progress window, and a callback that gets
+// the percentage done and returns false to cancel. Either may be empty.
+struct IKProgress {
+  std::string title;
+  std::string text;
+  std::string cancelText;
+  std::function<bool(int percent)> report;
+};
+
+// What IKFileType finds from a file's content (never from its name).
+enum IKFormat : uint16_t {
+  IK_FORMAT_UNKNOWN = 0,
+  IK_FORMAT_BMP = 1,
+  IK_FORMAT_TIFF = 2,
+  IK_FORMAT_JPEG = 3,
+  IK_FORMAT_PNG = 4,
+  IK_FORMAT_PNM = 5,
+  IK_FORMAT_GIF = 8,
+  IK_FORMAT_WEBP = 9,
+};
+
+struct IKFileInfo {
+  uint16_t bitsPerPixel = 0;  // depth as delivered by IKFileLoad
+  uint16_t format = IK_FORMAT_UNKNOWN;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t xDpi = 0;
+  int32_t yDpi = 0;
+};
+
+// Non-zero when the file is of a known type; info filled then.
+int IKFileType(const std::string& path, IKFileInfo* info);
+// The file's first picture at 1, 4, 8 or 24 bits per pixel with its stated resolution;
+// null when it cannot be read or the callback cancelled. why, when given, gets a reason.
+IKImage IKFileLoad(const std::string& path, const IKProgress& progress,
+                   std::string* why = nullptr);
+// Writes a standard BMP with the image's resolution, through a temporary file that
+// replaces path only when complete. Non-zero when written.
+int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,
+                  std::string* why = nullptr);
+
+}  // namespace vorla

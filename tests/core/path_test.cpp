@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Path.h"
+
+namespace vorla {
+namespace {
+
+// Records what the walker reports as a compact string: M0 L1 B2 C4>0 ...
+class Recorder : public PathVisitor {
+ public:
+  std::string log;
+  void MoveTo(size_t i) override { log += "M" + std::to_string(i) + " "; }
+  void LineTo(size_t i) override { log += "L" + std::to_string(i) + " "; }
+  void BezierTo(size_t i) override { log += "B" + std::to_string(i) + " "; }
+  void Close(size_t last, size_t start) override {
+    log += "C" + std::to_string(last) + ">" + std::to_string(start) + " ";
+  }
+};
+
+BezierPath Types(std::initializer_list<int32_t> kinds) {
+  BezierPath path;
+  int32_t n = 0;
+  for (int32_t k : kinds) path.push_back({n, n, k}), ++n;
+  return path;
+}
+
+struct WalkCase {
+  const char* name;
+  BezierPath path;
+  const char* walk;
+  bool wellFormed;
+};
+
+class PathWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(PathWalk, ReadingRuleAndGrammar) {
+  const auto& c = GetParam();
+  Recorder r;
+  WalkPath(c.path, r);
+  EXPECT_EQ(r.log, c.walk);
+  std::string why;
+  EXPECT_EQ(IsWellFormedPath(c.path, 0, &why), c.wellFormed) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathWalk,
+    ::testing::Values(
+        WalkCase{"Empty", {}, "", true},
+        WalkCase{"Triangle", Types({6, 2, 3}), "M0 L1 L2 C2>0 ", true},
+        WalkCase{"BezierLoop", Types({6, 4, 4, 5}), "M0 B1 C3>0 ", true},
+        WalkCase{"TwoLoops", Types({6, 2, 3, 6, 4, 4, 4, 3}), "M0 L1 L2 C2>0 M3 B4 L7 C7>3 ", true},
+        // A stray 0 or 1 is skipped, including its close test.
+        WalkCase{"StrayPoints", Types({6, 0, 2, 1, 3}), "M0 L2 L4 C4>0 ", false},
+        WalkCase{"BezierRunsPastEnd", Types({6, 2, 4, 4}), "M0 L1 ", false},
+        WalkCase{"OpenLoop", Types({6, 2, 2}), "M0 L1 L2 ", false},
+        WalkCase{"NoStart", Types({2, 3}), "L0 L1 ", false},
+        WalkCase{"CloseInsideBezier", Types({6, 4, 5, 4, 3}), "M0 B1 L4 C4>0 ", false},
+        WalkCase{"StartOnly", Types({6}), "M0 ", false},
+        WalkCase{"StartThenStart", Types({6, 6, 2, 3}), "M0 M1 L2 L3 C3>1 ", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PathGrammar, SelectionBitsAllowedOnlyWhenAsked) {
+  BezierPath p = Types({6, 2, 3});
+  p[1].kind |= PT_SELECTED;
+  EXPECT_FALSE(IsWellFormedPath(p));
+  EXPECT_TRUE(IsWellFormedPath(p, PT_SELECTED | PT_ANCHORMARK));
+  EXPECT_EQ(CountLoops(Types({6, 2, 3, 6, 4, 4, 5})), 2u);
+}
+
+}  // namespace
+}  // namespace vorla
