@@ -34,6 +34,27 @@ struct SymbolRecord {
   std::vector<uint8_t> kinds;    // count point types (bits 0-7)
 };
 
+// What extraction leaves in the record: creator name and version set, reserved area zeroed,
+// count and buffers copied from path (type byte only), width = |min x| + max(max x, 0) and
+// height likewise over all points (minimum taken from the first point on); an empty path
+// gives 0 and 0. path is in document units.
+void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record);
+
+// Replaces the record's count and buffers by a copy of path (types cut to 8 bits); the header
+// stays as it is.
+void CopyPathToRecord(const BezierPath& path, SymbolRecord& record);
+
+// The record written to files and sent to the host: the same header, with width and height
+// of the points' bounding box, and every point made relative to the box's top-left corner.
+SymbolRecord MakeOutgoingRecord(const SymbolRecord& symbol);
+
+// The flat block for the host: max(9n + 260, 65536) + 36 bytes. Empty when it cannot be had.
+std::vector<uint8_t> BuildExchangeBlock(const SymbolRecord& outgoing);
+
+// Checks a received block and, when it is acceptable, decodes it into received.
+// 1 accepted, 0 refused (received untouched then).
+int AcceptExchangeBlock(const uint8_t* data, size_t size, SymbolRecord* received);
+
 // The header as the 256 bytes it occupies in files and blocks, and back.
 std::array<uint8_t, 256> EncodeSymbolHeader(const SymbolHeader& header);
 SymbolHeader DecodeSymbolHeader(const uint8_t* bytes);
