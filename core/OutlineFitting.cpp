@@ -339,7 +339,11 @@ void EmitLoop(FitWorkspace& w, BezierPath& path) {
     if (IsBreak(w.cls[i])) w.breaks.push_back(i);
   const size_t nb = w.breaks.size();
   if (nb <= 3) return;
-  path.reserve(path.size() + 3 * nb);
+  // Room for the whole loop before the first point, so that running out of memory never
+  // leaves half a loop; grown geometrically, as an exact reserve per loop would copy the
+  // whole path once for every loop.
+  const size_t needed = path.size() + 3 * nb;
+  if (needed > path.capacity()) path.reserve(std::max(needed, 2 * path.capacity()));
   Emit(path, p[w.breaks[0]].x, p[w.breaks[0]].y, PT_MOVETO);
   bool previousCurved = false;
   for (size_t k = 0; k + 1 < nb; ++k) {
