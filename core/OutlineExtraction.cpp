@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "core/OutlineFitting.h"
@@ -87,14 +88,29 @@ bool IsAcceptedRaster(const MonoBitmapRef& r) {
   return r.rowStep >= rowBytes || -r.rowStep >= rowBytes;
 }
 
+// The bits of each byte of v in reverse order, bytes in place.
+uint64_t ReverseBitsOfBytes(uint64_t v) {
+  v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
+  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+  return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
 // Stage 2: the caller's rows into the working plane; bits past the width stay ink.
+// Eight source bytes make one word: on a little-endian machine a plain load puts the
+// leftmost byte lowest, and only the bit order inside each byte has to turn round.
 void CopyRows(const MonoBitmapRef& r, BitPlane& work) {
   const size_t bytes = (static_cast<size_t>(r.width) + 7) / 8;
+  const size_t whole = std::endian::native == std::endian::little ? bytes / 8 : 0;
   const int32_t tail = r.width & 63;
   for (int32_t y = 0; y < r.height; ++y) {
     const uint8_t* src = r.topRow + r.rowStep * static_cast<ptrdiff_t>(y);
     uint64_t* dst = work.row(y);
-    for (size_t i = 0; i < bytes; ++i)
+    for (size_t i = 0; i < whole; ++i) {
+      uint64_t v;
+      std::memcpy(&v, src + 8 * i, sizeof v);
+      dst[i] = ReverseBitsOfBytes(v);
+    }
+    for (size_t i = 8 * whole; i < bytes; ++i)
       dst[i / 8] |= static_cast<uint64_t>(kReverse[src[i]]) << (8 * (i % 8));
     if (tail) dst[r.width >> 6] &= (uint64_t{1} << tail) - 1;
   }
@@ -146,6 +162,7 @@ uint64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
     list.push_back({10 * cx, 10 * cy});
     ++steps;
     ex.visited.set(cx, cy);
+    // Never runs dry: the pixel the walk came from is paper.
     int32_t d = b;
     do d = (d + 1) & 7;
     while (!work.get(cx + kDx[d], cy + kDy[d]));
