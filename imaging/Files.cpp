@@ -1,6 +1,8 @@
 // Picture files: the type is found from the content, decoding goes through leptonica
 // (bitmap files through the kit's own reader), and every picture is delivered as a packed
 // bitmap of 1, 4, 8 or 24 bits per pixel with its stated resolution.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "imaging/AtomicFile.h"
@@ -68,6 +70,46 @@ uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel) {
   }
 }
 
+// Offset of the first sample of a binary grey PNM with samples wider than a byte, or 0.
+size_t WideGreyPnmData(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] != '5') return 0;
+  size_t p = 2;
+  long fields[3] = {0, 0, 0};
+  for (long& field : fields) {
+    while (p < bytes.size() && (std::isspace(bytes[p]) || bytes[p] == '#')) {
+      if (bytes[p] == '#')
+        while (p < bytes.size() && bytes[p] != '\n') ++p;
+      else
+        ++p;
+    }
+    if (p >= bytes.size() || !std::isdigit(bytes[p])) return 0;
+    while (p < bytes.size() && std::isdigit(bytes[p]) && field < 1000000) field = field * 10 + (bytes[p++] - '0');
+  }
+  return fields[2] > 255 && p < bytes.size() ? p + 1 : 0;
+}
+
+// Some leptonica versions read 16-bit binary grey PNM samples low byte first, although the
+// format stores them high byte first. The decoded samples are compared with the file's
+// own bytes, and swapped back when they came out reversed.
+void RepairWideGreyPnm(PIX* pix, const std::vector<uint8_t>& bytes) {
+  const size_t data = WideGreyPnmData(bytes);
+  if (!data || pixGetDepth(pix) != 16) return;
+  const l_int32 w = pixGetWidth(pix), h = pixGetHeight(pix);
+  for (l_int32 i = 0; i < w * h && data + 2 * size_t(i) + 1 < bytes.size(); ++i) {
+    const uint8_t hi = bytes[data + 2 * size_t(i)], lo = bytes[data + 2 * size_t(i) + 1];
+    if (hi == lo) continue;
+    l_uint32 value = 0;
+    pixGetPixel(pix, i % w, i / w, &value);
+    if (value == (l_uint32(hi) << 8 | lo)) return;
+    if (value != (l_uint32(lo) << 8 | hi)) return;
+    l_uint32* words = pixGetData(pix);
+    const size_t count = size_t(pixGetWpl(pix)) * size_t(h);
+    for (size_t j = 0; j < count; ++j)
+      words[j] = (words[j] & 0xFF00FF00u) >> 8 | (words[j] & 0x00FF00FFu) << 8;
+    return;
+  }
+}
+
 // Decodes with leptonica. JPEG damage makes the decoder fail rather than return a
 // partly grey picture; the camera's orientation is applied.
 PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
@@ -79,7 +121,9 @@ PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
   }
   // The first page only; leptonica applies a TIFF's Orientation tag itself.
   if (format == IK_FORMAT_TIFF) return PixPtr(pixReadMemTiff(bytes.data(), bytes.size(), 0));
-  return PixPtr(pixReadMem(bytes.data(), bytes.size()));
+  PixPtr pix(pixReadMem(bytes.data(), bytes.size()));
+  if (pix && format == IK_FORMAT_PNM) RepairWideGreyPnm(pix.get(), bytes);
+  return pix;
 }
 
 const char* FormatName(IKFormat format) {
