@@ -23,13 +23,6 @@ IKImage Refused(std::string* why, const std::string& text) {
   return {};
 }
 
-// Leptonica reports trouble on standard error by default; below the user interface
-// nothing may show a message, so its reports are switched off before its first use.
-void SilenceLibrary() {
-  static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
-  (void)silenced;
-}
-
 // The progress callback's answer; true (go on) when there is no callback.
 bool Continue(const IKProgress& progress, int percent) {
   return !progress.report || progress.report(percent);
@@ -141,7 +134,7 @@ const char* FormatName(IKFormat format) {
 }  // namespace
 
 int IKFileType(const std::string& path, IKFileInfo* info) {
-  SilenceLibrary();
+  SilenceLeptonica();
   if (info) *info = IKFileInfo{};
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return 0;
@@ -162,7 +155,7 @@ int IKFileType(const std::string& path, IKFileInfo* info) {
 }
 
 IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::string* why) {
-  SilenceLibrary();
+  SilenceLeptonica();
   if (why) why->clear();
   if (!Continue(progress, 0)) return Refused(why, "cancelled");
   std::vector<uint8_t> bytes;
