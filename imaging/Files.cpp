@@ -173,7 +173,7 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
     if (!pix)
       return Refused(why, std::string("the ") + FormatName(format) +
                               " file is damaged, truncated or of a kind that cannot be read");
-    bytes = {};  // the file's bytes are no longer needed while the bitmap is built
+    std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
     if (!Continue(progress, 70)) return Refused(why, "cancelled");
     image = DibFromPix(pix.get(), why);
     if (!image) return {};
