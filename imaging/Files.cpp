@@ -46,7 +46,7 @@ IKFormat FormatOfContent(const std::vector<uint8_t>& bytes) {
   if (LooksLikeBmp(bytes.data(), bytes.size())) return IK_FORMAT_BMP;
   // Leptonica looks at up to 12 bytes; a shorter file is padded so it reads no further.
   uint8_t head[16] = {};
-  std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+  if (!bytes.empty()) std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
   l_int32 format = IFF_UNKNOWN;
   if (findFileFormatBuffer(head, &format) != 0) return IK_FORMAT_UNKNOWN;
   return FormatFromLeptonica(format);
