@@ -44,56 +44,13 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
   return table;
 }
 
-// Stage 1 of decoding: the signature, the version and the size that the count implies.
+// Stage 1 of decoding: the signature, the version, and the size that the count implies.
 // Sets count on success.
-int CheckFrame(const uint8_t* data, size_t size, size_t* count, std::string* why) {
-  const size_t signatureBytes = std::min(size, kSymbolFileSignature.size());
-  if (!std::equal(data, data + signatureBytes, kSymbolFileSignature.begin()))
-    return Refuse(why, "not a symbol file (wrong signature)");
-  if (size < kSymbolFileFixedSize)
-    return Refuse(why, "truncated: " + Num(size) + " bytes, a symbol file has at least " +
-                           Num(kSymbolFileFixedSize));
-  const uint32_t version = GetUint32(data + kVersionOffset);
-  if (version != kSymbolFileVersion)
-    return Refuse(why, "unsupported symbol file version " + std::to_string(version) +
-                           " (this program reads version " +
-                           std::to_string(kSymbolFileVersion) + ")");
-  const uint32_t n = GetUint32(data + kCountOffset);
-  if (n > kMaxSymbolFilePoints)
-    return Refuse(why, "point count " + std::to_string(n) + " exceeds the limit of " +
-                           Num(kMaxSymbolFilePoints));
-  const size_t expected = SymbolFileSize(n);
-  if (size < expected)
-    return Refuse(why, "truncated: " + std::to_string(n) + " points need " + Num(expected) +
-                           " bytes, the file has " + Num(size));
-  if (size > expected)
-    return Refuse(why, "the point count " + std::to_string(n) + " does not match the file size (" +
-                           Num(size - expected) + " bytes beyond the checksum)");
-  *count = n;
-  return 1;
-}
-
+int CheckFrame(const uint8_t* data, size_t size, size_t* count, std::string* why);
 // Stage 2: the checksum over everything before it.
-int CheckChecksum(const uint8_t* data, size_t size, std::string* why) {
-  const uint32_t stored = GetUint32(data + size - 4);
-  if (Crc32(data, size - 4) != stored) return Refuse(why, "checksum mismatch: the file is damaged");
-  return 1;
-}
-
-// Stage 3: the record the frame carries; the frame has been checked.
-SymbolRecord ReadRecord(const uint8_t* data, size_t count) {
-  SymbolRecord record;
-  record.header = DecodeSymbolHeader(data + kSymbolFileHeaderOffset);
-  record.count = static_cast<int32_t>(count);
-  record.points.resize(count);
-  record.kinds.resize(count);
-  const uint8_t* at = data + kSymbolFilePointsOffset;
-  for (size_t i = 0; i < count; ++i, at += kSymbolFilePointSize) {
-    record.points[i] = {static_cast<int32_t>(GetUint32(at)), static_cast<int32_t>(GetUint32(at + 4))};
-    record.kinds[i] = at[8];
-  }
-  return record;
-}
+int CheckChecksum(const uint8_t* data, size_t size, std::string* why);
+// Stage 3: the record the checked frame carries.
+SymbolRecord ReadRecord(const uint8_t* data, size_t count);
 
 }  // namespace
 
@@ -115,24 +72,28 @@ int CheckSymbolFileRecord(const SymbolRecord& record, std::string* why) {
   if (std::memchr(h.version, 0, sizeof h.version) == nullptr)
     return Refuse(why, "the version text is not terminated within its 16 bytes");
   if (h.width < 0 || h.height < 0 || h.width > kMaxSymbolExtent || h.height > kMaxSymbolExtent)
-    return Refuse(why, "symbol size " + std::to_string(h.width) + " x " +
-                           std::to_string(h.height) + " is outside 0 to " +
-                           std::to_string(kMaxSymbolExtent) + " units");
+    return Refuse(why, "symbol size " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+                           " is outside 0 to " + std::to_string(kMaxSymbolExtent) + " units");
   if (record.count < 0 || static_cast<size_t>(record.count) > kMaxSymbolFilePoints)
     return Refuse(why, "point count " + std::to_string(record.count) + " is outside 0 to " +
                            Num(kMaxSymbolFilePoints));
   const auto n = static_cast<size_t>(record.count);
   if (record.points.size() != n || record.kinds.size() != n)
     return Refuse(why, "point count " + Num(n) + " does not match the " +
-                           Num(record.points.size()) + " points and " +
-                           Num(record.kinds.size()) + " types held");
+                           Num(record.points.size()) + " points and " + Num(record.kinds.size()) +
+                           " types held");
 
-  BezierPath path(n);
+  BezierPath path;
+  try {
+    path.resize(n);
+  } catch (const std::bad_alloc&) {
+    return Refuse(why, "not enough memory for " + Num(n) + " points");
+  }
   for (size_t i = 0; i < n; ++i) {
     const uint8_t type = record.kinds[i];
     if (!IsPointType(type))
-      return Refuse(why, "point " + Num(i) + ": type byte " + std::to_string(type) +
-                             " is not a point type");
+      return Refuse(
+          why, "point " + Num(i) + ": type byte " + std::to_string(type) + " is not a point type");
     path[i] = {record.points[i].x, record.points[i].y, type};
   }
   std::string grammar;
@@ -143,8 +104,7 @@ int CheckSymbolFileRecord(const SymbolRecord& record, std::string* why) {
     if (p.x < 0 || p.y < 0 || p.x >= h.width || p.y >= h.height)
       return Refuse(why, "point " + Num(i) + " (" + std::to_string(p.x) + ", " +
                              std::to_string(p.y) + ") lies outside the symbol's " +
-                             std::to_string(h.width) + " x " + std::to_string(h.height) +
-                             " units");
+                             std::to_string(h.width) + " x " + std::to_string(h.height) + " units");
   }
   return 1;
 }
@@ -190,5 +150,57 @@ int DecodeSymbolFile(const uint8_t* data, size_t size, SymbolRecord* record, std
   *record = std::move(decoded);
   return 1;
 }
+
+namespace {
+
+int CheckFrame(const uint8_t* data, size_t size, size_t* count, std::string* why) {
+  const size_t signatureBytes = std::min(size, kSymbolFileSignature.size());
+  if (!std::equal(data, data + signatureBytes, kSymbolFileSignature.begin()))
+    return Refuse(why, "not a symbol file (wrong signature)");
+  if (size < kSymbolFileFixedSize)
+    return Refuse(why, "truncated: " + Num(size) + " bytes, a symbol file has at least " +
+                           Num(kSymbolFileFixedSize));
+  const uint32_t version = GetUint32(data + kVersionOffset);
+  if (version != kSymbolFileVersion)
+    return Refuse(why, "unsupported symbol file version " + std::to_string(version) +
+                           " (this program reads version " + std::to_string(kSymbolFileVersion) +
+                           ")");
+  const uint32_t n = GetUint32(data + kCountOffset);
+  if (n > kMaxSymbolFilePoints)
+    return Refuse(why, "point count " + std::to_string(n) + " exceeds the limit of " +
+                           Num(kMaxSymbolFilePoints));
+  const size_t expected = SymbolFileSize(n);
+  if (size < expected)
+    return Refuse(why, "truncated: " + std::to_string(n) + " points need " + Num(expected) +
+                           " bytes, the file has " + Num(size));
+  if (size > expected)
+    return Refuse(why, "the point count " + std::to_string(n) + " does not match the file size (" +
+                           Num(size - expected) + " bytes beyond the checksum)");
+  *count = n;
+  return 1;
+}
+
+int CheckChecksum(const uint8_t* data, size_t size, std::string* why) {
+  const uint32_t stored = GetUint32(data + size - 4);
+  if (Crc32(data, size - 4) != stored) return Refuse(why, "checksum mismatch: the file is damaged");
+  return 1;
+}
+
+SymbolRecord ReadRecord(const uint8_t* data, size_t count) {
+  SymbolRecord record;
+  record.header = DecodeSymbolHeader(data + kSymbolFileHeaderOffset);
+  record.count = static_cast<int32_t>(count);
+  record.points.resize(count);
+  record.kinds.resize(count);
+  const uint8_t* at = data + kSymbolFilePointsOffset;
+  for (size_t i = 0; i < count; ++i, at += kSymbolFilePointSize) {
+    record.points[i] = {static_cast<int32_t>(GetUint32(at)),
+                        static_cast<int32_t>(GetUint32(at + 4))};
+    record.kinds[i] = at[8];
+  }
+  return record;
+}
+
+}  // namespace
 
 }  // namespace vorla

@@ -38,8 +38,8 @@ inline constexpr int32_t kMaxSymbolExtent = 1 << 26;
 // 276 + 9n bytes.
 size_t SymbolFileSize(size_t pointCount);
 // The largest file the decoder can accept, for readers that limit what they load.
-inline constexpr size_t kMaxSymbolFileSize = kSymbolFileFixedSize +
-                                             kSymbolFilePointSize * kMaxSymbolFilePoints;
+inline constexpr size_t kMaxSymbolFileSize =
+    kSymbolFileFixedSize + kSymbolFilePointSize * kMaxSymbolFilePoints;
 
 // CRC-32 with the reflected polynomial 0xEDB88320, initial value and final xor 0xFFFFFFFF.
 uint32_t Crc32(const uint8_t* data, size_t size);

@@ -38,8 +38,8 @@ void PutInt32(uint8_t* at, int32_t value) {
 }
 
 int32_t GetInt32(const uint8_t* at) {
-  const uint32_t u = uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 |
-                     uint32_t{at[3]} << 24;
+  const uint32_t u =
+      uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
   return static_cast<int32_t>(u);
 }
 
@@ -99,15 +99,13 @@ void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record) {
   record.header.height = Saturate((minY < 0 ? -minY : minY) + std::max<int64_t>(maxY, 0));
 }
 
-void CopyPathToRecord(const BezierPath& path, SymbolRecord& record) {
-  CopyPoints(path, record);
-}
+void CopyPathToRecord(const BezierPath& path, SymbolRecord& record) { CopyPoints(path, record); }
 
 SymbolRecord MakeOutgoingRecord(const SymbolRecord& symbol) {
   SymbolRecord out;
   out.header = symbol.header;
-  const size_t n = std::min({symbol.points.size(), symbol.kinds.size(),
-                             static_cast<size_t>(std::max(symbol.count, 0))});
+  const size_t n = std::min(
+      {symbol.points.size(), symbol.kinds.size(), static_cast<size_t>(std::max(symbol.count, 0))});
   out.count = static_cast<int32_t>(n);
   out.kinds.assign(symbol.kinds.begin(), symbol.kinds.begin() + static_cast<ptrdiff_t>(n));
   out.points.resize(n);
@@ -169,8 +167,7 @@ std::vector<uint8_t> BuildExchangeBlock(const SymbolRecord& outgoing) {
 int AcceptExchangeBlock(const uint8_t* data, size_t size, SymbolRecord* received) {
   if (data == nullptr || size != kExchangeBlockSize) return 0;
   if (!FieldEqualsIgnoringCase(data + kEnvelopeNameOffset, kEnvelopeFieldSize, kCreatorName) ||
-      !FieldEqualsIgnoringCase(data + kEnvelopeVersionOffset, kEnvelopeFieldSize,
-                               kCreatorVersion))
+      !FieldEqualsIgnoringCase(data + kEnvelopeVersionOffset, kEnvelopeFieldSize, kCreatorVersion))
     return 0;
   // The count comes from the sender: a count the block cannot hold would make the reader run
   // past the end of the block.

@@ -11,8 +11,7 @@ namespace vorla {
 
 // Writes the outgoing record of symbol (MakeOutgoingRecord; a record that is already outgoing
 // is written as it is) as a symbol file. 1 written, 0 failed.
-int SaveSymbolFile(const std::string& path, const SymbolRecord& symbol,
-                   std::string* why = nullptr);
+int SaveSymbolFile(const std::string& path, const SymbolRecord& symbol, std::string* why = nullptr);
 
 // Reads and validates a whole symbol file into record. 1 read; 0 refused, record untouched.
 int LoadSymbolFile(const std::string& path, SymbolRecord* record, std::string* why = nullptr);

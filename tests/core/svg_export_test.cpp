@@ -43,9 +43,8 @@ TEST(SvgExport, OnePathWithEvenOddFillAndItsSize) {
 }
 
 TEST(SvgExport, SegmentsBecomeMoveLineCurveAndClose) {
-  const BezierPath path = {{0, 0, 6},     {300, 0, 2},   {350, 100, 4}, {350, 200, 4},
-                           {300, 300, 4}, {0, 300, 3},   {100, 100, 6}, {200, 100, 4},
-                           {200, 200, 4}, {100, 200, 5}};
+  const BezierPath path = {{0, 0, 6},   {300, 0, 2},   {350, 100, 4}, {350, 200, 4}, {300, 300, 4},
+                           {0, 300, 3}, {100, 100, 6}, {200, 100, 4}, {200, 200, 4}, {100, 200, 5}};
   EXPECT_EQ(PathData(SymbolToSvg(Outgoing(path))),
             "M0 0L300 0C350 100 350 200 300 300L0 300Z\n"
             "M100 100C200 100 200 200 100 200Z");

@@ -29,9 +29,9 @@ size_t PointAt(size_t i) { return kSymbolFilePointsOffset + kSymbolFilePointSize
 
 // Two loops: a square with a Bezier side, and a triangle inside it.
 SymbolRecord Sample() {
-  const BezierPath path = {{100, 100, 6}, {400, 100, 2}, {450, 200, 4}, {450, 300, 4},
-                           {400, 400, 4}, {100, 400, 3}, {200, 200, 6}, {300, 200, 2},
-                           {250, 300, 3}};
+  const BezierPath path = {{100, 100, 6}, {400, 100, 2}, {450, 200, 4},
+                           {450, 300, 4}, {400, 400, 4}, {100, 400, 3},
+                           {200, 200, 6}, {300, 200, 2}, {250, 300, 3}};
   SymbolRecord r;
   BuildRecordFromPath(path, r);
   r.header.reserved[0] = 0x11;
@@ -154,15 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CorruptCase{"Empty", [](Bytes& b) { b.clear(); }, "empty"},
         CorruptCase{"BadMagic", [](Bytes& b) { b[1] = 'X'; }, "signature"},
-        CorruptCase{"OtherFileType", [](Bytes& b) { b.assign({'G', 'I', 'F', '8', '9'}); },
+        CorruptCase{"OtherFileType",
+                    [](Bytes& b) {
+                      b.assign({'G', 'I', 'F', '8', '9'});
+                    },
                     "signature"},
         // A transfer that turned CR LF into LF.
-        CorruptCase{"LineEndingsRewritten",
-                    [](Bytes& b) { b.erase(b.begin() + 5); }, "signature"},
+        CorruptCase{"LineEndingsRewritten", [](Bytes& b) { b.erase(b.begin() + 5); }, "signature"},
         CorruptCase{"TruncatedInSignature", [](Bytes& b) { b.resize(4); }, "truncated"},
         CorruptCase{"TruncatedInHeader", [](Bytes& b) { b.resize(100); }, "truncated"},
-        CorruptCase{"TruncatedInPoints", [](Bytes& b) { b.resize(b.size() - 13); },
-                    "truncated"},
+        CorruptCase{"TruncatedInPoints", [](Bytes& b) { b.resize(b.size() - 13); }, "truncated"},
         CorruptCase{"ChecksumCut", [](Bytes& b) { b.resize(b.size() - 1); }, "truncated"},
         CorruptCase{"VersionZero", [](Bytes& b) { PutU32(b, 8, 0); }, "version 0"},
         CorruptCase{"VersionTwo", [](Bytes& b) { PutU32(b, 8, 2); }, "version 2"},
@@ -189,15 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "not well formed"},
         CorruptCase{"MoveWithoutSegment", [](Bytes& b) { b[PointAt(7) + 8] = 6, Reseal(b); },
                     "not well formed"},
-        CorruptCase{"NameUnterminated",
-                    [](Bytes& b) { std::memset(&b[16], 'A', 64), Reseal(b); }, "creator name"},
+        CorruptCase{"NameUnterminated", [](Bytes& b) { std::memset(&b[16], 'A', 64), Reseal(b); },
+                    "creator name"},
         CorruptCase{"VersionUnterminated",
-                    [](Bytes& b) { std::memset(&b[16 + 64], 'V', 16), Reseal(b); },
-                    "version text"},
+                    [](Bytes& b) { std::memset(&b[16 + 64], 'V', 16), Reseal(b); }, "version text"},
         CorruptCase{"NegativeWidth", [](Bytes& b) { PutU32(b, 16 + 80, 0xFFFFFFF0u), Reseal(b); },
                     "symbol size"},
-        CorruptCase{"HugeHeight",
-                    [](Bytes& b) { PutU32(b, 16 + 84, 0x7FFFFFFFu), Reseal(b); }, "symbol size"},
+        CorruptCase{"HugeHeight", [](Bytes& b) { PutU32(b, 16 + 84, 0x7FFFFFFFu), Reseal(b); },
+                    "symbol size"},
         CorruptCase{"PointBeyondWidth", [](Bytes& b) { PutU32(b, PointAt(2), 351), Reseal(b); },
                     "point 2 (351, 100) lies outside"},
         CorruptCase{"NegativeCoordinate",

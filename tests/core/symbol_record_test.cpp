@@ -113,8 +113,10 @@ TEST(BuildRecordFromPath, WidthAndHeightFollowTheSumRule) {
       {"negative", {{-30, -40, 6}, {-10, -20, 3}}, 30, 40},
       {"singlePoint", {{4, 9, 6}}, 8, 18},
       // |INT32_MIN| does not fit: the size saturates instead of wrapping.
-      {"extreme", {{std::numeric_limits<int32_t>::min(), 0, 6}, {5, 0, 3}},
-       std::numeric_limits<int32_t>::max(), 0},
+      {"extreme",
+       {{std::numeric_limits<int32_t>::min(), 0, 6}, {5, 0, 3}},
+       std::numeric_limits<int32_t>::max(),
+       0},
   };
   for (const auto& c : cases) {
     const SymbolRecord r = RecordOf(c.path);
@@ -160,8 +162,8 @@ TEST(MakeOutgoingRecord, PointBoxInclusiveAndPointsMadeRelative) {
 
 TEST(MakeOutgoingRecord, ControlPointsCountForTheBox) {
   // The Bezier bulges out to x = 200 through its control points only.
-  const BezierPath path = {{0, 0, 6},     {50, 0, 2},    {200, 10, 4},
-                           {200, 40, 4},  {50, 50, 4},   {0, 50, 3}};
+  const BezierPath path = {{0, 0, 6},    {50, 0, 2},  {200, 10, 4},
+                           {200, 40, 4}, {50, 50, 4}, {0, 50, 3}};
   const SymbolRecord out = MakeOutgoingRecord(RecordOf(path));
   EXPECT_EQ(out.header.width, 201);
   EXPECT_EQ(out.header.height, 51);
@@ -190,8 +192,8 @@ TEST(MakeOutgoingRecord, IsStableOnAnOutgoingRecord) {
 }
 
 TEST(MakeOutgoingRecord, SpanBeyondInt32Saturates) {
-  SymbolRecord r = RecordOf({{std::numeric_limits<int32_t>::min(), 0, 6},
-                             {std::numeric_limits<int32_t>::max(), 0, 3}});
+  SymbolRecord r = RecordOf(
+      {{std::numeric_limits<int32_t>::min(), 0, 6}, {std::numeric_limits<int32_t>::max(), 0, 3}});
   const SymbolRecord out = MakeOutgoingRecord(r);
   EXPECT_EQ(out.header.width, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(out.points[0].x, 0);
@@ -306,8 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"Intact", [](std::vector<uint8_t>&) {}, 1},
         BlockCase{"UpperCaseName", [](auto& b) { PutText(b, 0, "VORLA TRELMOND"); }, 1},
         BlockCase{"LowerCaseBoth",
-                  [](auto& b) { PutText(b, 0, "vorla trelmond"), PutText(b, 16, "ver.0.00"); },
-                  1},
+                  [](auto& b) { PutText(b, 0, "vorla trelmond"), PutText(b, 16, "ver.0.00"); }, 1},
         // Bytes after the terminator carry no meaning.
         BlockCase{"JunkAfterNul", [](auto& b) { b[15] = 'x', b[30] = 'y'; }, 1},
         BlockCase{"ShortSize", [](auto& b) { b.resize(65571); }, 0},
