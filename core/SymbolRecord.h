@@ -37,7 +37,7 @@ struct SymbolRecord {
 // What extraction leaves in the record: creator name and version set, reserved area zeroed,
 // count and buffers copied from path (type byte only), width = |min x| + max(max x, 0) and
 // height likewise over all points (minimum taken from the first point on); an empty path
-// gives 0 and 0. path is in document units.
+// gives 0 and 0. path is in document units. Sizes beyond the int32 range saturate.
 void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record);
 
 // Replaces the record's count and buffers by a copy of path (types cut to 8 bits); the header
@@ -45,7 +45,10 @@ void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record);
 void CopyPathToRecord(const BezierPath& path, SymbolRecord& record);
 
 // The record written to files and sent to the host: the same header, with width and height
-// of the points' bounding box, and every point made relative to the box's top-left corner.
+// of the points' bounding box (right - left + 1 with the largest coordinates included; the
+// empty path's box is (-1, -1, -1, -1), so 1 x 1), and every point made relative to the box's
+// top-left corner, so the smallest x and y become 0. An outgoing record comes back unchanged.
+// Only the points that count and both buffers hold are taken.
 SymbolRecord MakeOutgoingRecord(const SymbolRecord& symbol);
 
 // The flat block for the host: max(9n + 260, 65536) + 36 bytes. Empty when it cannot be had

@@ -129,7 +129,8 @@ TEST(CopyPathToRecord, ReplacesPointsAndKeepsTheHeader) {
   SymbolRecord r = RecordOf(Square(0, 0, 90));
   r.header.reserved[0] = 0xAB;
   r.header.width = 777;
-  BezierPath path = {{1, 2, PT_MOVETO | PT_SELECTED}, {3, 4, PT_LINETO | PT_CLOSEFIGURE}};
+  BezierPath path = {{1, 2, PT_MOVETO | PT_SELECTED},
+                     {3, 4, PT_LINETO | PT_CLOSEFIGURE | PT_ANCHORMARK}};
   CopyPathToRecord(path, r);
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(r.points, (std::vector<Point>{{1, 2}, {3, 4}}));
