@@ -1,18 +1,168 @@
-// Placeholder file access: every file is unknown until the decoders are in.
+// Picture files: the type is found from the content, decoding goes through leptonica
+// (bitmap files through the kit's own reader), and every picture is delivered as a packed
+// bitmap of 1, 4, 8 or 24 bits per pixel with its stated resolution.
+#include <cstring>
+
+#include "imaging/AtomicFile.h"
+#include "imaging/BmpCodec.h"
+#include "imaging/ExifOrientation.h"
 #include "imaging/ImagingKit.h"
+#include "imaging/PixBridge.h"
 
 namespace vorla {
 
-int IKFileType(const std::string&, IKFileInfo*) { return 0; }
+namespace {
 
-IKImage IKFileLoad(const std::string&, const IKProgress&, std::string* why) {
-  if (why) *why = "no decoders";
+// Larger files are refused before reading; no page the program handles comes near this.
+constexpr size_t kMaxFileBytes = size_t(512) << 20;
+
+IKImage Refused(std::string* why, const std::string& text) {
+  if (why) *why = text;
   return {};
 }
 
-int IKBmpFileSave(const std::string&, const IKImage&, const IKProgress&, std::string* why) {
-  if (why) *why = "no encoder";
-  return 0;
+// Leptonica reports trouble on standard error by default; below the user interface
+// nothing may show a message, so its reports are switched off before its first use.
+void SilenceLibrary() {
+  static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
+  (void)silenced;
+}
+
+// The progress callback's answer; true (go on) when there is no callback.
+bool Continue(const IKProgress& progress, int percent) {
+  return !progress.report || progress.report(percent);
+}
+
+IKFormat FormatFromLeptonica(l_int32 format) {
+  if (L_FORMAT_IS_TIFF(format)) return IK_FORMAT_TIFF;
+  switch (format) {
+    case IFF_BMP: return IK_FORMAT_BMP;
+    case IFF_JFIF_JPEG: return IK_FORMAT_JPEG;
+    case IFF_PNG: return IK_FORMAT_PNG;
+    case IFF_PNM: return IK_FORMAT_PNM;
+    case IFF_GIF: return IK_FORMAT_GIF;
+    case IFF_WEBP: return IK_FORMAT_WEBP;
+    default: return IK_FORMAT_UNKNOWN;
+  }
+}
+
+// The format from the file's first bytes, never from its name.
+IKFormat FormatOfContent(const std::vector<uint8_t>& bytes) {
+  if (LooksLikeBmp(bytes.data(), bytes.size())) return IK_FORMAT_BMP;
+  // Leptonica looks at up to 12 bytes; a shorter file is padded so it reads no further.
+  uint8_t head[16] = {};
+  std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+  l_int32 format = IFF_UNKNOWN;
+  if (findFileFormatBuffer(head, &format) != 0) return IK_FORMAT_UNKNOWN;
+  return FormatFromLeptonica(format);
+}
+
+// Depth at which IKFileLoad delivers a picture of these samples.
+uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel) {
+  if (samplesPerPixel >= 2) return 24;  // colour, or grey with alpha flattened to colour
+  switch (bitsPerSample) {
+    case 1: return 1;
+    case 2:
+    case 4: return 4;
+    default: return 8;  // 8, and 16 reduced to 8
+  }
+}
+
+// Decodes with leptonica. JPEG damage makes the decoder fail rather than return a
+// partly grey picture; the camera's orientation is applied.
+PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
+  if (format == IK_FORMAT_JPEG) {
+    l_int32 warnings = 0;
+    PixPtr pix(pixReadMemJpeg(bytes.data(), bytes.size(), 0, 1, &warnings, 0));
+    if (!pix || warnings > 0) return nullptr;
+    return ApplyOrientation(pix.get(), ExifOrientation(bytes.data(), bytes.size()));
+  }
+  // The first page only; leptonica applies a TIFF's Orientation tag itself.
+  if (format == IK_FORMAT_TIFF) return PixPtr(pixReadMemTiff(bytes.data(), bytes.size(), 0));
+  return PixPtr(pixReadMem(bytes.data(), bytes.size()));
+}
+
+const char* FormatName(IKFormat format) {
+  switch (format) {
+    case IK_FORMAT_TIFF: return "TIFF";
+    case IK_FORMAT_JPEG: return "JPEG";
+    case IK_FORMAT_PNG: return "PNG";
+    case IK_FORMAT_PNM: return "PNM";
+    case IK_FORMAT_GIF: return "GIF";
+    case IK_FORMAT_WEBP: return "WebP";
+    default: return "picture";
+  }
+}
+
+}  // namespace
+
+int IKFileType(const std::string& path, IKFileInfo* info) {
+  SilenceLibrary();
+  if (info) *info = IKFileInfo{};
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return 0;
+  const IKFormat format = FormatOfContent(bytes);
+  if (format == IK_FORMAT_UNKNOWN) return 0;
+  if (format == IK_FORMAT_BMP) return ReadBmpInfo(bytes.data(), bytes.size(), info, nullptr) ? 1 : 0;
+  l_int32 found = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
+  if (pixReadHeaderMem(bytes.data(), bytes.size(), &found, &w, &h, &bps, &spp, &colourMap) != 0)
+    return 0;
+  if (info) {
+    // Size as stored; the resolution is known once the picture is loaded.
+    info->bitsPerPixel = DeliveredBits(bps, spp);
+    info->format = format;
+    info->width = w;
+    info->height = h;
+  }
+  return 1;
+}
+
+IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::string* why) {
+  SilenceLibrary();
+  if (why) why->clear();
+  if (!Continue(progress, 0)) return Refused(why, "cancelled");
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxFileBytes, why)) return {};
+  if (!Continue(progress, 10)) return Refused(why, "cancelled");
+
+  const IKFormat format = FormatOfContent(bytes);
+  if (format == IK_FORMAT_UNKNOWN) return Refused(why, "the file is not a picture of a known format");
+  IKImage image;
+  if (format == IK_FORMAT_BMP) {
+    image = DecodeBmp(bytes.data(), bytes.size(), why);
+    if (!image) return {};
+  } else {
+    PixPtr pix = DecodeWithLeptonica(bytes, format);
+    if (!pix)
+      return Refused(why, std::string("the ") + FormatName(format) +
+                              " file is damaged, truncated or of a kind that cannot be read");
+    bytes = {};  // the file's bytes are no longer needed while the bitmap is built
+    if (!Continue(progress, 70)) return Refused(why, "cancelled");
+    image = DibFromPix(pix.get(), why);
+    if (!image) return {};
+  }
+  if (!Continue(progress, 100)) return Refused(why, "cancelled");
+  return image;
+}
+
+int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,
+                  std::string* why) {
+  if (!image) {
+    if (why) *why = "no picture to save";
+    return 0;
+  }
+  if (!Continue(progress, 0)) {
+    if (why) *why = "cancelled";
+    return 0;
+  }
+  const std::vector<uint8_t> file = EncodeBmp(image);
+  if (!Continue(progress, 50)) {
+    if (why) *why = "cancelled";
+    return 0;
+  }
+  if (!WriteFileAtomically(path, file, why)) return 0;
+  Continue(progress, 100);
+  return 1;
 }
 
 }  // namespace vorla
