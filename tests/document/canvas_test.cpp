@@ -235,7 +235,7 @@ class RotateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     doc.SetView(&view);
-    ASSERT_EQ(doc.OpenPicture(MakeColourPicture(120, 80, 300, 10, 30, 110, 50), "p"), 1);
+    ASSERT_EQ(doc.OpenPicture(MakeColourPicture(600, 400, 300, 50, 150, 550, 250), "p"), 1);
   }
   RecordingView view;
   CVorlaScanDoc doc;
