@@ -66,16 +66,55 @@ struct Extraction {
   std::vector<Point> contour;
   FitWorkspace fit;
   BezierPath& path;
-  uint64_t stepLimit;
+  int64_t stepLimit;
 
   Extraction(int32_t w, int32_t h, BezierPath& out)
       : width(w), height(h), tolerance(0), work(w, h), visited(w, h), path(out),
-        stepLimit(8 * static_cast<uint64_t>(w) * static_cast<uint64_t>(h) + 8) {
+        stepLimit(8 * static_cast<int64_t>(w) * h + 8) {
     contour.reserve(kPointBlock);
   }
 };
 
-// Stage 1: one plane of one bit per pixel and a size that the walk's coordinates can hold.
+// The stages, in the order the extraction runs them.
+bool IsAcceptedRaster(const MonoBitmapRef& r);
+void CopyRows(const MonoBitmapRef& r, BitPlane& work);
+double Tolerance(int32_t width, int32_t height);
+void ClearFrame(BitPlane& work, int32_t width, int32_t height);
+bool ScanRows(Extraction& ex);
+
+}  // namespace
+
+int BitmapToOutlines(const MonoBitmapRef& raster, BezierPath& path) {
+  path.clear();
+  if (!IsAcceptedRaster(raster)) return 0;
+  try {
+    Extraction ex(raster.width, raster.height, path);
+    CopyRows(raster, ex.work);
+    ex.tolerance = Tolerance(raster.width, raster.height);
+    ClearFrame(ex.work, raster.width, raster.height);
+    return ScanRows(ex) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+void RemoveFrameLoop(BezierPath& path) {
+  const auto close = std::find_if(path.begin(), path.end(), [](const TAG_BezierArray& p) {
+    return (PointType(p.kind) & PT_CLOSEFIGURE) != 0;
+  });
+  if (close != path.end()) path.erase(path.begin(), close + 1);
+}
+
+void PathPixelsToUnits(BezierPath& path, uint16_t resolution) {
+  for (auto& p : path) {
+    p.x = PixelsToUnits(p.x, resolution, 100);
+    p.y = PixelsToUnits(p.y, resolution, 100);
+  }
+}
+
+namespace {
+
+// One plane of one bit per pixel and a size that the walk's coordinates can hold.
 bool IsAcceptedRaster(const MonoBitmapRef& r) {
   static constexpr std::array<int32_t, 6> kDepths = {1, 4, 8, 16, 24, 32};
   if (r.planes != 1) return false;
@@ -95,7 +134,7 @@ uint64_t ReverseBitsOfBytes(uint64_t v) {
   return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
 }
 
-// Stage 2: the caller's rows into the working plane; bits past the width stay ink.
+// The caller's rows into the working plane; bits past the width stay ink.
 // Eight source bytes make one word: on a little-endian machine a plain load puts the
 // leftmost byte lowest, and only the bit order inside each byte has to turn round.
 void CopyRows(const MonoBitmapRef& r, BitPlane& work) {
@@ -116,12 +155,12 @@ void CopyRows(const MonoBitmapRef& r, BitPlane& work) {
   }
 }
 
-// Stage 3: T = min(W, H) × 0.001, clamped to 0.4 .. 1.2 pixels.
+// T = min(W, H) × 0.001, clamped to 0.4 .. 1.2 pixels.
 double Tolerance(int32_t width, int32_t height) {
   return std::clamp(std::min(width, height) * 0.001, 0.4, 1.2);
 }
 
-// Stage 4: a two-pixel ink frame, so that every paper region is enclosed and no walk or
+// A two-pixel ink frame, so that every paper region is enclosed and no walk or
 // neighbour test reaches outside the raster.
 void ClearFrame(BitPlane& work, int32_t width, int32_t height) {
   for (const int32_t y : {0, 1, height - 2, height - 1}) {
@@ -133,7 +172,7 @@ void ClearFrame(BitPlane& work, int32_t width, int32_t height) {
       if (x >= 0 && x < width) work.clear(x, y);
 }
 
-// Stage 6: the first code of the search around a start pixel, from its 4-neighbours.
+// The first code of the search around a start pixel, from its 4-neighbours.
 int32_t InitialCode(const BitPlane& work, int32_t x, int32_t y) {
   if (!work.get(x + 1, y)) return 6;
   if (!work.get(x, y - 1)) return 4;
@@ -141,10 +180,10 @@ int32_t InitialCode(const BitPlane& work, int32_t x, int32_t y) {
   return 0;
 }
 
-// Stage 7.1-7.8: follows the boundary from (sx, sy), turning from the direction back to the
-// previous pixel, and collects the turning points in tenths. Returns the step count, or 0
-// when the start pixel has no paper neighbour at all.
-uint64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
+// Follows the boundary from (sx, sy), searching round from the direction back to the
+// previous pixel, and collects the turning points in tenths, closed. Returns the step
+// count, 0 when the start pixel has no paper neighbour at all, -1 for a runaway walk.
+int64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
   const BitPlane& work = ex.work;
   bool anyNeighbour = false;
   for (int32_t d = 0; d < 8 && !anyNeighbour; ++d) anyNeighbour = work.get(sx + kDx[d], sy + kDy[d]);
@@ -156,7 +195,7 @@ uint64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
   list.clear();
   int32_t cx = sx, cy = sy;
   int32_t b = d0;
-  uint64_t steps = 0;
+  int64_t steps = 0;
   int32_t firstCode = -1, stopCode = -1, previous = -1;
   for (;;) {
     list.push_back({10 * cx, 10 * cy});
@@ -172,7 +211,7 @@ uint64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
     previous = d;
     if (cx == sx && cy == sy && d == stopCode) break;
     // A sound walk closes long before it could repeat a state; never spin forever.
-    if (steps > ex.stepLimit) throw std::bad_alloc();
+    if (steps > ex.stepLimit) return -1;
     b = (d + 4) & 7;
     cx += kDx[d];
     cy += kDy[d];
@@ -181,17 +220,19 @@ uint64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
   return steps;
 }
 
-// Stage 7.9: short walks are specks and tiny counters; the rest are fitted.
-void TraceFrom(Extraction& ex, int32_t x, int32_t y) {
-  const uint64_t steps = WalkContour(ex, x, y, InitialCode(ex.work, x, y));
-  if (steps <= 29) return;
-  FitContourInto(ex.contour, ex.tolerance, ex.path, ex.fit);
+// One walk from a start pixel; walks of 29 steps or fewer are specks and tiny counters,
+// the rest are fitted. False when the walk ran away.
+bool TraceFrom(Extraction& ex, int32_t x, int32_t y) {
+  const int64_t steps = WalkContour(ex, x, y, InitialCode(ex.work, x, y));
+  if (steps < 0) return false;
+  if (steps > 29) FitContourInto(ex.contour, ex.tolerance, ex.path, ex.fit);
+  return true;
 }
 
-// Stage 6: row by row, left to right, every unvisited paper pixel with an ink 4-neighbour
-// starts a walk. Whole words of pixels are tested at once; the visited marks are read
-// again after each walk because a walk may mark pixels further along the row.
-void ScanRows(Extraction& ex) {
+// Row by row, left to right, every unvisited paper pixel with an ink 4-neighbour starts a
+// walk. Whole words of pixels are tested at once; the visited marks are read again after
+// each walk because a walk may mark pixels further along the row.
+bool ScanRows(Extraction& ex) {
   const size_t stride = ex.work.stride();
   for (int32_t y = 1; y + 1 < ex.height; ++y) {
     const uint64_t* up = ex.work.row(y - 1);
@@ -208,43 +249,15 @@ void ScanRows(Extraction& ex) {
       while (todo) {
         const int bit = std::countr_zero(todo);
         const int32_t x = static_cast<int32_t>(i * 64) + bit;
-        TraceFrom(ex, x, y);
+        if (!TraceFrom(ex, x, y)) return false;
         const uint64_t later = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
         todo = edge & ~seen[i] & later;
       }
     }
   }
+  return true;
 }
 
 }  // namespace
-
-int BitmapToOutlines(const MonoBitmapRef& raster, BezierPath& path) {
-  path.clear();
-  if (!IsAcceptedRaster(raster)) return 0;
-  try {
-    Extraction ex(raster.width, raster.height, path);
-    CopyRows(raster, ex.work);
-    ex.tolerance = Tolerance(raster.width, raster.height);
-    ClearFrame(ex.work, raster.width, raster.height);
-    ScanRows(ex);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-}
-
-void RemoveFrameLoop(BezierPath& path) {
-  const auto close = std::find_if(path.begin(), path.end(), [](const TAG_BezierArray& p) {
-    return (PointType(p.kind) & PT_CLOSEFIGURE) != 0;
-  });
-  if (close != path.end()) path.erase(path.begin(), close + 1);
-}
-
-void PathPixelsToUnits(BezierPath& path, uint16_t resolution) {
-  for (auto& p : path) {
-    p.x = PixelsToUnits(p.x, resolution, 100);
-    p.y = PixelsToUnits(p.y, resolution, 100);
-  }
-}
 
 }  // namespace vorla
