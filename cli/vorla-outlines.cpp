@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,11 @@ bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
   if (!in) return false;
   const std::streamoff size = in.tellg();
   if (size < 0) return false;
-  bytes.resize(static_cast<size_t>(size));
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   in.seekg(0);
   return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
@@ -97,7 +102,12 @@ int main(int argc, char** argv) {
     vorla::RemoveFrameLoop(path);
     vorla::PathPixelsToUnits(path, options.resolution);
   }
-  const std::string text = vorla::PathToText(path);
+  std::string text;
+  try {
+    text = vorla::PathToText(path);
+  } catch (const std::bad_alloc&) {
+    return Fail(2, "not enough memory for the output");
+  }
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     return Fail(2, "cannot write the output");
   return 0;
