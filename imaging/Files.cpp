@@ -113,7 +113,17 @@ PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
     return ApplyOrientation(pix.get(), ExifOrientation(bytes.data(), bytes.size()));
   }
   // The first page only; leptonica applies a TIFF's Orientation tag itself.
-  if (format == IK_FORMAT_TIFF) return PixPtr(pixReadMemTiff(bytes.data(), bytes.size(), 0));
+  if (format == IK_FORMAT_TIFF) {
+    PixPtr pix(pixReadMemTiff(bytes.data(), bytes.size(), 0));
+    // Resolution unit 1 says the numbers are only an aspect ratio: no resolution stated.
+    // Leptonica converts centimetres and takes a missing unit as inches, as TIFF defines.
+    constexpr uint16_t kResolutionUnit = 296;
+    if (pix && TiffShortTag(bytes.data(), bytes.size(), kResolutionUnit, 2) == 1) {
+      pixSetXRes(pix.get(), 0);  // pixSetResolution ignores zero
+      pixSetYRes(pix.get(), 0);
+    }
+    return pix;
+  }
   PixPtr pix(pixReadMem(bytes.data(), bytes.size()));
   if (pix && format == IK_FORMAT_PNM) RepairWideGreyPnm(pix.get(), bytes);
   return pix;
