@@ -211,8 +211,7 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, u
 
 // The picture turns anticlockwise by the angle, which brings a line drawn at that angle
 // (clockwise from the x axis, y down) to the horizontal. Quarter turns are done exactly;
-// the remainder, at most 45 degrees either way, by area mapping for grey and colour
-// pictures and by shears for bilevel ones, on a canvas grown to hold the whole picture.
+// the remainder, at most 45 degrees either way, through RotateRest.
 // rotatedBefore changes nothing: each call works from the picture it is given.
 IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*rotatedBefore*/,
                    uint8_t red, uint8_t green, uint8_t blue, IKImage* extra) {
@@ -227,15 +226,17 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*ro
     rest -= 9000;
   }
   PixPtr pix = PixFromDib(image);
-  if (!pix) return {};
-  // Leptonica turns clockwise for positive angles and quarter counts.
-  if (quarters % 4 != 0) pix.reset(pixRotateOrth(pix.get(), 4 - quarters % 4));
   if (pix && rest != 0) pix = RotateRest(std::move(pix), rest, Lightness(red, green, blue) >= 128);
-  if (pix && mirror) pix.reset(pixFlipLR(nullptr, pix.get()));
   if (!pix) return {};
-  IKImage out = DibFromPix(pix.get(), nullptr);
+  // The quarter turns, and the mirror after them, are done while copying back, in the
+  // numbering of camera orientations: 8 a quarter anticlockwise, 3 a half, 6 a quarter
+  // clockwise; mirrored 2, 7, 4, 5.
+  static constexpr int kPlain[4] = {1, 8, 3, 6};
+  static constexpr int kMirrored[4] = {2, 7, 4, 5};
+  const int q = quarters % 4;
+  IKImage out = DibFromPix(pix.get(), nullptr, mirror ? kMirrored[q] : kPlain[q]);
   if (!out) return {};
-  const bool swapped = quarters % 2 != 0;
+  const bool swapped = q % 2 != 0;
   IKSetDpi(out, swapped ? image.YDpi() : image.XDpi(), swapped ? image.XDpi() : image.YDpi());
   return out;
 }

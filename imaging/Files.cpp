@@ -104,13 +104,13 @@ void RepairWideGreyPnm(PIX* pix, const std::vector<uint8_t>& bytes) {
 }
 
 // Decodes with leptonica. JPEG damage makes the decoder fail rather than return a
-// partly grey picture; the camera's orientation is applied.
+// partly grey picture.
 PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
   if (format == IK_FORMAT_JPEG) {
     l_int32 warnings = 0;
     PixPtr pix(pixReadMemJpeg(bytes.data(), bytes.size(), 0, 1, &warnings, 0));
     if (!pix || warnings > 0) return nullptr;
-    return ApplyOrientation(pix.get(), ExifOrientation(bytes.data(), bytes.size()));
+    return pix;
   }
   // The first page only; leptonica applies a TIFF's Orientation tag itself.
   if (format == IK_FORMAT_TIFF) {
@@ -183,9 +183,12 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
     if (!pix)
       return Refused(why, std::string("the ") + FormatName(format) +
                               " file is damaged, truncated or of a kind that cannot be read");
+    // A camera's JPEG is turned upright; leptonica already did that for TIFF.
+    const int orientation =
+        format == IK_FORMAT_JPEG ? ExifOrientation(bytes.data(), bytes.size()) : 1;
     std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
     if (!Continue(progress, 70)) return Refused(why, "cancelled");
-    image = DibFromPix(pix.get(), why);
+    image = DibFromPix(pix.get(), why, orientation);
     if (!image) return {};
   }
   if (!Continue(progress, 100)) return Refused(why, "cancelled");

@@ -42,8 +42,10 @@ std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel
 
 // The pix as a packed bitmap of 1, 4, 8 or 24 bits per pixel: alpha flattened onto white,
 // 16-bit samples reduced to their high byte, 2-bit pictures widened to 4 bits, colour maps
-// kept. Resolution taken from the pix. Null (why set) when it cannot be delivered.
-IKImage DibFromPix(PIX* pix, std::string* why);
+// kept. Resolution taken from the pix. orientation (1-8, as EXIF numbers them) turns or
+// mirrors the picture on the way; full colour pictures are turned while they are copied,
+// which saves a whole pass over them. Null (why set) when it cannot be delivered.
+IKImage DibFromPix(PIX* pix, std::string* why, int orientation = 1);
 
 // The image as a pix: 1-bit pictures with a black and white table become plain 1-bit
 // pixes (1 = black); other palette pictures carry a colour map; 24-bit ones become
