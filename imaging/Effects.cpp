@@ -85,7 +85,13 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
   if (!out) return {};
   const size_t stride = out.Layout().stride;
   uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
-  const std::vector<uint8_t> light = l.bitCount <= 8 ? src.IndexLightness() : std::vector<uint8_t>{};
+  // Palette pictures: one decision per table index. Colour pictures: the lightness
+  // (S + 500) ÷ 1000, with S = 299 R + 587 G + 114 B, is below t exactly when
+  // S + 500 < 1000 t, which spares the division per pixel.
+  std::vector<uint8_t> ink;
+  if (l.bitCount <= 8)
+    for (const uint8_t light : src.IndexLightness()) ink.push_back(light < threshold ? 1 : 0);
+  const long limit = 1000L * threshold - 500;
   for (int32_t r = 0; r < l.height; ++r) {
     const uint8_t* row = image.StoredRow(r);
     uint8_t* orow = pixels + size_t(r) * stride;
@@ -94,10 +100,11 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
       unsigned byte = 0xFF;
       const int32_t end = std::min(l.width, x0 + 8);
       for (int32_t x = x0; x < end; ++x) {
-        const int value = l.bitCount == 24
-                              ? Lightness(row[3 * x + 2], row[3 * x + 1], row[3 * x])
-                              : light[size_t(PixelSource::Index(row, x, l.bitCount))];
-        if (value < threshold) byte &= ~(0x80u >> (x - x0));
+        const bool isInk =
+            l.bitCount == 24
+                ? long(row[3 * x + 2]) * 299 + long(row[3 * x + 1]) * 587 + long(row[3 * x]) * 114 < limit
+                : ink[size_t(PixelSource::Index(row, x, l.bitCount))] != 0;
+        if (isInk) byte &= ~(0x80u >> (x - x0));
       }
       orow[x0 >> 3] = static_cast<uint8_t>(byte);
     }
