@@ -115,6 +115,11 @@ bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* 
     h.masks[0] = 0x7C00;
     h.masks[1] = 0x03E0;
     h.masks[2] = 0x001F;
+  } else if (h.bits == 32) {
+    // Uncoded 32-bit pixels are blue, green, red and an unused byte.
+    h.masks[0] = 0x00FF0000;
+    h.masks[1] = 0x0000FF00;
+    h.masks[2] = 0x000000FF;
   }
 
   if (h.bits <= 8) {

@@ -299,6 +299,22 @@ TEST_F(HandMadeFiles, BitmapVariantsDecodeToTheSamePixels) {
   EXPECT_EQ(fields.Layout().bitCount, 24);
   EXPECT_EQ(ColourAt(fields, 0, 0), (Rgb{255, 0, 0}));
   EXPECT_EQ(ColourAt(fields, 1, 0), (Rgb{0, 255, 0}));
+
+  // 32-bit without coding: blue, green, red, unused (whatever it holds).
+  IKImage plain32 = Load("32.bmp", BmpFile(2, 1, 32, 0, {}, {10, 20, 30, 0, 40, 50, 60, 99}));
+  ASSERT_TRUE(plain32);
+  EXPECT_EQ(plain32.Layout().bitCount, 24);
+  EXPECT_EQ(ColourAt(plain32, 0, 0), (Rgb{30, 20, 10}));
+  EXPECT_EQ(ColourAt(plain32, 1, 0), (Rgb{60, 50, 40}));
+
+  // 32-bit with an alpha mask: transparent pixels flatten onto white, opaque ones stay.
+  IKImage alpha = Load("a32.bmp", BmpFile(3, 1, 32, 6,
+                                          {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF},
+                                          {0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 128}));
+  ASSERT_TRUE(alpha);
+  EXPECT_EQ(ColourAt(alpha, 0, 0), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ColourAt(alpha, 1, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ColourAt(alpha, 2, 0), (Rgb{127, 127, 127}));
 }
 
 TEST_F(HandMadeFiles, BitmapRunsWithoutEndAreRefused) {
