@@ -129,6 +129,17 @@ PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
   return pix;
 }
 
+// Whether the size the headers state can be delivered, checked before any pixel memory is
+// asked for, so that a file claiming a vast picture is refused at once. Headers that cannot
+// be read are left for the decoder to refuse.
+bool FitsTheKit(const std::vector<uint8_t>& bytes) {
+  l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
+  if (pixReadHeaderMem(bytes.data(), bytes.size(), &format, &w, &h, &bps, &spp, &colourMap) != 0)
+    return true;
+  if (w > kMaxPictureSide || h > kMaxPictureSide) return false;
+  return DibStride(w, DeliveredBits(bps, spp)) * size_t(std::max(h, 0)) <= kMaxDibBytes;
+}
+
 const char* FormatName(IKFormat format) {
   switch (format) {
     case IK_FORMAT_TIFF: return "TIFF";
@@ -179,6 +190,7 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
     image = DecodeBmp(bytes.data(), bytes.size(), why);
     if (!image) return {};
   } else {
+    if (!FitsTheKit(bytes)) return Refused(why, "the picture is too large");
     PixPtr pix = DecodeWithLeptonica(bytes, format);
     if (!pix)
       return Refused(why, std::string("the ") + FormatName(format) +

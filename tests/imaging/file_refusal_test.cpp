@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,6 +105,18 @@ TEST_F(DamagedFiles, UnknownEmptyAndMissingFilesAreRefused) {
     std::string why;
     EXPECT_TRUE(IKFileLoad(path, IKProgress{}, &why).IsNull()) << path;
     EXPECT_FALSE(why.empty()) << path;
+  }
+}
+
+// A file that claims a picture far larger than the kit holds is refused from its header,
+// before memory for it is asked for.
+TEST_F(DamagedFiles, VastPicturesAreRefusedFromTheirHeader) {
+  for (const char* head : {"P6\n20000 20000\n255\n", "P5\n40000 40000\n255\n"}) {
+    std::vector<uint8_t> bytes(head, head + std::strlen(head));
+    bytes.resize(bytes.size() + 4096, 0);
+    std::string why;
+    EXPECT_TRUE(IKFileLoad(Write("vast.pnm", bytes), IKProgress{}, &why).IsNull()) << head;
+    EXPECT_EQ(why, "the picture is too large") << head;
   }
 }
 
