@@ -341,9 +341,13 @@ PixPtr PixFromDib(const IKImage& image) {
     }
   }
   if (needMap) {
+    // The map gets an entry for every possible index, those past the table's end reading
+    // as its first entry (as everywhere in the kit), so no pixel can point outside it.
     PIXCMAP* cmap = pixcmapCreate(l.bitCount);
-    for (uint32_t i = 0; i < l.paletteEntries; ++i)
-      pixcmapAddColor(cmap, table[4 * i + 2], table[4 * i + 1], table[4 * i]);
+    for (uint32_t i = 0; i < (1u << l.bitCount); ++i) {
+      const uint8_t* e = table + 4 * (i < l.paletteEntries ? i : 0);
+      pixcmapAddColor(cmap, e[2], e[1], e[0]);
+    }
     pixSetColormap(pix.get(), cmap);
   }
   return pix;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -173,6 +174,37 @@ TEST(Rotation, MirroredHalfTurnReversesStoredRows) {
   for (int32_t r = 0; r < h; ++r)
     for (int32_t x = 0; x < bilevel.Layout().width; ++x)
       EXPECT_EQ(IsDark(out, x, h - 1 - r), IsDark(bilevel, x, r)) << x << "," << r;
+}
+
+// A palette picture whose pixels point past the end of its short table: those pixels read
+// as the table's first entry, and nothing is read outside the table.
+TEST(Rotation, IndicesPastTheTableReadAsTheFirstEntry) {
+  std::vector<uint8_t> dib(40 + 4 * 3 + 8 * 8, 0);
+  auto put32 = [&dib](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, 8);
+  put32(8, 8);
+  dib[12] = 1;
+  dib[14] = 8;
+  put32(32, 3);
+  const uint8_t table[12] = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};  // black, white, red
+  std::copy(table, table + 12, dib.begin() + 40);
+  for (size_t i = 0; i < 64; ++i) dib[52 + i] = i % 2 ? 1 : 200;  // 200: past the table
+  IKImage image = IKImage::FromDib(dib);
+  ASSERT_TRUE(image);
+  for (int32_t angle : {9000, 1000}) {
+    IKImage out = Rotate(image, angle);
+    ASSERT_TRUE(out) << angle;
+    if (angle == 9000) {
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+          const Rgb c = ColourAt(out, x, y);
+          EXPECT_TRUE(c == (Rgb{0, 0, 0}) || c == (Rgb{255, 255, 255})) << c;
+        }
+    }
+  }
 }
 
 TEST(Rotation, NullImageFailsAndReleasesExtra) {
