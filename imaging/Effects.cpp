@@ -51,8 +51,8 @@ class PixelSource {
 // An empty image of the source's size and resolution at the target depth.
 IKImage NewLike(const IKImage& source, int bits, const std::vector<DibColour>& palette) {
   const DibLayout& l = source.Layout();
-  IKImage out = IKImage::FromDib(
-      NewDibBytes(l.width, l.height, bits, palette, source.XDpi(), source.YDpi()));
+  IKImage out =
+      IKImage::FromDib(NewDibBytes(l.width, l.height, bits, palette, source.XDpi(), source.YDpi()));
   if (out) IKSetDpi(out, source.XDpi(), source.YDpi());
   return out;
 }
@@ -102,7 +102,8 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
       for (int32_t x = x0; x < end; ++x) {
         const bool isInk =
             l.bitCount == 24
-                ? long(row[3 * x + 2]) * 299 + long(row[3 * x + 1]) * 587 + long(row[3 * x]) * 114 < limit
+                ? long(row[3 * x + 2]) * 299 + long(row[3 * x + 1]) * 587 + long(row[3 * x]) * 114 <
+                      limit
                 : ink[size_t(PixelSource::Index(row, x, l.bitCount))] != 0;
         if (isInk) byte &= ~(0x80u >> (x - x0));
       }
@@ -141,7 +142,8 @@ IKImage ToIndexed(const IKImage& image, int bits) {
   if (!out) return {};
   const size_t stride = out.Layout().stride;
   uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
-  const std::vector<uint8_t> light = l.bitCount <= 8 ? src.IndexLightness() : std::vector<uint8_t>{};
+  const std::vector<uint8_t> light =
+      l.bitCount <= 8 ? src.IndexLightness() : std::vector<uint8_t>{};
   for (int32_t r = 0; r < l.height; ++r) {
     const uint8_t* row = image.StoredRow(r);
     uint8_t* orow = pixels + size_t(r) * stride;
@@ -155,8 +157,10 @@ IKImage ToIndexed(const IKImage& image, int bits) {
                                   : light[size_t(PixelSource::Index(row, x, l.bitCount))];
         value = (lightness * (levels - 1) + 127) / 255;
       }
-      if (bits == 8) orow[x] = static_cast<uint8_t>(value);
-      else orow[x >> 1] = static_cast<uint8_t>(orow[x >> 1] | ((x & 1) ? value : value << 4));
+      if (bits == 8)
+        orow[x] = static_cast<uint8_t>(value);
+      else
+        orow[x >> 1] = static_cast<uint8_t>(orow[x >> 1] | ((x & 1) ? value : value << 4));
     }
   }
   return out;
@@ -166,8 +170,7 @@ IKImage ToIndexed(const IKImage& image, int bits) {
 // because area mapping works on 8-bit grey and 32-bit colour only.
 PixPtr RotatablePix(PixPtr pix) {
   if (!pix || pixGetDepth(pix.get()) == 1) return pix;
-  if (pixGetColormap(pix.get()))
-    pix.reset(pixRemoveColormap(pix.get(), REMOVE_CMAP_BASED_ON_SRC));
+  if (pixGetColormap(pix.get())) pix.reset(pixRemoveColormap(pix.get(), REMOVE_CMAP_BASED_ON_SRC));
   if (pix && pixGetDepth(pix.get()) == 4) pix.reset(pixConvert4To8(pix.get(), FALSE));
   return pix;
 }

@@ -1,11 +1,11 @@
 #include "imaging/PixBridge.h"
 
-#include "imaging/ExifOrientation.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "imaging/ExifOrientation.h"
 
 namespace vorla {
 
@@ -269,8 +269,10 @@ IKImage DibFromPix(PIX* source, std::string* why, int orientation) {
   if (bits <= 8) palette = PaletteFor(pix.get(), &invert);
   const bool hasMap = pixGetColormap(pix.get()) != nullptr;
   // Padding bits of a 1-bit row are paper; after inversion a 0 in the pix becomes 1.
-  if (d == 1) pixSetPadBits(pix.get(), invert ? 0 : LighterIndex(palette));
-  else if (d < 32) pixSetPadBits(pix.get(), 0);
+  if (d == 1)
+    pixSetPadBits(pix.get(), invert ? 0 : LighterIndex(palette));
+  else if (d < 32)
+    pixSetPadBits(pix.get(), 0);
 
   std::vector<uint8_t> bytes = NewDibBytes(width, height, bits, palette, xRes, yRes);
   if (bytes.empty()) {
@@ -279,10 +281,14 @@ IKImage DibFromPix(PIX* source, std::string* why, int orientation) {
   }
   const size_t offset = kDibHeaderSize + 4 * palette.size();
   const size_t stride = DibStride(width, bits);
-  if (d == 32 && orientation != 1) CopyOrientedColourRows(pix.get(), turn, bytes.data() + offset, stride);
-  else if (d == 32) CopyColourRows(pix.get(), bytes.data() + offset, stride);
-  else if (d == 2) CopyTwoBitRows(pix.get(), hasMap, bytes.data() + offset, stride);
-  else CopyWordRows(pix.get(), invert, bytes.data() + offset, stride);
+  if (d == 32 && orientation != 1)
+    CopyOrientedColourRows(pix.get(), turn, bytes.data() + offset, stride);
+  else if (d == 32)
+    CopyColourRows(pix.get(), bytes.data() + offset, stride);
+  else if (d == 2)
+    CopyTwoBitRows(pix.get(), hasMap, bytes.data() + offset, stride);
+  else
+    CopyWordRows(pix.get(), invert, bytes.data() + offset, stride);
 
   IKImage image = IKImage::FromDib(std::move(bytes));
   if (!image) {
@@ -324,8 +330,10 @@ PixPtr PixFromDib(const IKImage& image) {
   if (l.bitCount == 1 && l.paletteEntries == 2) {
     const uint8_t* e0 = table;
     const uint8_t* e1 = table + 4;
-    const bool blackWhite = Lightness(e0[2], e0[1], e0[0]) == 0 && Lightness(e1[2], e1[1], e1[0]) == 255;
-    const bool whiteBlack = Lightness(e0[2], e0[1], e0[0]) == 255 && Lightness(e1[2], e1[1], e1[0]) == 0;
+    const bool blackWhite =
+        Lightness(e0[2], e0[1], e0[0]) == 0 && Lightness(e1[2], e1[1], e1[0]) == 255;
+    const bool whiteBlack =
+        Lightness(e0[2], e0[1], e0[0]) == 255 && Lightness(e1[2], e1[1], e1[0]) == 0;
     invert = blackWhite;
     needMap = !blackWhite && !whiteBlack;
   } else if (l.bitCount != 1) {

@@ -39,8 +39,7 @@ struct DibColour {
 // the dots per inch given), colour table written, pixels zero. Empty when too large or
 // out of memory.
 std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel,
-                                 const std::vector<DibColour>& palette, int32_t xDpi,
-                                 int32_t yDpi);
+                                 const std::vector<DibColour>& palette, int32_t xDpi, int32_t yDpi);
 
 // The pix as a packed bitmap of 1, 4, 8 or 24 bits per pixel: alpha flattened onto white,
 // 16-bit samples reduced to their high byte, 2-bit pictures widened to 4 bits, colour maps

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -40,11 +39,21 @@ class DamagedFiles : public ::testing::Test {
 // One file of each format and coding; each is cut at several lengths, and must then be
 // refused with a reason rather than delivered in part.
 const char* const kSamples[] = {
-    "bmpsuite_pal1.bmp",       "bmpsuite_pal4rle.bmp",       "bmpsuite_pal8os2.bmp",
-    "bmpsuite_rgb16-565.bmp",  "pillow_hopper_rle8.bmp",     "lept_marge.jpg",
-    "lept_lucasta.047.jpg",    "lept_barcode-128-300.png",   "ocrmypdf_baiona.png",
-    "lept_feyn.tif",           "libtiff_lzw-single-strip.tiff", "pillow_copyleft.tiff",
-    "libtiff_minisblack-1c-16b.tiff", "lept_jpeg-coded.tif",   "lept_test1.bmp",
+    "bmpsuite_pal1.bmp",
+    "bmpsuite_pal4rle.bmp",
+    "bmpsuite_pal8os2.bmp",
+    "bmpsuite_rgb16-565.bmp",
+    "pillow_hopper_rle8.bmp",
+    "lept_marge.jpg",
+    "lept_lucasta.047.jpg",
+    "lept_barcode-128-300.png",
+    "ocrmypdf_baiona.png",
+    "lept_feyn.tif",
+    "libtiff_lzw-single-strip.tiff",
+    "pillow_copyleft.tiff",
+    "libtiff_minisblack-1c-16b.tiff",
+    "lept_jpeg-coded.tif",
+    "lept_test1.bmp",
     "libtiff_ref_o-testfax3_bug54_1dnoEOL.tiff",
 };
 

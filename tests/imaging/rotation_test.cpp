@@ -52,9 +52,12 @@ IKImage PageWithBlock(int bits) {
   for (int32_t y = 20; y < 40; ++y) {
     uint8_t* row = data + l.pixelOffset + size_t(l.height - 1 - y) * l.stride;
     for (int32_t x = 70; x < 100; ++x) {
-      if (bits == 1) row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
-      else if (bits == 8) row[x] = 0;
-      else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
+      if (bits == 1)
+        row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
+      else if (bits == 8)
+        row[x] = 0;
+      else
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
     }
   }
   return page;
@@ -105,8 +108,10 @@ TEST(Rotation, DrawnLineBecomesHorizontal) {
         for (int dy = -1; dy <= 1; ++dy) {
           const auto y = static_cast<int32_t>(std::lround(100 + (x - 100) * t)) + dy;
           uint8_t* row = data + l.pixelOffset + size_t(l.height - 1 - y) * l.stride;
-          if (bits == 1) row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
-          else row[x] = 0;
+          if (bits == 1)
+            row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
+          else
+            row[x] = 0;
         }
       }
       IKImage out = Rotate(page, angle);
