@@ -14,6 +14,69 @@ constexpr double kPi = 3.14159265358979323846;
 // Leptonica shears bilevel pictures faithfully up to 0.35 radians; in hundredths of a degree:
 constexpr int32_t kLargestShear = 2000;
 
+// 1 bit with the threshold; see the definition for the rule.
+IKImage ToBilevel(const IKImage& image, int threshold);
+// 24 bits from a palette picture.
+IKImage ToColour(const IKImage& image);
+// 4 or 8 bits from any other depth.
+IKImage ToIndexed(const IKImage& image, int bits);
+// The pix turned by rest hundredths of a degree (|rest| ≤ 4500), anticlockwise when positive.
+PixPtr RotateRest(PixPtr pix, int32_t rest, bool white);
+
+}  // namespace
+
+IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold) {
+  if (!image) return {};
+  const int from = image.Layout().bitCount;
+  switch (bitsPerPixel) {
+    case 1: return ToBilevel(image, threshold);
+    case 4:
+    case 8: return from == bitsPerPixel ? IKCopyImage(image) : ToIndexed(image, bitsPerPixel);
+    case 24: return from == 24 ? IKCopyImage(image) : ToColour(image);
+    default: return {};
+  }
+}
+
+IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
+                   uint8_t green, uint8_t blue, IKImage* extra) {
+  return IKRotation(image, angle, 0, rotatedBefore, red, green, blue, extra);
+}
+
+// The picture turns anticlockwise by the angle, which brings a line drawn at that angle
+// (clockwise from the x axis, y down) to the horizontal. Quarter turns are done exactly;
+// the remainder, at most 45 degrees either way, through RotateRest.
+// rotatedBefore changes nothing: each call works from the picture it is given.
+IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*rotatedBefore*/,
+                   uint8_t red, uint8_t green, uint8_t blue, IKImage* extra) {
+  if (extra) extra->Reset();
+  if (!image) return {};
+  int32_t a = angle % 36000;
+  if (a < 0) a += 36000;
+  int32_t quarters = a / 9000;
+  int32_t rest = a % 9000;
+  if (rest > 4500) {
+    ++quarters;
+    rest -= 9000;
+  }
+  PixPtr pix = PixFromDib(image);
+  if (pix && rest != 0) pix = RotateRest(std::move(pix), rest, Lightness(red, green, blue) >= 128);
+  if (!pix) return {};
+  // The quarter turns, and the mirror after them, are done while copying back, in the
+  // numbering of camera orientations: 8 a quarter anticlockwise, 3 a half, 6 a quarter
+  // clockwise; mirrored 2, 7, 4, 5.
+  static constexpr int kPlain[4] = {1, 8, 3, 6};
+  static constexpr int kMirrored[4] = {2, 7, 4, 5};
+  const int q = quarters % 4;
+  IKImage out = DibFromPix(pix.get(), nullptr, mirror ? kMirrored[q] : kPlain[q]);
+  if (!out) return {};
+  const bool swapped = q % 2 != 0;
+  IKSetDpi(out, swapped ? image.YDpi() : image.XDpi(), swapped ? image.XDpi() : image.YDpi());
+  return out;
+}
+
+// Stages.
+namespace {
+
 // Reads pixels of a packed bitmap of any of the kit's depths.
 class PixelSource {
  public:
@@ -201,54 +264,5 @@ PixPtr RotateRest(PixPtr pix, int32_t rest, bool white) {
 }
 
 }  // namespace
-
-IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold) {
-  if (!image) return {};
-  const int from = image.Layout().bitCount;
-  switch (bitsPerPixel) {
-    case 1: return ToBilevel(image, threshold);
-    case 4:
-    case 8: return from == bitsPerPixel ? IKCopyImage(image) : ToIndexed(image, bitsPerPixel);
-    case 24: return from == 24 ? IKCopyImage(image) : ToColour(image);
-    default: return {};
-  }
-}
-
-IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
-                   uint8_t green, uint8_t blue, IKImage* extra) {
-  return IKRotation(image, angle, 0, rotatedBefore, red, green, blue, extra);
-}
-
-// The picture turns anticlockwise by the angle, which brings a line drawn at that angle
-// (clockwise from the x axis, y down) to the horizontal. Quarter turns are done exactly;
-// the remainder, at most 45 degrees either way, through RotateRest.
-// rotatedBefore changes nothing: each call works from the picture it is given.
-IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*rotatedBefore*/,
-                   uint8_t red, uint8_t green, uint8_t blue, IKImage* extra) {
-  if (extra) extra->Reset();
-  if (!image) return {};
-  int32_t a = angle % 36000;
-  if (a < 0) a += 36000;
-  int32_t quarters = a / 9000;
-  int32_t rest = a % 9000;
-  if (rest > 4500) {
-    ++quarters;
-    rest -= 9000;
-  }
-  PixPtr pix = PixFromDib(image);
-  if (pix && rest != 0) pix = RotateRest(std::move(pix), rest, Lightness(red, green, blue) >= 128);
-  if (!pix) return {};
-  // The quarter turns, and the mirror after them, are done while copying back, in the
-  // numbering of camera orientations: 8 a quarter anticlockwise, 3 a half, 6 a quarter
-  // clockwise; mirrored 2, 7, 4, 5.
-  static constexpr int kPlain[4] = {1, 8, 3, 6};
-  static constexpr int kMirrored[4] = {2, 7, 4, 5};
-  const int q = quarters % 4;
-  IKImage out = DibFromPix(pix.get(), nullptr, mirror ? kMirrored[q] : kPlain[q]);
-  if (!out) return {};
-  const bool swapped = q % 2 != 0;
-  IKSetDpi(out, swapped ? image.YDpi() : image.XDpi(), swapped ? image.XDpi() : image.YDpi());
-  return out;
-}
 
 }  // namespace vorla
