@@ -134,6 +134,8 @@ TEST_F(Render, NothingWithoutWorkingPathOrView) {
   engine.SetCurVertex(1);
   host.m_hasView = false;
   engine.DrawPath(surface, 254, 100);
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  engine.DrawSelectedLoops(surface, 0, 0, kBlack);
   EXPECT_EQ(surface.CallCount(), 0u);
   host.m_hasView = true;
   // The working path emptied, the committed one still full.
