@@ -37,7 +37,7 @@ struct SymbolRecord {
 // What extraction leaves in the record: creator name and version set, reserved area zeroed,
 // count and buffers copied from path (type byte only), width = |min x| + max(max x, 0) and
 // height likewise over all points (minimum taken from the first point on); an empty path
-// gives 0 and 0. path is in document units.
+// gives 0 and 0. path is in document units. Sizes beyond the int32 range saturate.
 void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record);
 
 // Replaces the record's count and buffers by a copy of path (types cut to 8 bits); the header
@@ -45,15 +45,37 @@ void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record);
 void CopyPathToRecord(const BezierPath& path, SymbolRecord& record);
 
 // The record written to files and sent to the host: the same header, with width and height
-// of the points' bounding box, and every point made relative to the box's top-left corner.
+// of the points' bounding box (right - left + 1 with the largest coordinates included; the
+// empty path's box is (-1, -1, -1, -1), so 1 x 1), and every point made relative to the box's
+// top-left corner, so the smallest x and y become 0. An outgoing record comes back unchanged.
+// Only the points that count and both buffers hold are taken.
 SymbolRecord MakeOutgoingRecord(const SymbolRecord& symbol);
 
-// The flat block for the host: max(9n + 260, 65536) + 36 bytes. Empty when it cannot be had.
+// The flat block for the host: max(9n + 260, 65536) + 36 bytes. Empty when it cannot be had
+// (no memory, or a record whose count does not match its buffers).
 std::vector<uint8_t> BuildExchangeBlock(const SymbolRecord& outgoing);
 
-// Checks a received block and, when it is acceptable, decodes it into received.
+// The block is a fixed 65572 bytes up to this many points and grows by 9 bytes a point above.
+inline constexpr size_t kExchangeBlockSize = 65572;
+inline constexpr size_t kExchangeBlockMaxPoints = 7252;
+inline constexpr size_t kExchangeBlockPointsOffset = 296;
+// max(9n + 260, 65536) + 36.
+size_t ExchangeBlockSize(size_t pointCount);
+
+// Checks a received block and, when it is acceptable, decodes it into received (may be null
+// to check only). Accepted: data present, exactly kExchangeBlockSize bytes, creator name and
+// version equal to ours without regard to ASCII case, and a point count that fits the block.
+// The points are taken as they are; whoever uses them as a path checks the loop grammar.
 // 1 accepted, 0 refused (received untouched then).
 int AcceptExchangeBlock(const uint8_t* data, size_t size, SymbolRecord* received);
+
+// The text of a NUL-terminated header field; a field without a NUL gives all its bytes.
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
 
 // The header as the 256 bytes it occupies in files and blocks, and back.
 std::array<uint8_t, 256> EncodeSymbolHeader(const SymbolHeader& header);

@@ -1,54 +1,243 @@
-// Placeholder effects: a plain conversion to bilevel, no rotation yet.
+// Depth conversion and rotation.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "imaging/ImagingKit.h"
+#include "imaging/PixBridge.h"
 
 namespace vorla {
 
 namespace {
 
-// Lightness of a pixel: (299 R + 587 G + 114 B + 500) ÷ 1000, the usual luma weights.
-int Lightness(uint8_t r, uint8_t g, uint8_t b) { return (r * 299 + g * 587 + b * 114 + 500) / 1000; }
+constexpr double kPi = 3.14159265358979323846;
+// Leptonica shears bilevel pictures faithfully up to 0.35 radians; in hundredths of a degree:
+constexpr int32_t kLargestShear = 2000;
 
-}  // namespace
+// Reads pixels of a packed bitmap of any of the kit's depths.
+class PixelSource {
+ public:
+  explicit PixelSource(const IKImage& image)
+      : m_image(image), m_layout(image.Layout()), m_table(image.Data() + kDibHeaderSize) {}
 
-IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold) {
-  if (!image || bitsPerPixel != 1) return {};
-  const DibLayout& src = image.Layout();
-  IKImage out = IKCreateImage(src.width, src.height, 1, 255, 255, 255);
+  // Palette index of pixel x in stored row `row` (1, 4 and 8 bits).
+  static int Index(const uint8_t* row, int32_t x, int bits) {
+    switch (bits) {
+      case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+      case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+      default: return row[x];
+    }
+  }
+  // A colour table entry; indices past the table's end read entry 0.
+  const uint8_t* Entry(int index) const {
+    if (uint32_t(index) >= m_layout.paletteEntries) index = 0;
+    return m_table + 4 * index;
+  }
+  // Lightness of every possible index, so that palette pictures need no per-pixel formula.
+  std::vector<uint8_t> IndexLightness() const {
+    std::vector<uint8_t> light(size_t(1) << m_layout.bitCount, 255);
+    for (size_t i = 0; i < light.size(); ++i) {
+      const uint8_t* e = Entry(static_cast<int>(i));
+      light[i] = static_cast<uint8_t>(Lightness(e[2], e[1], e[0]));
+    }
+    return light;
+  }
+
+  const IKImage& m_image;
+  const DibLayout& m_layout;
+  const uint8_t* m_table;
+};
+
+// An empty image of the source's size and resolution at the target depth.
+IKImage NewLike(const IKImage& source, int bits, const std::vector<DibColour>& palette) {
+  const DibLayout& l = source.Layout();
+  IKImage out = IKImage::FromDib(
+      NewDibBytes(l.width, l.height, bits, palette, source.XDpi(), source.YDpi()));
+  if (out) IKSetDpi(out, source.XDpi(), source.YDpi());
+  return out;
+}
+
+std::vector<DibColour> PaletteOf(const PixelSource& src) {
+  std::vector<DibColour> palette;
+  for (uint32_t i = 0; i < src.m_layout.paletteEntries; ++i) {
+    const uint8_t* e = src.m_table + 4 * i;
+    palette.push_back({e[0], e[1], e[2]});
+  }
+  return palette;
+}
+
+std::vector<DibColour> GreyLevels(int entries) {
+  std::vector<DibColour> ramp;
+  for (int i = 0; i < entries; ++i) {
+    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
+    ramp.push_back({level, level, level});
+  }
+  return ramp;
+}
+
+// Bilevel: a pixel is paper (bit 1, white) when its lightness is at or above the
+// threshold, ink (bit 0, black) below it; the threshold value itself is paper. The table
+// is black, white and the padding bits at the end of each row are paper.
+IKImage ToBilevel(const IKImage& image, int threshold) {
+  const PixelSource src(image);
+  const DibLayout& l = src.m_layout;
+  IKImage out = NewLike(image, 1, {{0, 0, 0}, {255, 255, 255}});
   if (!out) return {};
-  IKSetDpi(out, image.XDpi(), image.YDpi());
-  const uint8_t* palette = image.Data() + kDibHeaderSize;
-  const DibLayout& dst = out.Layout();
-  uint8_t* outPixels = out.MutableData() + dst.pixelOffset;
-  for (int32_t r = 0; r < src.height; ++r) {
+  const size_t stride = out.Layout().stride;
+  uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
+  const std::vector<uint8_t> light = l.bitCount <= 8 ? src.IndexLightness() : std::vector<uint8_t>{};
+  for (int32_t r = 0; r < l.height; ++r) {
     const uint8_t* row = image.StoredRow(r);
-    uint8_t* orow = outPixels + size_t(r) * dst.stride;
-    std::memset(orow, 0xFF, dst.stride);
-    for (int32_t x = 0; x < src.width; ++x) {
-      int light = 255;
-      int index = -1;
-      switch (src.bitCount) {
-        case 1: index = (row[x >> 3] >> (7 - (x & 7))) & 1; break;
-        case 4: index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF; break;
-        case 8: index = row[x]; break;
-        default: light = Lightness(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    uint8_t* orow = pixels + size_t(r) * stride;
+    std::memset(orow, 0xFF, stride);
+    for (int32_t x0 = 0; x0 < l.width; x0 += 8) {
+      unsigned byte = 0xFF;
+      const int32_t end = std::min(l.width, x0 + 8);
+      for (int32_t x = x0; x < end; ++x) {
+        const int value = l.bitCount == 24
+                              ? Lightness(row[3 * x + 2], row[3 * x + 1], row[3 * x])
+                              : light[size_t(PixelSource::Index(row, x, l.bitCount))];
+        if (value < threshold) byte &= ~(0x80u >> (x - x0));
       }
-      if (index >= 0) {
-        if (uint32_t(index) >= src.paletteEntries) index = 0;
-        const uint8_t* e = palette + 4 * index;
-        light = Lightness(e[2], e[1], e[0]);
-      }
-      // The threshold value itself is paper.
-      if (light < threshold) orow[x >> 3] = uint8_t(orow[x >> 3] & ~(0x80 >> (x & 7)));
+      orow[x0 >> 3] = static_cast<uint8_t>(byte);
     }
   }
   return out;
 }
 
-IKImage IKRotation(const IKImage&, int32_t, int32_t, uint8_t, uint8_t, uint8_t, IKImage* extra) {
+// Full colour: every pixel takes its table entry's colour.
+IKImage ToColour(const IKImage& image) {
+  const PixelSource src(image);
+  const DibLayout& l = src.m_layout;
+  IKImage out = NewLike(image, 24, {});
+  if (!out) return {};
+  const size_t stride = out.Layout().stride;
+  uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
+  for (int32_t r = 0; r < l.height; ++r) {
+    const uint8_t* row = image.StoredRow(r);
+    uint8_t* orow = pixels + size_t(r) * stride;
+    for (int32_t x = 0; x < l.width; ++x) {
+      std::memcpy(orow + 3 * x, src.Entry(PixelSource::Index(row, x, l.bitCount)), 3);
+    }
+  }
+  return out;
+}
+
+// 4 or 8 bits: a palette picture of fewer bits keeps its table and indices; anything
+// else becomes grey levels of its lightness, v = (L × (n − 1) + 127) ÷ 255.
+IKImage ToIndexed(const IKImage& image, int bits) {
+  const PixelSource src(image);
+  const DibLayout& l = src.m_layout;
+  const bool keepTable = l.bitCount < bits;
+  const int levels = 1 << bits;
+  IKImage out = NewLike(image, bits, keepTable ? PaletteOf(src) : GreyLevels(levels));
+  if (!out) return {};
+  const size_t stride = out.Layout().stride;
+  uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
+  const std::vector<uint8_t> light = l.bitCount <= 8 ? src.IndexLightness() : std::vector<uint8_t>{};
+  for (int32_t r = 0; r < l.height; ++r) {
+    const uint8_t* row = image.StoredRow(r);
+    uint8_t* orow = pixels + size_t(r) * stride;
+    for (int32_t x = 0; x < l.width; ++x) {
+      int value;
+      if (keepTable) {
+        value = PixelSource::Index(row, x, l.bitCount);
+      } else {
+        const int lightness = l.bitCount == 24
+                                  ? Lightness(row[3 * x + 2], row[3 * x + 1], row[3 * x])
+                                  : light[size_t(PixelSource::Index(row, x, l.bitCount))];
+        value = (lightness * (levels - 1) + 127) / 255;
+      }
+      if (bits == 8) orow[x] = static_cast<uint8_t>(value);
+      else orow[x >> 1] = static_cast<uint8_t>(orow[x >> 1] | ((x & 1) ? value : value << 4));
+    }
+  }
+  return out;
+}
+
+// The pix ready for leptonica's rotation: colour maps resolved and 4-bit greys widened,
+// because area mapping works on 8-bit grey and 32-bit colour only.
+PixPtr RotatablePix(PixPtr pix) {
+  if (!pix || pixGetDepth(pix.get()) == 1) return pix;
+  if (pixGetColormap(pix.get()))
+    pix.reset(pixRemoveColormap(pix.get(), REMOVE_CMAP_BASED_ON_SRC));
+  if (pix && pixGetDepth(pix.get()) == 4) pix.reset(pixConvert4To8(pix.get(), FALSE));
+  return pix;
+}
+
+// Turns by rest hundredths of a degree (at most 45 either way), anticlockwise for positive
+// values, on a canvas grown to hold the whole picture. Bilevel pictures are sheared while
+// shearing stays faithful (about 20 degrees); beyond that they are turned as grey by area
+// mapping and thresholded halfway, which keeps strokes whole where sampling would not.
+PixPtr RotateRest(PixPtr pix, int32_t rest, bool white) {
+  const l_int32 incolor = white ? L_BRING_IN_WHITE : L_BRING_IN_BLACK;
+  const auto radians = static_cast<l_float32>(-rest * kPi / 18000.0);
+  const bool bilevel = pixGetDepth(pix.get()) == 1;
+  if (bilevel && std::abs(rest) <= kLargestShear) {
+    return PixPtr(pixRotate(pix.get(), radians, L_ROTATE_SHEAR, incolor, pixGetWidth(pix.get()),
+                            pixGetHeight(pix.get())));
+  }
+  if (bilevel) {
+    PixPtr grey(pixConvert1To8(nullptr, pix.get(), 255, 0));
+    if (!grey) return nullptr;
+    PixPtr turned(pixRotate(grey.get(), radians, L_ROTATE_AREA_MAP, incolor,
+                            pixGetWidth(grey.get()), pixGetHeight(grey.get())));
+    return turned ? PixPtr(pixThresholdToBinary(turned.get(), 128)) : nullptr;
+  }
+  pix = RotatablePix(std::move(pix));
+  if (!pix) return nullptr;
+  return PixPtr(pixRotate(pix.get(), radians, L_ROTATE_AREA_MAP, incolor, pixGetWidth(pix.get()),
+                          pixGetHeight(pix.get())));
+}
+
+}  // namespace
+
+IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold) {
+  if (!image) return {};
+  const int from = image.Layout().bitCount;
+  switch (bitsPerPixel) {
+    case 1: return ToBilevel(image, threshold);
+    case 4:
+    case 8: return from == bitsPerPixel ? IKCopyImage(image) : ToIndexed(image, bitsPerPixel);
+    case 24: return from == 24 ? IKCopyImage(image) : ToColour(image);
+    default: return {};
+  }
+}
+
+IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
+                   uint8_t green, uint8_t blue, IKImage* extra) {
+  return IKRotation(image, angle, 0, rotatedBefore, red, green, blue, extra);
+}
+
+// The picture turns anticlockwise by the angle, which brings a line drawn at that angle
+// (clockwise from the x axis, y down) to the horizontal. Quarter turns are done exactly;
+// the remainder, at most 45 degrees either way, by area mapping for grey and colour
+// pictures and by shears for bilevel ones, on a canvas grown to hold the whole picture.
+// rotatedBefore changes nothing: each call works from the picture it is given.
+IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*rotatedBefore*/,
+                   uint8_t red, uint8_t green, uint8_t blue, IKImage* extra) {
   if (extra) extra->Reset();
-  return {};
+  if (!image) return {};
+  int32_t a = angle % 36000;
+  if (a < 0) a += 36000;
+  int32_t quarters = a / 9000;
+  int32_t rest = a % 9000;
+  if (rest > 4500) {
+    ++quarters;
+    rest -= 9000;
+  }
+  PixPtr pix = PixFromDib(image);
+  if (!pix) return {};
+  // Leptonica turns clockwise for positive angles and quarter counts.
+  if (quarters % 4 != 0) pix.reset(pixRotateOrth(pix.get(), 4 - quarters % 4));
+  if (pix && rest != 0) pix = RotateRest(std::move(pix), rest, Lightness(red, green, blue) >= 128);
+  if (pix && mirror) pix.reset(pixFlipLR(nullptr, pix.get()));
+  if (!pix) return {};
+  IKImage out = DibFromPix(pix.get(), nullptr);
+  if (!out) return {};
+  const bool swapped = quarters % 2 != 0;
+  IKSetDpi(out, swapped ? image.YDpi() : image.XDpi(), swapped ? image.XDpi() : image.YDpi());
+  return out;
 }
 
 }  // namespace vorla

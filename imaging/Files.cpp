@@ -1,18 +1,205 @@
-// Placeholder file access: every file is unknown until the decoders are in.
+// Picture files: the type is found from the content, decoding goes through leptonica
+// (bitmap files through the kit's own reader), and every picture is delivered as a packed
+// bitmap of 1, 4, 8 or 24 bits per pixel with its stated resolution.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "imaging/AtomicFile.h"
+#include "imaging/BmpCodec.h"
+#include "imaging/ExifOrientation.h"
 #include "imaging/ImagingKit.h"
+#include "imaging/PixBridge.h"
 
 namespace vorla {
 
-int IKFileType(const std::string&, IKFileInfo*) { return 0; }
+namespace {
 
-IKImage IKFileLoad(const std::string&, const IKProgress&, std::string* why) {
-  if (why) *why = "no decoders";
+// Larger files are refused before reading; no page the program handles comes near this.
+constexpr size_t kMaxFileBytes = size_t(512) << 20;
+
+IKImage Refused(std::string* why, const std::string& text) {
+  if (why) *why = text;
   return {};
 }
 
-int IKBmpFileSave(const std::string&, const IKImage&, const IKProgress&, std::string* why) {
-  if (why) *why = "no encoder";
-  return 0;
+// The progress callback's answer; true (go on) when there is no callback.
+bool Continue(const IKProgress& progress, int percent) {
+  return !progress.report || progress.report(percent);
+}
+
+IKFormat FormatFromLeptonica(l_int32 format) {
+  if (L_FORMAT_IS_TIFF(format)) return IK_FORMAT_TIFF;
+  switch (format) {
+    case IFF_BMP: return IK_FORMAT_BMP;
+    case IFF_JFIF_JPEG: return IK_FORMAT_JPEG;
+    case IFF_PNG: return IK_FORMAT_PNG;
+    case IFF_PNM: return IK_FORMAT_PNM;
+    case IFF_GIF: return IK_FORMAT_GIF;
+    case IFF_WEBP: return IK_FORMAT_WEBP;
+    default: return IK_FORMAT_UNKNOWN;
+  }
+}
+
+// The format from the file's first bytes, never from its name.
+IKFormat FormatOfContent(const std::vector<uint8_t>& bytes) {
+  if (LooksLikeBmp(bytes.data(), bytes.size())) return IK_FORMAT_BMP;
+  // Leptonica looks at up to 12 bytes; a shorter file is padded so it reads no further.
+  uint8_t head[16] = {};
+  if (!bytes.empty()) std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+  l_int32 format = IFF_UNKNOWN;
+  if (findFileFormatBuffer(head, &format) != 0) return IK_FORMAT_UNKNOWN;
+  return FormatFromLeptonica(format);
+}
+
+// Depth at which IKFileLoad delivers a picture of these samples.
+uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel) {
+  if (samplesPerPixel >= 2) return 24;  // colour, or grey with alpha flattened to colour
+  switch (bitsPerSample) {
+    case 1: return 1;
+    case 2:
+    case 4: return 4;
+    default: return 8;  // 8, and 16 reduced to 8
+  }
+}
+
+// Offset of the first sample of a binary grey PNM with samples wider than a byte, or 0.
+size_t WideGreyPnmData(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] != '5') return 0;
+  size_t p = 2;
+  long fields[3] = {0, 0, 0};
+  for (long& field : fields) {
+    while (p < bytes.size() && (std::isspace(bytes[p]) || bytes[p] == '#')) {
+      if (bytes[p] == '#')
+        while (p < bytes.size() && bytes[p] != '\n') ++p;
+      else
+        ++p;
+    }
+    if (p >= bytes.size() || !std::isdigit(bytes[p])) return 0;
+    while (p < bytes.size() && std::isdigit(bytes[p]) && field < 1000000) field = field * 10 + (bytes[p++] - '0');
+  }
+  return fields[2] > 255 && p < bytes.size() ? p + 1 : 0;
+}
+
+// Some leptonica versions read 16-bit binary grey PNM samples low byte first, although the
+// format stores them high byte first. The decoded samples are compared with the file's
+// own bytes, and swapped back when they came out reversed.
+void RepairWideGreyPnm(PIX* pix, const std::vector<uint8_t>& bytes) {
+  const size_t data = WideGreyPnmData(bytes);
+  if (!data || pixGetDepth(pix) != 16) return;
+  const l_int32 w = pixGetWidth(pix), h = pixGetHeight(pix);
+  for (l_int32 i = 0; i < w * h && data + 2 * size_t(i) + 1 < bytes.size(); ++i) {
+    const uint8_t hi = bytes[data + 2 * size_t(i)], lo = bytes[data + 2 * size_t(i) + 1];
+    if (hi == lo) continue;
+    l_uint32 value = 0;
+    pixGetPixel(pix, i % w, i / w, &value);
+    if (value == (l_uint32(hi) << 8 | lo)) return;
+    if (value != (l_uint32(lo) << 8 | hi)) return;
+    l_uint32* words = pixGetData(pix);
+    const size_t count = size_t(pixGetWpl(pix)) * size_t(h);
+    for (size_t j = 0; j < count; ++j)
+      words[j] = (words[j] & 0xFF00FF00u) >> 8 | (words[j] & 0x00FF00FFu) << 8;
+    return;
+  }
+}
+
+// Decodes with leptonica. JPEG damage makes the decoder fail rather than return a
+// partly grey picture; the camera's orientation is applied.
+PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
+  if (format == IK_FORMAT_JPEG) {
+    l_int32 warnings = 0;
+    PixPtr pix(pixReadMemJpeg(bytes.data(), bytes.size(), 0, 1, &warnings, 0));
+    if (!pix || warnings > 0) return nullptr;
+    return ApplyOrientation(pix.get(), ExifOrientation(bytes.data(), bytes.size()));
+  }
+  // The first page only; leptonica applies a TIFF's Orientation tag itself.
+  if (format == IK_FORMAT_TIFF) return PixPtr(pixReadMemTiff(bytes.data(), bytes.size(), 0));
+  PixPtr pix(pixReadMem(bytes.data(), bytes.size()));
+  if (pix && format == IK_FORMAT_PNM) RepairWideGreyPnm(pix.get(), bytes);
+  return pix;
+}
+
+const char* FormatName(IKFormat format) {
+  switch (format) {
+    case IK_FORMAT_TIFF: return "TIFF";
+    case IK_FORMAT_JPEG: return "JPEG";
+    case IK_FORMAT_PNG: return "PNG";
+    case IK_FORMAT_PNM: return "PNM";
+    case IK_FORMAT_GIF: return "GIF";
+    case IK_FORMAT_WEBP: return "WebP";
+    default: return "picture";
+  }
+}
+
+}  // namespace
+
+int IKFileType(const std::string& path, IKFileInfo* info) {
+  SilenceLeptonica();
+  if (info) *info = IKFileInfo{};
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return 0;
+  const IKFormat format = FormatOfContent(bytes);
+  if (format == IK_FORMAT_UNKNOWN) return 0;
+  if (format == IK_FORMAT_BMP) return ReadBmpInfo(bytes.data(), bytes.size(), info, nullptr) ? 1 : 0;
+  l_int32 found = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
+  if (pixReadHeaderMem(bytes.data(), bytes.size(), &found, &w, &h, &bps, &spp, &colourMap) != 0)
+    return 0;
+  if (info) {
+    // Size as stored; the resolution is known once the picture is loaded.
+    info->bitsPerPixel = DeliveredBits(bps, spp);
+    info->format = format;
+    info->width = w;
+    info->height = h;
+  }
+  return 1;
+}
+
+IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::string* why) {
+  SilenceLeptonica();
+  if (why) why->clear();
+  if (!Continue(progress, 0)) return Refused(why, "cancelled");
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxFileBytes, why)) return {};
+  if (!Continue(progress, 10)) return Refused(why, "cancelled");
+
+  const IKFormat format = FormatOfContent(bytes);
+  if (format == IK_FORMAT_UNKNOWN) return Refused(why, "the file is not a picture of a known format");
+  IKImage image;
+  if (format == IK_FORMAT_BMP) {
+    image = DecodeBmp(bytes.data(), bytes.size(), why);
+    if (!image) return {};
+  } else {
+    PixPtr pix = DecodeWithLeptonica(bytes, format);
+    if (!pix)
+      return Refused(why, std::string("the ") + FormatName(format) +
+                              " file is damaged, truncated or of a kind that cannot be read");
+    std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
+    if (!Continue(progress, 70)) return Refused(why, "cancelled");
+    image = DibFromPix(pix.get(), why);
+    if (!image) return {};
+  }
+  if (!Continue(progress, 100)) return Refused(why, "cancelled");
+  return image;
+}
+
+int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,
+                  std::string* why) {
+  if (!image) {
+    if (why) *why = "no picture to save";
+    return 0;
+  }
+  if (!Continue(progress, 0)) {
+    if (why) *why = "cancelled";
+    return 0;
+  }
+  const std::vector<uint8_t> file = EncodeBmp(image);
+  if (!Continue(progress, 50)) {
+    if (why) *why = "cancelled";
+    return 0;
+  }
+  if (!WriteFileAtomically(path, file, why)) return 0;
+  Continue(progress, 100);
+  return 1;
 }
 
 }  // namespace vorla

@@ -122,6 +122,12 @@ IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold);
 // releases (may stay null). Null on failure.
 IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
                    uint8_t green, uint8_t blue, IKImage* extra);
+// The same with a mirror flag: non-zero mirrors the rotated picture left to right, so that
+// a half turn with it reverses the order of the stored rows (what a view that draws the rows
+// top-down wants). The result has the depth of the rotation's output: bilevel stays bilevel,
+// palette pictures may become grey or full colour.
+IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t rotatedBefore,
+                   uint8_t red, uint8_t green, uint8_t blue, IKImage* extra);
 
 // Progress of long operations: texts shown by a progress window, and a callback that gets
 // the percentage done and returns false to cancel. Either may be empty.
@@ -153,7 +159,8 @@ struct IKFileInfo {
   int32_t yDpi = 0;
 };
 
-// Non-zero when the file is of a known type; info filled then.
+// Non-zero when the file is of a known type; info filled then (depth as IKFileLoad will
+// deliver it, size as stored, resolution for bitmap files only).
 int IKFileType(const std::string& path, IKFileInfo* info);
 // The file's first picture at 1, 4, 8 or 24 bits per pixel with its stated resolution;
 // null when it cannot be read or the callback cancelled. why, when given, gets a reason.

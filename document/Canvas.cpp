@@ -1,0 +1,212 @@
+// The working canvas: the picture centred on a larger white image, so that every shape is
+// surrounded by paper and a rotated picture keeps its corners; and the tilt correction that
+// rotates the picture and rebuilds canvas and binarized image.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/Units.h"
+#include "document/VorlaScanDoc.h"
+
+namespace vorla {
+
+namespace {
+
+constexpr int32_t kDefaultDpi = 400;
+
+// Resolutions below 72 dpi are taken as unstated.
+int32_t UsableDpi(int32_t dpi) { return (dpi != 0 && dpi < 72) ? 0 : dpi; }
+
+// Bytes to copy per picture row (g) and the picture's stored row stride (f) for its depth;
+// false for depths the canvas does not take.
+bool RowSizes(int32_t w, int bits, size_t* g, size_t* f) {
+  const size_t uw = size_t(w);
+  switch (bits) {
+    case 1: *g = (uw + 7) / 8; *f = ((uw + 31) / 32) * 4; return true;
+    case 4: *g = (4 * uw + 7) / 8; *f = ((4 * uw + 31) / 32) * 4; return true;
+    case 8: *g = uw; *f = ((8 * uw + 31) / 32) * 4; return true;
+    case 24: *g = 3 * uw; *f = ((3 * uw + 3) / 4) * 4; return true;
+    default: return false;
+  }
+}
+
+// Whether the picture is bilevel with white as its first colour, i.e. bit 1 means ink.
+bool IsWhiteFirstBilevel(const IKImage& picture) {
+  const DibLayout& l = picture.Layout();
+  if (l.bitCount != 1 || l.paletteEntries < 1) return false;
+  const uint8_t* e = picture.Data() + kDibHeaderSize;
+  return e[0] == 255 && e[1] == 255 && e[2] == 255;
+}
+
+// Fill byte for the paper around the picture: 255, or for an 8-bit picture the index of its
+// first white colour.
+uint8_t FillValue(const IKImage& picture) {
+  const DibLayout& l = picture.Layout();
+  if (l.bitCount != 8) return 255;
+  const uint8_t* palette = picture.Data() + kDibHeaderSize;
+  for (uint32_t i = 0; i < l.paletteEntries; ++i) {
+    const uint8_t* e = palette + 4 * i;
+    if (e[0] == 255 && e[1] == 255 && e[2] == 255) return static_cast<uint8_t>(i);
+  }
+  return 255;
+}
+
+// Copies n bytes of src into a row at column col, complemented when invert, clipped to
+// the row's u bytes.
+void PutBytes(uint8_t* row, size_t u, int64_t col, const uint8_t* src, size_t n, bool invert) {
+  const int64_t begin = std::max<int64_t>(col, 0);
+  const int64_t end = std::min<int64_t>(col + int64_t(n), int64_t(u));
+  if (begin >= end) return;
+  const uint8_t* from = src + (begin - col);
+  uint8_t* to = row + begin;
+  const size_t count = size_t(end - begin);
+  if (!invert) {
+    std::memcpy(to, from, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) to[i] = uint8_t(~from[i]);
+}
+
+// Sets bytes [col, col + n) of a row to value, clipped to [0, u).
+void FillBytes(uint8_t* row, size_t u, int64_t col, size_t n, uint8_t value) {
+  const int64_t begin = std::max<int64_t>(col, 0);
+  const int64_t end = std::min<int64_t>(col + int64_t(n), int64_t(u));
+  if (begin < end) std::memset(row + begin, value, size_t(end - begin));
+}
+
+}  // namespace
+
+int CVorlaScanDoc::PrepareCanvas(int withMargin) {
+  m_originX = m_originY = 0;
+  IKImage kept = std::move(m_canvasImage);
+  m_canvasImage.Reset();
+
+  int result = 0;
+  IKImageInfo src;
+  if (IKGetImageType(m_sourceImage, &src) == 1) {
+    const int t = src.bitsPerPixel;
+    const int32_t rx = src.xDpi;
+    const int32_t ry = src.yDpi;
+    if (withMargin) {
+      // At least one inch at the picture's resolution, and 10 % larger than the picture.
+      // W = max(dx, (w + 8) × 11 ÷ 10), H = max(dy, h × 11 ÷ 10)
+      const int32_t dx = rx > 0 ? rx : kDefaultDpi;
+      const int32_t dy = ry > 0 ? ry : kDefaultDpi;
+      const int32_t W = std::max<int32_t>(dx, static_cast<int32_t>((int64_t(src.width) + 8) * 11 / 10));
+      const int32_t H = std::max<int32_t>(dy, static_cast<int32_t>(int64_t(src.height) * 11 / 10));
+      BeginWait();
+      IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
+      EndWait();
+      if (white) {
+        IKImage pasted = PastePicture(white, m_sourceImage, W / 2, H / 2);
+        IKImageInfo out;
+        if (pasted && IKGetImageType(pasted, &out) == 1) {
+          result = 1;
+          if (out.bitsPerPixel == t) {
+            m_canvasImage = std::move(pasted);
+          } else {
+            BeginWait();
+            m_canvasImage = IKConvertColor(pasted, t, 128);
+            EndWait();
+            IKFreeMemory(pasted);
+          }
+          IKSetDpi(m_canvasImage, UsableDpi(rx), UsableDpi(ry));
+          // origin = PixelsToUnits(trunc(W × 0.1 × 0.5)), the left and top margins
+          m_originX = PixelsToUnits(static_cast<int32_t>(W * 0.1 * 0.5), m_resolution, 100);
+          m_originY = PixelsToUnits(static_cast<int32_t>(H * 0.1 * 0.5), m_resolution, 100);
+        }
+        IKFreeMemory(white);
+      }
+    } else {
+      // A blank page of the picture's size, for symbol data drawn without a picture.
+      m_canvasImage = IKCreateImage(src.width, src.height, t, 255, 255, 255);
+      IKSetDpi(m_canvasImage, rx, ry);
+      result = 1;
+    }
+  }
+
+  if (!m_canvasImage) m_canvasImage = std::move(kept);
+  else IKFreeMemory(kept);
+  return result;
+}
+
+IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& picture, int32_t cx,
+                                    int32_t cy) {
+  if (!canvas || !picture || canvas.Size() < kDibHeaderSize) return {};
+  const uint8_t* c = canvas.Data();
+  if (uint32_t(c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24) != kDibHeaderSize) return {};
+
+  const DibLayout& s = picture.Layout();
+  size_t g = 0;
+  size_t f = 0;
+  if (!RowSizes(s.width, s.bitCount, &g, &f)) return {};
+
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(canvas.Data(), canvas.Data() + canvas.Size());
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  const DibLayout& r = canvas.Layout();
+
+  // A bilevel picture whose first colour is white stores ink as 1; complementing it gives
+  // the canvas's own convention, 1 = paper, and keeps the canvas's black-white table.
+  const bool invert = IsWhiteFirstBilevel(picture);
+  if (!invert) {
+    const size_t entries = std::min(s.paletteEntries, r.paletteEntries);
+    std::memcpy(bytes.data() + kDibHeaderSize, picture.Data() + kDibHeaderSize, 4 * entries);
+  }
+  const uint8_t F = FillValue(picture);
+
+  // u = R's image size ÷ R's height
+  const size_t u = r.sizeImage / size_t(r.height);
+  uint8_t* pixels = bytes.data() + r.pixelOffset;
+  std::memset(pixels, F, r.sizeImage);
+
+  // A 1- or 4-bit picture starts on the next whole byte.
+  const int64_t left = int64_t(cx) - s.width / 2;
+  const int64_t startCol = s.bitCount == 24 ? 3 * left : (left * r.bitCount + 7) / 8;
+  const int64_t startRow = int64_t(cy) - s.height / 2;
+  const int unusedBits = (s.bitCount == 1 && s.width % 8 != 0) ? 8 - s.width % 8 : 0;
+  const bool oddNibble = s.bitCount == 4 && s.width % 2 != 0;
+
+  for (int32_t row = 0; row < s.height; ++row) {
+    const int64_t dstRow = startRow + row;
+    if (dstRow < 0 || dstRow >= r.height) continue;
+    uint8_t* out = pixels + size_t(dstRow) * u;
+    PutBytes(out, u, startCol, picture.StoredRow(row), g, invert);
+    const int64_t last = startCol + int64_t(g) - 1;
+    if (g > 0 && last >= 0 && last < int64_t(u)) {
+      // Pixels past the picture's right edge in its last byte become paper.
+      if (unusedBits) out[last] = uint8_t(out[last] | ((1u << unusedBits) - 1));
+      // The unused half-byte of an odd-width 4-bit row takes the fill colour.
+      if (oddNibble) out[last] = uint8_t((out[last] & 0xF0) | (F & 0x0F));
+    }
+    // The picture's row padding becomes fill, but never beyond the end of the canvas row.
+    FillBytes(out, u, startCol + int64_t(g), f - g, F);
+  }
+  return IKImage::FromDib(std::move(bytes));
+}
+
+int CVorlaScanDoc::RotatePicture(int32_t angle) {
+  PushUndo();
+  IKImage extra;
+  IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+  IKFreeMemory(extra);
+  // A rotation the kit could not make is a failure, not an unchanged success.
+  const bool turned = !rotated.IsNull();
+  if (turned) m_sourceImage = std::move(rotated);
+  m_rotated = 1;
+  if (turned && PrepareCanvas(1) == 1 && Binarize() == 1 && m_view) {
+    m_imageModified = 1;
+    UpdateImageInfo();
+    m_view->RebuildDisplayImage(0);
+    m_view->RefreshAllViews();
+    return 1;
+  }
+  ClearAll();
+  Undo();
+  return 0;
+}
+
+}  // namespace vorla

@@ -1,0 +1,425 @@
+#include "document/VorlaScanDoc.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/OutlineExtraction.h"
+#include "core/Units.h"
+
+namespace vorla {
+
+CVorlaScanDoc::CVorlaScanDoc() { m_editor.SetHost(this); }
+
+CVorlaScanDoc::~CVorlaScanDoc() {
+  ClearAll();
+  ReleaseSymbolBuffers();
+  m_undo.RemoveAllUndoData();
+}
+
+int CVorlaScanDoc::OnNewDocument() {
+  // The framework's default: contents emptied, no file name, not modified.
+  ClearAll();
+  m_strTitle.clear();
+  m_bModified = false;
+  return 1;
+}
+
+UndoFields CVorlaScanDoc::UndoState() {
+  return UndoFields{m_threshold,  m_sourceImage,   m_canvasImage,    m_binaryImage,
+                    m_resolution, m_rotated,       m_path,           m_imageModified,
+                    m_symbolModified, m_originX,   m_originY};
+}
+
+bool CVorlaScanDoc::EditorPictureInfo(IKImageInfo* info) const {
+  return IKGetImageType(m_binaryImage, info) == 1;
+}
+
+void CVorlaScanDoc::BeginWait() const {
+  if (m_view) m_view->BeginWaitCursor();
+}
+void CVorlaScanDoc::EndWait() const {
+  if (m_view) m_view->EndWaitCursor();
+}
+
+// ---------------------------------------------------------------------------------------
+// Picture pipeline
+
+int CVorlaScanDoc::AcquireImage(const IKImage& image) {
+  BeginWait();
+  m_sourceImage = IKCopyImage(image);
+  EndWait();
+  return m_sourceImage ? 1 : 0;
+}
+
+int CVorlaScanDoc::Binarize() {
+  IKImageInfo canvas;
+  if (IKGetImageType(m_canvasImage, &canvas) != 1) return 0;
+  IKImage binary;
+  if (canvas.bitsPerPixel == 1) {
+    binary = IKCopyImage(m_canvasImage);
+    m_imageModified = 0;
+  } else {
+    binary = IKConvertColor(m_canvasImage, 1, m_threshold);
+    m_imageModified = 1;
+  }
+  // A failed conversion keeps the previous binarized picture.
+  if (binary) m_binaryImage = std::move(binary);
+  // Setting the resolution detaches the image; a bilevel canvas already carries it, and
+  // then the binarized image stays shared with the canvas.
+  if (m_binaryImage.XDpi() != canvas.xDpi || m_binaryImage.YDpi() != canvas.yDpi)
+    IKSetDpi(m_binaryImage, canvas.xDpi, canvas.yDpi);
+  return 1;
+}
+
+int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
+  const uint8_t old = m_threshold;
+  m_threshold = threshold;
+  const int result = Binarize();
+  if (result != 1) m_threshold = old;
+  return result;
+}
+
+void CVorlaScanDoc::UpdateImageInfo() {
+  m_resolution = 400;
+  IKImageInfo info;
+  if (IKGetImageType(m_binaryImage, &info) != 1) return;
+  const int32_t dpi = info.xDpi != 0 ? info.xDpi : (info.yDpi != 0 ? info.yDpi : 400);
+  m_resolution = static_cast<uint16_t>(dpi & 0xFFFF);
+  m_imageWidth = info.width;
+  m_imageHeight = info.height;
+}
+
+int CVorlaScanDoc::SourceNeedsThreshold() const {
+  IKImageInfo info;
+  if (IKGetImageType(m_sourceImage, &info) != 1) return 0;
+  return info.bitsPerPixel != 1 ? 1 : 0;
+}
+
+Point CVorlaScanDoc::GetImageExtent(int toScreen, int32_t zoom) const {
+  if (!HasBinaryImage()) return {0, 0};
+  if (toScreen)
+    return {(zoom * m_imageWidth + 50) / 100, (zoom * m_imageHeight + 50) / 100};
+  return ConvertPoint(m_imageWidth, m_imageHeight, 0, m_resolution, zoom);
+}
+
+int32_t CVorlaScanDoc::ChooseFitZoom(const Rect& screen) const {
+  // No binarized picture counts as a picture of no size.
+  IKImageInfo info;
+  if (IKGetImageType(m_binaryImage, &info) != 1) info = IKImageInfo{};
+  const int64_t w = info.width;
+  const int64_t h = info.height;
+  const int64_t availW = int64_t(screen.right) - screen.left;
+  const int64_t availH = int64_t(screen.bottom) - screen.top;
+  static constexpr int32_t kLevels[] = {800, 400, 200, 150, 100, 90, 80, 70, 60, 50, 40, 30, 20};
+  for (const int32_t z : kLevels) {
+    if (z * w / 100 < availW && z * h / 100 < availH) return z;
+  }
+  return 10;
+}
+
+void CVorlaScanDoc::FreeImages() {
+  IKFreeMemory(m_sourceImage);
+  IKFreeMemory(m_canvasImage);
+  IKFreeMemory(m_binaryImage);
+}
+
+void CVorlaScanDoc::SnapshotImages() {
+  m_savedSourceImage = IKCopyImage(m_sourceImage);
+  m_savedCanvasImage = IKCopyImage(m_canvasImage);
+  m_savedBinaryImage = IKCopyImage(m_binaryImage);
+}
+
+void CVorlaScanDoc::FreeSnapshotImages() {
+  IKFreeMemory(m_savedSourceImage);
+  IKFreeMemory(m_savedCanvasImage);
+  IKFreeMemory(m_savedBinaryImage);
+}
+
+void CVorlaScanDoc::RestoreSnapshotImages() {
+  m_sourceImage = std::move(m_savedSourceImage);
+  m_canvasImage = std::move(m_savedCanvasImage);
+  m_binaryImage = std::move(m_savedBinaryImage);
+  m_savedSourceImage.Reset();
+  m_savedCanvasImage.Reset();
+  m_savedBinaryImage.Reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening and loading
+
+int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title) {
+  ClearAll();
+  m_undo.RemoveAllUndoData();
+  const bool built = AcquireImage(image) == 1 && PrepareCanvas(1) == 1 && Binarize() == 1;
+  if (!built) {
+    ClearAll();
+    if (m_view) {
+      m_view->ResetView();
+      m_view->RefreshAllViews();
+    }
+    return 0;
+  }
+  m_rotated = 0;
+  if (!m_view) {
+    ClearAll();
+    return 0;
+  }
+  ShowNewCanvas(title);
+  m_hasPicture = 1;
+  m_symbolModified = 0;
+  m_view->SetBackground(IDocView::kBackgroundPicture);
+  return 1;
+}
+
+int CVorlaScanDoc::OpenScannedPicture(const IKImage& image, const std::string& title) {
+  const int result = OpenPicture(image, title);
+  if (result == 1) m_imageModified = 1;
+  return result;
+}
+
+void CVorlaScanDoc::ShowNewCanvas(const std::string& title) {
+  m_view->ResetView();
+  m_view->SetMode(IDocView::MODE_EDIT);
+  const int32_t zoom = ChooseFitZoom(m_view->GetScreenRect());
+  m_view->SetZoomDirect(zoom);
+  m_view->ShowZoomInZoomBox(zoom);
+  m_strTitle = title;
+  UpdateImageInfo();
+  m_view->RefreshAllViews();
+}
+
+int CVorlaScanDoc::LoadSymbolRecord(SymbolRecord record, const char* title) {
+  ClearAll();
+  m_undo.RemoveAllUndoData();
+  ReleaseSymbolBuffers();
+  ClearPaths();
+
+  // At least one inch each way; a negative size stays as it is (unsigned comparison).
+  if (static_cast<uint32_t>(record.header.width) < 254u) record.header.width = 254;
+  if (static_cast<uint32_t>(record.header.height) < 254u) record.header.height = 254;
+
+  if (title != nullptr && record.count != 0) {
+    // A record that claims more points than its buffers hold is refused outright.
+    const bool consistent = record.count > 0 &&
+                            record.points.size() >= size_t(record.count) &&
+                            record.kinds.size() >= size_t(record.count);
+    if (consistent) {
+      m_symbol = std::move(record);
+      m_symbol.points.resize(size_t(m_symbol.count));
+      m_symbol.kinds.resize(size_t(m_symbol.count));
+      m_resolution = 400;
+      if (MakeCanvasForSymbol(title) == 1) {
+        m_path.reserve(size_t(m_symbol.count));
+        for (int32_t i = 0; i < m_symbol.count; ++i) {
+          Point& p = m_symbol.points[size_t(i)];
+          p.x += m_originX;
+          p.y += m_originY;
+          m_path.push_back({p.x, p.y, m_symbol.kinds[size_t(i)]});
+        }
+        LoadPathIntoEditor();
+        m_imageModified = 0;
+        m_symbolModified = 0;
+        return 1;
+      }
+    }
+  } else {
+    m_symbol = std::move(record);
+    ReleaseSymbolBuffers();
+    m_resolution = 400;
+    if (MakeBlankCanvas() == 1) {
+      m_imageModified = 0;
+      m_symbolModified = 0;
+      return 1;
+    }
+  }
+  ReleaseSymbolBuffers();
+  ClearPaths();
+  return 0;
+}
+
+namespace {
+
+// The symbol's size plus one unit, in pixels at the document's resolution.
+Point SymbolCanvasSize(const SymbolRecord& symbol, uint16_t resolution) {
+  return {UnitsToPixels(symbol.header.width + 1, resolution, 100),
+          UnitsToPixels(symbol.header.height + 1, resolution, 100)};
+}
+
+}  // namespace
+
+int CVorlaScanDoc::MakeCanvasForSymbol(const std::string& title) {
+  FreeImages();
+  const Point size = SymbolCanvasSize(m_symbol, m_resolution);
+  m_sourceImage = IKCreateImage(size.x, size.y, 1, 255, 255, 255);
+  if (!m_sourceImage || PrepareCanvas(1) != 1 || Binarize() != 1) {
+    FreeImages();
+    return 0;
+  }
+  m_rotated = 0;
+  if (!m_view) {
+    FreeImages();
+    return 0;
+  }
+  ShowNewCanvas(title);
+  m_hasPicture = 0;
+  return 1;
+}
+
+int CVorlaScanDoc::MakeBlankCanvas() {
+  FreeImages();
+  const Point size = SymbolCanvasSize(m_symbol, m_resolution);
+  m_sourceImage = IKCreateImage(size.x, size.y, 1, 255, 255, 255);
+  if (!m_sourceImage || PrepareCanvas(0) != 1 || Binarize() != 1) {
+    FreeImages();
+    return 0;
+  }
+  m_rotated = 0;
+  if (!m_view) {
+    FreeImages();
+    return 0;
+  }
+  ShowNewCanvas(std::string());
+  m_hasPicture = 0;
+  return 1;
+}
+
+void CVorlaScanDoc::ClearPaths() {
+  m_path.clear();
+  m_editor.Empty();
+}
+
+void CVorlaScanDoc::ClearAll() {
+  FreeImages();
+  m_rotated = 0;
+  ClearPaths();
+  m_imageModified = 0;
+  m_symbolModified = 0;
+}
+
+void CVorlaScanDoc::ReleaseSymbolBuffers() {
+  // The count goes with the buffers, so that the record never claims points it lacks.
+  m_symbol.points.clear();
+  m_symbol.points.shrink_to_fit();
+  m_symbol.kinds.clear();
+  m_symbol.kinds.shrink_to_fit();
+  m_symbol.count = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Symbol data
+
+int CVorlaScanDoc::ExtractOutlines() {
+  PushUndo();
+  ReleaseSymbolBuffers();
+  ClearPaths();
+  IKImageInfo info;
+  if (IKGetImageType(m_binaryImage, &info) != 1) {
+    Undo();
+    return 0;
+  }
+  // The kit stores the bottom row first; extraction reads from the top row as displayed,
+  // so it walks the stored rows backwards instead of copying the picture.
+  MonoBitmapRef raster;
+  raster.topRow = m_binaryImage.RowFromTop(0);
+  raster.rowStep = -static_cast<ptrdiff_t>(info.rowBytes);
+  raster.width = info.rowBytes * 8;
+  raster.height = info.height;
+  raster.planes = 1;
+  raster.bitsPerPixel = 1;
+  if (BitmapToOutlines(raster, m_path) != 1) {
+    Undo();
+    return 0;
+  }
+  // With the white margin around the picture, the first loop is the frame of the paper.
+  RemoveFrameLoop(m_path);
+  BuildSymbolRecord();
+  if (m_view) {
+    m_view->SetMode(IDocView::MODE_EDIT);
+    m_view->RefreshAllViews();
+  }
+  m_symbolModified = 1;
+  return 1;
+}
+
+void CVorlaScanDoc::BuildSymbolRecord() {
+  PathPixelsToUnits(m_path, m_resolution);
+  BuildRecordFromPath(m_path, m_symbol);
+}
+
+int CVorlaScanDoc::CopyPathToSymbolRecord() {
+  CopyPathToRecord(m_path, m_symbol);
+  return 1;
+}
+
+int32_t CVorlaScanDoc::HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) const {
+  // Half-width of the search square in units: about the same few screen pixels at any zoom.
+  int32_t n = 24;
+  switch (zoom) {
+    case 800: case 400: n = 1; break;
+    case 200: case 150: case 100: n = 2; break;
+    case 90: case 80: n = 3; break;
+    case 70: n = 4; break;
+    case 60: n = 5; break;
+    case 50: n = 6; break;
+    case 40: n = 8; break;
+    case 30: n = 12; break;
+    case 20: n = 16; break;
+    default: break;
+  }
+  int32_t best = -1;
+  float bestDistance = 0.0f;
+  for (size_t i = 0; i < m_path.size(); ++i) {
+    const int64_t xi = m_path[i].x;
+    const int64_t yi = m_path[i].y;
+    if (xi < int64_t(x) - n || xi > int64_t(x) + n || yi < int64_t(y) - n || yi > int64_t(y) + n)
+      continue;
+    // d = sqrt((x - xi)² + (y - yi)²), from the integer sum, kept in single precision.
+    const int64_t dx = int64_t(x) - xi;
+    const int64_t dy = int64_t(y) - yi;
+    const float d = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    if (best == -1 || d <= bestDistance) {
+      best = static_cast<int32_t>(i);
+      bestDistance = d;
+      if (n > 1) --n;
+    }
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing engine access
+
+void CVorlaScanDoc::LoadPathIntoEditor() { m_editor.LoadPath(m_path); }
+
+void CVorlaScanDoc::StorePathFromEditor() {
+  m_editor.StorePath(m_path);
+  m_symbolModified = 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Undo
+
+int CVorlaScanDoc::Undo() {
+  if (!m_undo.CanUndo()) return 0;
+  m_savedSourceImage = std::move(m_sourceImage);
+  m_savedCanvasImage = std::move(m_canvasImage);
+  m_savedBinaryImage = std::move(m_binaryImage);
+  m_sourceImage.Reset();
+  m_canvasImage.Reset();
+  m_binaryImage.Reset();
+  m_rotated = 0;
+  ClearPaths();
+  m_undo.RestoreUndoData(*this);
+  if (m_sourceImage) {
+    // The snapshot carried the pictures: the ones it replaces go.
+    FreeSnapshotImages();
+    UpdateImageInfo();
+  } else {
+    RestoreSnapshotImages();
+  }
+  CopyPathToSymbolRecord();
+  LoadPathIntoEditor();
+  return 1;
+}
+
+}  // namespace vorla

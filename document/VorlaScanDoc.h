@@ -1,0 +1,181 @@
+#pragma once
+// The program's single document: the picture in its three stages (as acquired, on the white
+// working canvas, binarized), the symbol path and record, the editing engine and the undo
+// history. Every change the user can undo goes through here. Nothing here shows a message;
+// results are 1 done, 0 failed or nothing done, -1 none.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Path.h"
+#include "core/SymbolRecord.h"
+#include "document/DocView.h"
+#include "editor/DocUndo.h"
+#include "editor/EditBezier.h"
+#include "editor/EditorHost.h"
+#include "imaging/ImagingKit.h"
+
+namespace vorla {
+
+class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
+ public:
+  CVorlaScanDoc();
+  CVorlaScanDoc(const CVorlaScanDoc&) = delete;
+  CVorlaScanDoc& operator=(const CVorlaScanDoc&) = delete;
+  ~CVorlaScanDoc() override;
+
+  // Framework-style document operations.
+  void Serialize() {}  // symbol data never goes through an archive
+  bool IsModified() const { return m_bModified; }
+  void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+  int OnNewDocument();
+  const std::string& GetTitle() const { return m_strTitle; }
+  void SetTitle(const std::string& title) { m_strTitle = title; }
+
+  // The one view, or null. The document does not own it.
+  void SetView(IDocView* view) { m_view = view; }
+  IDocView* GetView() const { return m_view; }
+
+  // Picture pipeline.
+  int AcquireImage(const IKImage& image);
+  int PrepareCanvas(int withMargin);
+  int Binarize();
+  int SetThreshold(uint8_t threshold);
+  int RotatePicture(int32_t angle);
+  void UpdateImageInfo();
+  int SourceNeedsThreshold() const;
+  bool HasBinaryImage() const { return !m_binaryImage.IsNull(); }
+  Point GetImageExtent(int toScreen, int32_t zoom) const;
+  int32_t ChooseFitZoom(const Rect& screen) const;
+  void FreeImages();
+  void SnapshotImages();
+  void FreeSnapshotImages();
+  void RestoreSnapshotImages();
+
+  // A copy of canvas with picture pasted centred on (cx, cy) pixels, or null.
+  static IKImage PastePicture(const IKImage& canvas, const IKImage& picture, int32_t cx,
+                              int32_t cy);
+
+  // Opening and loading.
+  int OpenPicture(const IKImage& image, const std::string& title);
+  int OpenScannedPicture(const IKImage& image, const std::string& title);
+  int LoadSymbolRecord(SymbolRecord record, const char* title);
+  int MakeCanvasForSymbol(const std::string& title);
+  int MakeBlankCanvas();
+  void ClearPaths();
+  void ClearAll();
+
+  // Symbol data.
+  int ExtractOutlines();
+  void BuildSymbolRecord();
+  int CopyPathToSymbolRecord();
+  bool HasPath() const { return !m_path.empty(); }
+  int32_t HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) const;
+
+  // Editing engine access.
+  void LoadPathIntoEditor();
+  void StorePathFromEditor();
+  int IsCurVertexAnchor() const { return m_editor.IsCurVertexAnchor(); }
+  int SelectLoopsInRect(const Rect& rect) { return m_editor.SelectLoopsInRect(rect); }
+  int ClearLoopSelection() { return m_editor.ClearLoopSelection(); }
+  int IsPathChanged() const { return m_editor.IsPathChanged(m_path); }
+  int IsPointSelected(int32_t index) const { return m_editor.IsPointSelected(index); }
+  int MakeMoveRegion() { return m_editor.MakeMoveRegion(); }
+  // The selected loops in white at erase, then in black at draw; a null offset is skipped.
+  void DrawSelectedLoops(DrawingSurface& surface, const Point* erase, const Point* draw) const;
+  // The selected loops' box: scaled by zoom only, or converted to pixels when toScreen.
+  Rect GetPathBounds(int toScreen, int32_t zoom) const;
+
+  // Undoable edits: a snapshot, the engine operation, then commit on 1 or roll back.
+  int AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  int MoveSelectedLoops(int32_t dx, int32_t dy);
+  int AddVertex();
+  int DeleteCurVertex();
+  int ToggleLineCurve();
+  int AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter);
+  int DeleteSelectedLoops();
+  int AddPolygonLoop(const std::vector<Point>& points);
+  // Takes a bilevel picture as source, canvas and binarized image at once, with its
+  // resolution, and path as the symbol path: the state after a symbol was loaded, for tools
+  // that drive the edits directly. The engine is not loaded; the history is emptied.
+  int SetWorkingState(const IKImage& bilevel, BezierPath path);
+  // What the engine returned in the last undoable edit, before the wrapper's own result
+  // (some wrappers report 1 whatever happened); EDIT_INDEX_FAULT flags an internal error.
+  int LastEngineResult() const { return m_lastEngineResult; }
+
+  // Undo.
+  void PushUndo() { m_undo.AddUndoData(*this); }
+  bool CanUndo() const { return m_undo.CanUndo(); }
+  int Undo();
+
+  // Flags.
+  bool IsImageModified() const { return m_imageModified != 0; }
+  bool IsSymbolModified() const { return m_symbolModified != 0; }
+  void ClearImageModified() { m_imageModified = 0; }
+  void ClearSymbolModified() { m_symbolModified = 0; }
+
+  // Read access for callers and tests.
+  uint8_t GetThreshold() const { return m_threshold; }
+  uint16_t GetResolution() const { return m_resolution; }
+  bool IsRotated() const { return m_rotated != 0; }
+  const BezierPath& GetPath() const { return m_path; }
+  const SymbolRecord& GetSymbol() const { return m_symbol; }
+  CEditBezier& GetEditor() { return m_editor; }
+  const CEditBezier& GetEditor() const { return m_editor; }
+  const CDocUndo& GetUndo() const { return m_undo; }
+  const IKImage& GetSourceImage() const { return m_sourceImage; }
+  const IKImage& GetCanvasImage() const { return m_canvasImage; }
+  const IKImage& GetBinaryImage() const { return m_binaryImage; }
+  Point GetOrigin() const { return {m_originX, m_originY}; }
+  bool HasPicture() const { return m_hasPicture != 0; }
+  int32_t GetImageWidth() const { return m_imageWidth; }
+  int32_t GetImageHeight() const { return m_imageHeight; }
+
+  // IEditorHost
+  uint16_t EditorResolution() const override { return m_resolution; }
+  bool EditorPictureInfo(IKImageInfo* info) const override;
+  bool EditorHasView() const override { return m_view != nullptr; }
+  int32_t EditorViewZoom() const override { return m_view ? m_view->GetZoom() : 100; }
+
+  // IUndoSubject
+  UndoFields UndoState() override;
+
+ private:
+  int FinishEdit(int result);
+  void RefreshViews() const;
+  void ReleaseSymbolBuffers();
+  // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.
+  void ShowNewCanvas(const std::string& title);
+  void BeginWait() const;
+  void EndWait() const;
+
+  uint8_t m_threshold = 128;
+  uint16_t m_resolution = 400;
+  int32_t m_rotated = 0;
+  BezierPath m_path;
+  SymbolRecord m_symbol;
+  CEditBezier m_editor;
+  CDocUndo m_undo;
+  IKImage m_sourceImage;
+  IKImage m_canvasImage;
+  IKImage m_binaryImage;
+  int32_t m_imageModified = 0;
+  int32_t m_symbolModified = 0;
+  int32_t m_originX = 0;
+  int32_t m_originY = 0;
+  int32_t m_hasPicture = 0;
+  int32_t m_imageWidth = 0;
+  int32_t m_imageHeight = 0;
+  IKImage m_savedBinaryImage;
+  IKImage m_savedCanvasImage;
+  IKImage m_savedSourceImage;
+
+  int m_lastEngineResult = 0;
+  bool m_bModified = false;
+  std::string m_strTitle;
+  IDocView* m_view = nullptr;
+};
+
+}  // namespace vorla

@@ -1,0 +1,81 @@
+#pragma once
+// The undo history: up to five full snapshots of the document's editable state, oldest
+// first. A snapshot carries the pictures only while the document has no path, so once
+// symbol data exists a step costs the path and a few numbers. Picture copies are shared
+// image handles, so even a snapshot with pictures costs no pixel copy until one side changes.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Path.h"
+#include "imaging/ImagingKit.h"
+
+namespace vorla {
+
+// One snapshot, in the order the history has always stored them.
+struct Tag_UnDoData {
+  uint8_t threshold = 128;
+  IKImage sourceImage;
+  IKImage canvasImage;
+  IKImage binaryImage;
+  uint16_t resolution = 400;
+  int32_t rotated = 0;
+  std::unique_ptr<BezierPath> path;
+  int32_t imageModified = 0;
+  int32_t symbolModified = 0;
+  int32_t originX = 0;
+  int32_t originY = 0;
+};
+
+// The document's members a snapshot reads and a restore writes. The history lives below the
+// document, so the document hands it references to its own fields rather than itself.
+struct UndoFields {
+  uint8_t& threshold;
+  IKImage& sourceImage;
+  IKImage& canvasImage;
+  IKImage& binaryImage;
+  uint16_t& resolution;
+  int32_t& rotated;
+  BezierPath& path;
+  int32_t& imageModified;
+  int32_t& symbolModified;
+  int32_t& originX;
+  int32_t& originY;
+};
+
+class IUndoSubject {
+ public:
+  virtual ~IUndoSubject() = default;
+  virtual UndoFields UndoState() = 0;
+};
+
+class CDocUndo {
+ public:
+  static constexpr size_t kMaxRecords = 5;
+
+  CDocUndo() = default;
+  CDocUndo(const CDocUndo&) = delete;
+  CDocUndo& operator=(const CDocUndo&) = delete;
+  virtual ~CDocUndo();
+
+  // Appends a snapshot of doc and drops the oldest beyond five. When memory runs out the
+  // snapshot is abandoned and the history stays as it was.
+  void AddUndoData(IUndoSubject& doc);
+  // Moves the newest snapshot into doc (images handed over, path appended to doc's path)
+  // and removes it. Nothing happens on an empty history.
+  void RestoreUndoData(IUndoSubject& doc);
+  bool CanUndo() const { return !m_records.empty(); }
+  // Drops every snapshot, oldest first.
+  void RemoveAllUndoData();
+
+  size_t GetSize() const { return m_records.size(); }
+  const Tag_UnDoData& GetRecord(size_t index) const { return m_records[index]; }
+
+ private:
+  static void DropRecord(Tag_UnDoData& record);
+
+  std::vector<Tag_UnDoData> m_records;
+};
+
+}  // namespace vorla

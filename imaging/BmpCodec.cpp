@@ -1,0 +1,348 @@
+#include "imaging/BmpCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "imaging/PixBridge.h"
+
+namespace vorla {
+
+namespace {
+
+constexpr size_t kFileHeaderSize = 14;
+constexpr int32_t kMaxSide = 1 << 17;
+
+enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// What the file's headers say, checked against the file's size.
+struct BmpHeader {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool topDown = false;
+  uint16_t bits = 0;
+  uint32_t compression = kRgb;
+  uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+  std::vector<DibColour> palette;
+  size_t pixelOffset = 0;
+  int32_t xDpi = 0;
+  int32_t yDpi = 0;
+};
+
+bool Refuse(std::string* why, const char* text) {
+  if (why) *why = text;
+  return false;
+}
+
+int32_t DpiFromPelsPerMeter(uint32_t ppm) {
+  const auto value = static_cast<int32_t>(ppm);
+  return value > 0 ? static_cast<int32_t>(std::lround(value * 0.0254)) : 0;
+}
+
+int DeliveredBits(uint16_t bits) { return bits == 2 ? 4 : bits > 8 ? 24 : bits; }
+
+// Reads the information header of any kind in use (12-byte OS/2, 16/64-byte OS/2 2,
+// 40-byte and its 52/56/108/124-byte extensions), the masks and the colour table.
+bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* why) {
+  if (!LooksLikeBmp(data, size) || size < kFileHeaderSize + 16)
+    return Refuse(why, "the bitmap file is truncated");
+  BmpHeader h;
+  h.pixelOffset = U32(data + 10);
+  const uint32_t headerSize = U32(data + 14);
+  const uint8_t* info = data + kFileHeaderSize;
+  if (headerSize < 12 || size_t(headerSize) > size - kFileHeaderSize)
+    return Refuse(why, "the bitmap file's header is damaged");
+  uint16_t planes = 1;
+  uint32_t colours = 0;
+  size_t entrySize = 4;
+  if (headerSize == 12) {
+    h.width = U16(info + 4);
+    h.height = U16(info + 6);
+    planes = U16(info + 8);
+    h.bits = U16(info + 10);
+    entrySize = 3;
+  } else if (headerSize >= 16) {
+    h.width = static_cast<int32_t>(U32(info + 4));
+    h.height = static_cast<int32_t>(U32(info + 8));
+    planes = U16(info + 12);
+    h.bits = U16(info + 14);
+    if (headerSize >= 40) {
+      h.compression = U32(info + 16);
+      h.xDpi = DpiFromPelsPerMeter(U32(info + 24));
+      h.yDpi = DpiFromPelsPerMeter(U32(info + 28));
+      colours = U32(info + 32);
+    }
+    // The 64-byte OS/2 header uses 3 and 4 for its own Huffman and 24-bit run codings.
+    if (headerSize == 64 && h.compression > kRle4)
+      return Refuse(why, "this bitmap file's compression is not supported");
+  } else {
+    return Refuse(why, "the bitmap file's header is damaged");
+  }
+  if (planes != 1) return Refuse(why, "the bitmap file's header is damaged");
+  if (h.height < 0) {
+    h.topDown = true;
+    h.height = h.height == INT32_MIN ? 0 : -h.height;
+  }
+  if (h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide)
+    return Refuse(why, "the bitmap file states an impossible size");
+
+  const bool bitFields = h.compression == kBitFields || h.compression == kAlphaBitFields;
+  const bool depthFits =
+      (h.compression == kRgb && (h.bits == 1 || h.bits == 2 || h.bits == 4 || h.bits == 8 ||
+                                 h.bits == 16 || h.bits == 24 || h.bits == 32)) ||
+      (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4) ||
+      (bitFields && (h.bits == 16 || h.bits == 32));
+  if (!depthFits) return Refuse(why, "this kind of bitmap file is not supported");
+  if (h.topDown && (h.compression == kRle8 || h.compression == kRle4))
+    return Refuse(why, "the bitmap file's header is damaged");
+
+  size_t tableStart = kFileHeaderSize + headerSize;
+  if (bitFields) {
+    const size_t count = h.compression == kAlphaBitFields ? 4 : 3;
+    // A 40-byte header is followed by its masks; longer headers hold them inside.
+    const uint8_t* m = info + 40;
+    if (headerSize == 40) tableStart += 4 * count;
+    else if (headerSize < 52) return Refuse(why, "the bitmap file's header is damaged");
+    if (tableStart > size) return Refuse(why, "the bitmap file is truncated");
+    for (size_t i = 0; i < count; ++i) h.masks[i] = U32(m + 4 * i);
+    if (headerSize >= 56 && count == 3) h.masks[3] = U32(info + 52);
+  } else if (h.bits == 16) {
+    h.masks[0] = 0x7C00;
+    h.masks[1] = 0x03E0;
+    h.masks[2] = 0x001F;
+  }
+
+  if (h.bits <= 8) {
+    const size_t full = size_t(1) << h.bits;
+    size_t entries = colours != 0 && colours < full ? colours : full;
+    // Some writers state the full table but end it early at the pixel offset.
+    if (h.pixelOffset > tableStart)
+      entries = std::min(entries, (h.pixelOffset - tableStart) / entrySize);
+    if (entries == 0 || tableStart + entries * entrySize > size)
+      return Refuse(why, "the bitmap file's colour table is damaged");
+    for (size_t i = 0; i < entries; ++i) {
+      const uint8_t* e = data + tableStart + i * entrySize;
+      h.palette.push_back({e[0], e[1], e[2]});
+    }
+  }
+  if (h.pixelOffset < tableStart || h.pixelOffset >= size)
+    return Refuse(why, "the bitmap file is truncated");
+  *out = std::move(h);
+  return true;
+}
+
+// Channel value under a mask, scaled to 0-255: v·255 ÷ (2^n − 1), rounded.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint32_t max = 0;
+  explicit Channel(uint32_t m) : mask(m) {
+    if (!m) return;
+    while (!((m >> shift) & 1)) ++shift;
+    max = m >> shift;
+  }
+  uint8_t operator()(uint32_t v) const {
+    if (!max) return 0;
+    return static_cast<uint8_t>((((v & mask) >> shift) * 255 + max / 2) / max);
+  }
+};
+
+// Index rows of 1, 4 and 8 bits are the kit's own layout; 2-bit rows widen to 4 bits.
+void CopyIndexRow(const uint8_t* in, uint16_t bits, int32_t width, uint8_t* out, size_t outStride) {
+  if (bits != 2) {
+    std::memcpy(out, in, outStride);
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x) {
+    const auto v = static_cast<uint8_t>((in[x >> 2] >> (2 * (3 - (x & 3)))) & 3);
+    out[x >> 1] = static_cast<uint8_t>(out[x >> 1] | ((x & 1) ? v : v << 4));
+  }
+}
+
+// Packed 16- or 32-bit pixels to blue, green, red; alpha, when the file has a mask for
+// it, is flattened onto white.
+void CopyMaskedRow(const uint8_t* in, const BmpHeader& h, bool useAlpha, uint8_t* out) {
+  const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
+  for (int32_t x = 0; x < h.width; ++x) {
+    const uint32_t v = h.bits == 16 ? U16(in + 2 * x) : U32(in + 4 * x);
+    int r = red(v), g = green(v), b = blue(v);
+    if (useAlpha) {
+      const int a = alpha(v);
+      r = (r * a + 255 * (255 - a) + 127) / 255;
+      g = (g * a + 255 * (255 - a) + 127) / 255;
+      b = (b * a + 255 * (255 - a) + 127) / 255;
+    }
+    out[3 * x] = uint8_t(b);
+    out[3 * x + 1] = uint8_t(g);
+    out[3 * x + 2] = uint8_t(r);
+  }
+}
+
+// A file whose alpha channel is zero everywhere was written by a program that does not
+// use alpha; it means opaque then.
+bool AlphaInUse(const uint8_t* pixels, const BmpHeader& h, size_t stride) {
+  if (!h.masks[3]) return false;
+  const Channel alpha(h.masks[3]);
+  for (int32_t r = 0; r < h.height; ++r) {
+    const uint8_t* row = pixels + size_t(r) * stride;
+    for (int32_t x = 0; x < h.width; ++x) {
+      const uint32_t v = h.bits == 16 ? U16(row + 2 * x) : U32(row + 4 * x);
+      if (alpha(v) != 0) return true;
+    }
+  }
+  return false;
+}
+
+bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
+                        size_t outStride, std::string* why) {
+  const size_t inStride = DibStride(h.width, h.bits);
+  if (inStride * size_t(h.height) > size - h.pixelOffset)
+    return Refuse(why, "the bitmap file is truncated");
+  const uint8_t* in = data + h.pixelOffset;
+  const bool masked = h.bits == 16 || h.bits == 32;
+  const bool useAlpha = masked && AlphaInUse(in, h, inStride);
+  for (int32_t r = 0; r < h.height; ++r) {
+    const uint8_t* row = in + size_t(h.topDown ? h.height - 1 - r : r) * inStride;
+    uint8_t* out = pixels + size_t(r) * outStride;
+    if (h.bits <= 8) CopyIndexRow(row, h.bits, h.width, out, outStride);
+    else if (h.bits == 24) std::memcpy(out, row, size_t(h.width) * 3);
+    else CopyMaskedRow(row, h, useAlpha, out);
+  }
+  return true;
+}
+
+// Run-length coded 8- or 4-bit rows: pairs (count, index) or escapes 0,0 end of row,
+// 0,1 end of picture, 0,2,dx,dy move, 0,n n literal pixels padded to a 16-bit boundary.
+// Pixels that fall outside the picture are dropped; a file that ends before its end
+// marker, or before its last row, is truncated.
+bool DecodeRunLength(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
+                     size_t stride, std::string* why) {
+  const bool four = h.bits == 4;
+  auto put = [&](int32_t x, int32_t y, uint8_t index) {
+    if (x < 0 || x >= h.width || y < 0 || y >= h.height) return;
+    uint8_t* row = pixels + size_t(y) * stride;
+    if (!four) row[x] = index;
+    else if (x & 1) row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (index & 0x0F));
+    else row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | (index << 4));
+  };
+  size_t p = h.pixelOffset;
+  int32_t x = 0, y = 0;
+  while (p + 2 <= size) {
+    const uint8_t count = data[p], value = data[p + 1];
+    p += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i) {
+        const uint8_t index = four ? uint8_t((i & 1) ? value & 0x0F : value >> 4) : value;
+        put(x++, y, index);
+      }
+      continue;
+    }
+    if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      return true;
+    } else if (value == 2) {
+      if (p + 2 > size) break;
+      x += data[p];
+      y += data[p + 1];
+      p += 2;
+    } else {
+      const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+      if (p + bytes > size) break;
+      for (int i = 0; i < value; ++i) {
+        const uint8_t b = data[p + size_t(four ? i / 2 : i)];
+        put(x++, y, four ? uint8_t((i & 1) ? b & 0x0F : b >> 4) : b);
+      }
+      p += (bytes + 1) & ~size_t(1);
+    }
+    if (y >= h.height) return true;
+  }
+  return Refuse(why, "the bitmap file is truncated");
+}
+
+// Padding bits at the end of 1-bit rows get the lighter entry's value: paper.
+void PadOneBitRows(uint8_t* pixels, const BmpHeader& h, size_t stride) {
+  const int lighter = h.palette.size() >= 2 &&
+                              Lightness(h.palette[1].red, h.palette[1].green, h.palette[1].blue) <
+                                  Lightness(h.palette[0].red, h.palette[0].green, h.palette[0].blue)
+                          ? 0
+                          : 1;
+  const int32_t used = h.width;
+  for (int32_t r = 0; r < h.height; ++r) {
+    uint8_t* row = pixels + size_t(r) * stride;
+    for (size_t bit = size_t(used); bit < stride * 8; ++bit) {
+      const auto mask = static_cast<uint8_t>(0x80 >> (bit & 7));
+      row[bit >> 3] = static_cast<uint8_t>(lighter ? row[bit >> 3] | mask : row[bit >> 3] & ~mask);
+    }
+  }
+}
+
+}  // namespace
+
+bool LooksLikeBmp(const uint8_t* data, size_t size) {
+  return data && size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+bool ReadBmpInfo(const uint8_t* data, size_t size, IKFileInfo* info, std::string* why) {
+  BmpHeader h;
+  if (!ParseHeader(data, size, &h, why)) return false;
+  if (info) {
+    info->bitsPerPixel = static_cast<uint16_t>(DeliveredBits(h.bits));
+    info->format = IK_FORMAT_BMP;
+    info->width = h.width;
+    info->height = h.height;
+    info->xDpi = h.xDpi;
+    info->yDpi = h.yDpi;
+  }
+  return true;
+}
+
+IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
+  BmpHeader h;
+  if (!ParseHeader(data, size, &h, why)) return {};
+  const int bits = DeliveredBits(h.bits);
+  std::vector<uint8_t> bytes = NewDibBytes(h.width, h.height, bits, h.palette, h.xDpi, h.yDpi);
+  if (bytes.empty()) {
+    Refuse(why, "not enough memory for the picture");
+    return {};
+  }
+  uint8_t* pixels = bytes.data() + kDibHeaderSize + 4 * h.palette.size();
+  const size_t stride = DibStride(h.width, bits);
+  const bool decoded = h.compression == kRle8 || h.compression == kRle4
+                           ? DecodeRunLength(data, size, h, pixels, stride, why)
+                           : DecodeUncompressed(data, size, h, pixels, stride, why);
+  if (!decoded) return {};
+  if (bits == 1) PadOneBitRows(pixels, h, stride);
+  IKImage image = IKImage::FromDib(std::move(bytes));
+  if (!image) {
+    Refuse(why, "the bitmap file states an impossible size");
+    return {};
+  }
+  IKSetDpi(image, h.xDpi, h.yDpi);
+  return image;
+}
+
+std::vector<uint8_t> EncodeBmp(const IKImage& image) {
+  std::vector<uint8_t> file;
+  if (!image) return file;
+  const DibLayout& l = image.Layout();
+  file.resize(kFileHeaderSize + image.Size());
+  uint8_t* f = file.data();
+  f[0] = 'B';
+  f[1] = 'M';
+  auto put32 = [](uint8_t* p, size_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+  };
+  put32(f + 2, file.size());
+  put32(f + 10, kFileHeaderSize + l.pixelOffset);
+  std::memcpy(f + kFileHeaderSize, image.Data(), image.Size());
+  return file;
+}
+
+}  // namespace vorla

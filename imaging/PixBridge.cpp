@@ -1,0 +1,292 @@
+#include "imaging/PixBridge.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace vorla {
+
+namespace {
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+uint32_t PelsPerMeter(int32_t dpi) {
+  return dpi > 0 ? static_cast<uint32_t>(std::lround(dpi / 0.0254)) : 0;
+}
+
+std::vector<DibColour> GreyRamp(int entries) {
+  std::vector<DibColour> ramp(static_cast<size_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
+    ramp[size_t(i)] = {level, level, level};
+  }
+  return ramp;
+}
+
+// A colour map entry flattened onto white by its alpha: c' = (c·a + 255·(255 − a)) ÷ 255.
+DibColour FlattenOnWhite(l_int32 r, l_int32 g, l_int32 b, l_int32 a) {
+  auto mix = [a](l_int32 c) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
+  return {mix(b), mix(g), mix(r)};
+}
+
+// Brings the pix to a depth the packed bitmap can hold directly (1, 2, 4, 8 or 32 without
+// alpha); 2 bits are widened while copying. Null with why set when it cannot.
+PixPtr DeliverableDepth(PIX* pix, std::string* why) {
+  const l_int32 d = pixGetDepth(pix);
+  switch (d) {
+    case 1:
+    case 2:
+    case 4:
+    case 8: return PixPtr(pixClone(pix));
+    case 16: {
+      // Only the high byte of each sample carries visible difference at 8 bits.
+      PixPtr grey(pixConvert16To8(pix, L_MS_BYTE));
+      if (!grey && why) *why = "the 16-bit picture could not be reduced";
+      return grey;
+    }
+    case 32: {
+      PixPtr flat(pixGetSpp(pix) == 4 ? pixRemoveAlpha(pix) : pixClone(pix));
+      if (!flat && why) *why = "the picture's transparency could not be flattened";
+      return flat;
+    }
+    default:
+      if (why) *why = "pictures of " + std::to_string(d) + " bits per pixel are not supported";
+      return nullptr;
+  }
+}
+
+// The colour table for a pix of depth 1 to 8, and whether its bits must be inverted
+// (a plain 1-bit pix means black by 1; the packed bitmap gets black, white instead).
+std::vector<DibColour> PaletteFor(PIX* pix, bool* invert) {
+  *invert = false;
+  const l_int32 d = pixGetDepth(pix);
+  if (PIXCMAP* cmap = pixGetColormap(pix)) {
+    std::vector<DibColour> palette;
+    const l_int32 n = pixcmapGetCount(cmap);
+    for (l_int32 i = 0; i < n && i < (1 << (d == 2 ? 4 : d)); ++i) {
+      l_int32 r = 0, g = 0, b = 0, a = 255;
+      pixcmapGetRGBA(cmap, i, &r, &g, &b, &a);
+      palette.push_back(FlattenOnWhite(r, g, b, a));
+    }
+    if (!palette.empty()) return palette;
+  }
+  switch (d) {
+    case 1: *invert = true; return {{0, 0, 0}, {255, 255, 255}};
+    case 2:
+    case 4: return GreyRamp(16);
+    default: return GreyRamp(256);
+  }
+}
+
+// Index of the lighter of a 1-bit table's two entries: the paper value for padding bits.
+int LighterIndex(const std::vector<DibColour>& palette) {
+  if (palette.size() < 2) return 1;
+  auto light = [](const DibColour& c) { return Lightness(c.red, c.green, c.blue); };
+  return light(palette[1]) >= light(palette[0]) ? 1 : 0;
+}
+
+// Stored row r of the bitmap receives pix row h − 1 − r; words are written most
+// significant byte first, which is the bitmap's left-to-right pixel order.
+void CopyWordRows(PIX* pix, bool invert, uint8_t* pixels, size_t stride) {
+  const l_int32 h = pixGetHeight(pix);
+  const l_int32 wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  const uint32_t flip = invert ? 0xFFFFFFFFu : 0u;
+  for (l_int32 r = 0; r < h; ++r) {
+    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
+    uint8_t* out = pixels + size_t(r) * stride;
+    for (l_int32 j = 0; j < wpl; ++j) {
+      const uint32_t word = line[j] ^ flip;
+      out[4 * j] = uint8_t(word >> 24);
+      out[4 * j + 1] = uint8_t(word >> 16);
+      out[4 * j + 2] = uint8_t(word >> 8);
+      out[4 * j + 3] = uint8_t(word);
+    }
+  }
+}
+
+// 2-bit pixels become 4-bit ones with the same index (colour map) or the same grey
+// (v → 5v on the 16-level ramp).
+void CopyTwoBitRows(PIX* pix, bool hasMap, uint8_t* pixels, size_t stride) {
+  const l_int32 w = pixGetWidth(pix);
+  const l_int32 h = pixGetHeight(pix);
+  const l_int32 wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  for (l_int32 r = 0; r < h; ++r) {
+    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
+    uint8_t* out = pixels + size_t(r) * stride;
+    for (l_int32 x = 0; x < w; ++x) {
+      const l_uint32 v = (line[x >> 4] >> (2 * (15 - (x & 15)))) & 3;
+      const auto nibble = static_cast<uint8_t>(hasMap ? v : v * 5);
+      out[x >> 1] = static_cast<uint8_t>(out[x >> 1] | ((x & 1) ? nibble : nibble << 4));
+    }
+  }
+}
+
+// A 32-bit pix word is R, G, B, A from the most significant byte down.
+void CopyColourRows(PIX* pix, uint8_t* pixels, size_t stride) {
+  const l_int32 w = pixGetWidth(pix);
+  const l_int32 h = pixGetHeight(pix);
+  const l_int32 wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  for (l_int32 r = 0; r < h; ++r) {
+    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
+    uint8_t* out = pixels + size_t(r) * stride;
+    for (l_int32 x = 0; x < w; ++x) {
+      const l_uint32 word = line[x];
+      out[3 * x] = uint8_t(word >> 8);
+      out[3 * x + 1] = uint8_t(word >> 16);
+      out[3 * x + 2] = uint8_t(word >> 24);
+    }
+  }
+}
+
+bool IsGreyRamp(const uint8_t* table, uint32_t entries) {
+  if (entries < 2) return false;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint8_t* e = table + 4 * i;
+    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
+    if (e[0] != level || e[1] != level || e[2] != level) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SilenceLeptonica() {
+  static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
+  (void)silenced;
+}
+
+std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel,
+                                 const std::vector<DibColour>& palette, int32_t xDpi,
+                                 int32_t yDpi) {
+  std::vector<uint8_t> bytes;
+  if (width <= 0 || height <= 0) return bytes;
+  const size_t entries = bitsPerPixel <= 8 ? palette.size() : 0;
+  const size_t stride = DibStride(width, bitsPerPixel);
+  const size_t pixelOffset = kDibHeaderSize + 4 * entries;
+  if (stride * size_t(height) > kMaxDibBytes) return bytes;
+  try {
+    bytes.assign(pixelOffset + stride * size_t(height), 0);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  uint8_t* h = bytes.data();
+  PutU32(h, kDibHeaderSize);
+  PutU32(h + 4, static_cast<uint32_t>(width));
+  PutU32(h + 8, static_cast<uint32_t>(height));
+  PutU16(h + 12, 1);
+  PutU16(h + 14, static_cast<uint16_t>(bitsPerPixel));
+  PutU32(h + 20, static_cast<uint32_t>(stride * size_t(height)));
+  PutU32(h + 24, PelsPerMeter(xDpi));
+  PutU32(h + 28, PelsPerMeter(yDpi));
+  PutU32(h + 32, static_cast<uint32_t>(entries));
+  for (size_t i = 0; i < entries; ++i) {
+    h[kDibHeaderSize + 4 * i] = palette[i].blue;
+    h[kDibHeaderSize + 4 * i + 1] = palette[i].green;
+    h[kDibHeaderSize + 4 * i + 2] = palette[i].red;
+  }
+  return bytes;
+}
+
+IKImage DibFromPix(PIX* source, std::string* why) {
+  if (!source) return {};
+  SilenceLeptonica();
+  PixPtr pix = DeliverableDepth(source, why);
+  if (!pix) return {};
+  const l_int32 d = pixGetDepth(pix.get());
+  const int bits = d == 32 ? 24 : d == 2 ? 4 : d;
+  bool invert = false;
+  std::vector<DibColour> palette;
+  if (bits <= 8) palette = PaletteFor(pix.get(), &invert);
+  const bool hasMap = pixGetColormap(pix.get()) != nullptr;
+  // Padding bits of a 1-bit row are paper; after inversion a 0 in the pix becomes 1.
+  if (d == 1) pixSetPadBits(pix.get(), invert ? 0 : LighterIndex(palette));
+  else if (d < 32) pixSetPadBits(pix.get(), 0);
+
+  std::vector<uint8_t> bytes =
+      NewDibBytes(pixGetWidth(pix.get()), pixGetHeight(pix.get()), bits, palette,
+                  pixGetXRes(pix.get()), pixGetYRes(pix.get()));
+  if (bytes.empty()) {
+    if (why) *why = "not enough memory for the picture";
+    return {};
+  }
+  const size_t offset = kDibHeaderSize + 4 * palette.size();
+  const size_t stride = DibStride(pixGetWidth(pix.get()), bits);
+  if (d == 32) CopyColourRows(pix.get(), bytes.data() + offset, stride);
+  else if (d == 2) CopyTwoBitRows(pix.get(), hasMap, bytes.data() + offset, stride);
+  else CopyWordRows(pix.get(), invert, bytes.data() + offset, stride);
+
+  IKImage image = IKImage::FromDib(std::move(bytes));
+  if (!image) {
+    if (why) *why = "the picture's size is not supported";
+    return {};
+  }
+  IKSetDpi(image, pixGetXRes(pix.get()), pixGetYRes(pix.get()));
+  return image;
+}
+
+PixPtr PixFromDib(const IKImage& image) {
+  if (!image) return nullptr;
+  SilenceLeptonica();
+  const DibLayout& l = image.Layout();
+  const bool colour = l.bitCount == 24;
+  PixPtr pix(pixCreateNoInit(l.width, l.height, colour ? 32 : l.bitCount));
+  if (!pix) return nullptr;
+  pixSetResolution(pix.get(), image.XDpi(), image.YDpi());
+  const l_int32 wpl = pixGetWpl(pix.get());
+  l_uint32* data = pixGetData(pix.get());
+  const uint8_t* table = image.Data() + kDibHeaderSize;
+
+  if (colour) {
+    for (int32_t y = 0; y < l.height; ++y) {
+      const uint8_t* row = image.RowFromTop(y);
+      l_uint32* line = data + size_t(y) * size_t(wpl);
+      for (int32_t x = 0; x < l.width; ++x) {
+        const uint8_t* p = row + 3 * x;
+        line[x] = l_uint32(p[2]) << 24 | l_uint32(p[1]) << 16 | l_uint32(p[0]) << 8;
+      }
+    }
+    return pix;
+  }
+
+  // Palette pictures: a black, white table inverts into leptonica's 1 = black; a grey ramp
+  // needs no map; anything else carries the table as a colour map.
+  bool invert = false;
+  bool needMap = true;
+  if (l.bitCount == 1 && l.paletteEntries == 2) {
+    const uint8_t* e0 = table;
+    const uint8_t* e1 = table + 4;
+    const bool blackWhite = Lightness(e0[2], e0[1], e0[0]) == 0 && Lightness(e1[2], e1[1], e1[0]) == 255;
+    const bool whiteBlack = Lightness(e0[2], e0[1], e0[0]) == 255 && Lightness(e1[2], e1[1], e1[0]) == 0;
+    invert = blackWhite;
+    needMap = !blackWhite && !whiteBlack;
+  } else if (l.bitCount != 1) {
+    needMap = !(l.paletteEntries == (1u << l.bitCount) && IsGreyRamp(table, l.paletteEntries));
+  }
+  const uint32_t flip = invert ? 0xFFFFFFFFu : 0u;
+  for (int32_t y = 0; y < l.height; ++y) {
+    const uint8_t* row = image.RowFromTop(y);
+    l_uint32* line = data + size_t(y) * size_t(wpl);
+    for (l_int32 j = 0; j < wpl; ++j) {
+      const uint8_t* b = row + 4 * j;
+      line[j] = (l_uint32(b[0]) << 24 | l_uint32(b[1]) << 16 | l_uint32(b[2]) << 8 | b[3]) ^ flip;
+    }
+  }
+  if (needMap) {
+    PIXCMAP* cmap = pixcmapCreate(l.bitCount);
+    for (uint32_t i = 0; i < l.paletteEntries; ++i)
+      pixcmapAddColor(cmap, table[4 * i + 2], table[4 * i + 1], table[4 * i]);
+    pixSetColormap(pix.get(), cmap);
+  }
+  return pix;
+}
+
+}  // namespace vorla

@@ -1,0 +1,81 @@
+#pragma once
+// Shared fixtures of the document tests: a view that records what the document asks of it,
+// and small pictures built byte by byte.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/DocView.h"
+#include "imaging/ImagingKit.h"
+
+namespace vorla::testing {
+
+class RecordingView : public IDocView {
+ public:
+  void ResetView() override { calls.push_back("ResetView"); }
+  void SetMode(int32_t mode) override { calls.push_back("SetMode " + std::to_string(mode)); }
+  void SetZoomDirect(int32_t z) override {
+    zoom = z;
+    calls.push_back("SetZoomDirect " + std::to_string(z));
+  }
+  int32_t GetZoom() const override { return zoom; }
+  void RebuildDisplayImage(int32_t keep) override {
+    calls.push_back("RebuildDisplayImage " + std::to_string(keep));
+  }
+  Rect GetScreenRect() const override { return screen; }
+  void ShowZoomInZoomBox(int32_t z) override { calls.push_back("ZoomBox " + std::to_string(z)); }
+  void RefreshAllViews() override { calls.push_back("Refresh"); }
+  void SetBackground(int32_t state) override {
+    calls.push_back("Background " + std::to_string(state));
+  }
+
+  Rect screen{0, 0, 1000, 800};
+  int32_t zoom = 100;
+  std::vector<std::string> calls;
+};
+
+// A packed bitmap from its parts: rows are given bottom row first, each already padded.
+inline IKImage MakeDib(int32_t width, int32_t height, int bits,
+                       const std::vector<uint32_t>& palette, const std::vector<uint8_t>& pixels,
+                       int32_t dpi = 0) {
+  std::vector<uint8_t> bytes(kDibHeaderSize + 4 * palette.size() + pixels.size(), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, uint32_t(width));
+  put32(8, uint32_t(height));
+  bytes[12] = 1;
+  bytes[14] = uint8_t(bits);
+  put32(20, uint32_t(pixels.size()));
+  const uint32_t ppm = dpi > 0 ? uint32_t(dpi / 0.0254 + 0.5) : 0;
+  put32(24, ppm);
+  put32(28, ppm);
+  put32(32, uint32_t(palette.size()));
+  for (size_t i = 0; i < palette.size(); ++i) put32(kDibHeaderSize + 4 * i, palette[i]);
+  std::memcpy(bytes.data() + kDibHeaderSize + 4 * palette.size(), pixels.data(), pixels.size());
+  return IKImage::FromDib(std::move(bytes));
+}
+
+// A white colour picture with a black rectangle [x0, x1) × [y0, y1), rows counted from the top.
+inline IKImage MakeColourPicture(int32_t w, int32_t h, int32_t dpi, int32_t x0, int32_t y0,
+                                 int32_t x1, int32_t y1) {
+  IKImage img = IKCreateImage(w, h, 24, 255, 255, 255);
+  IKSetDpi(img, dpi, dpi);
+  const DibLayout& l = img.Layout();
+  uint8_t* px = img.MutableData() + l.pixelOffset;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* row = px + size_t(h - 1 - y) * l.stride;
+    std::memset(row + 3 * x0, 0, size_t(3 * (x1 - x0)));
+  }
+  return img;
+}
+
+// Pixel (x, y from the top) of a 1-bit image: 1 paper, 0 ink.
+inline int BitAt(const IKImage& img, int32_t x, int32_t y) {
+  return (img.RowFromTop(y)[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+}  // namespace vorla::testing

@@ -1,0 +1,285 @@
+// The working canvas: sizes and origins, the byte-level paste of every depth, and the tilt
+// correction with its roll-back.
+#include <gtest/gtest.h>
+
+#include "core/Units.h"
+#include "document/VorlaScanDoc.h"
+#include "tests/document/DocFixtures.h"
+
+namespace vorla {
+namespace {
+
+using testing::BitAt;
+using testing::MakeColourPicture;
+using testing::MakeDib;
+using testing::RecordingView;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+
+struct CanvasCase {
+  const char* name;
+  int32_t w, h, dpi;
+  int32_t canvasW, canvasH, canvasDpi;
+};
+
+class CanvasSizeTest : public ::testing::TestWithParam<CanvasCase> {};
+
+TEST_P(CanvasSizeTest, SizeResolutionOriginAndPlacement) {
+  const CanvasCase& c = GetParam();
+  // A black pixel in the picture's top-left corner shows where the picture landed.
+  CVorlaScanDoc doc;
+  ASSERT_EQ(doc.AcquireImage(MakeColourPicture(c.w, c.h, c.dpi, 0, 0, 1, 1)), 1);
+  ASSERT_EQ(doc.PrepareCanvas(1), 1);
+
+  IKImageInfo info;
+  ASSERT_EQ(IKGetImageType(doc.GetCanvasImage(), &info), 1);
+  EXPECT_EQ(info.width, c.canvasW);
+  EXPECT_EQ(info.height, c.canvasH);
+  EXPECT_EQ(info.bitsPerPixel, 24);
+  EXPECT_EQ(info.xDpi, c.canvasDpi);
+  EXPECT_EQ(info.yDpi, c.canvasDpi);
+  // The origin is half the 10 % margin, converted at the document's resolution (400 here).
+  EXPECT_EQ(doc.GetOrigin().x, PixelsToUnits(int32_t(c.canvasW * 0.1 * 0.5), 400, 100));
+  EXPECT_EQ(doc.GetOrigin().y, PixelsToUnits(int32_t(c.canvasH * 0.1 * 0.5), 400, 100));
+
+  const int32_t left = c.canvasW / 2 - c.w / 2;
+  // Stored rows count from the bottom: the picture's top row is stored row h - 1.
+  const int32_t topRow = c.canvasH / 2 - c.h / 2 + c.h - 1;
+  const uint8_t* row = doc.GetCanvasImage().StoredRow(topRow);
+  EXPECT_EQ(row[3 * left], 0) << "the picture's corner pixel";
+  EXPECT_EQ(row[3 * left + 3], 255);
+  EXPECT_EQ(doc.GetCanvasImage().StoredRow(topRow + 1)[3 * left], 255) << "paper above it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, CanvasSizeTest,
+    ::testing::Values(CanvasCase{"OneInchAt300", 100, 100, 300, 300, 300, 300},
+                      CanvasCase{"NoResolutionIs400", 100, 100, 0, 400, 400, 0},
+                      CanvasCase{"LargeAt400", 2000, 1000, 400, 2208, 1100, 400},
+                      CanvasCase{"Below72IsUnstated", 100, 100, 50, 118, 110, 0},
+                      CanvasCase{"OddSizes", 333, 77, 96, 375, 96, 96}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Canvas, LargeOriginMatchesMargin) {
+  CVorlaScanDoc doc;
+  ASSERT_EQ(doc.AcquireImage(MakeColourPicture(2000, 1000, 400, 0, 0, 1, 1)), 1);
+  ASSERT_EQ(doc.PrepareCanvas(1), 1);
+  EXPECT_EQ(doc.GetOrigin(), (Point{PixelsToUnits(110, 400, 100), PixelsToUnits(55, 400, 100)}));
+}
+
+TEST(Canvas, WithoutMarginIsBlankOfPictureSize) {
+  CVorlaScanDoc doc;
+  ASSERT_EQ(doc.AcquireImage(MakeColourPicture(50, 40, 300, 0, 0, 50, 40)), 1);
+  ASSERT_EQ(doc.PrepareCanvas(0), 1);
+  IKImageInfo info;
+  ASSERT_EQ(IKGetImageType(doc.GetCanvasImage(), &info), 1);
+  EXPECT_EQ(info.width, 50);
+  EXPECT_EQ(info.height, 40);
+  EXPECT_EQ(info.xDpi, 300);
+  EXPECT_EQ(doc.GetOrigin(), (Point{0, 0}));
+  // The picture is not copied: the all-black picture leaves a white page.
+  EXPECT_EQ(doc.GetCanvasImage().StoredRow(20)[30], 255);
+}
+
+TEST(Canvas, FailureKeepsPreviousCanvas) {
+  CVorlaScanDoc doc;
+  ASSERT_EQ(doc.AcquireImage(MakeColourPicture(20, 20, 300, 0, 0, 1, 1)), 1);
+  ASSERT_EQ(doc.PrepareCanvas(1), 1);
+  const IKImage kept = doc.GetCanvasImage();
+  EXPECT_EQ(doc.AcquireImage(IKImage{}), 0);
+  EXPECT_EQ(doc.PrepareCanvas(1), 0) << "no source to describe";
+  EXPECT_TRUE(doc.GetCanvasImage().SharesBytesWith(kept));
+  EXPECT_EQ(doc.GetOrigin(), (Point{0, 0}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The paste, byte by byte
+
+// A 1-bit canvas of the kit (black, white table) filled white.
+IKImage WhiteBilevel(int32_t w, int32_t h) { return IKCreateImage(w, h, 1, 255, 255, 255); }
+
+TEST(Paste, WhiteFirstBilevelIsInvertedToPaperOne) {
+  // Width 13: two bytes per row, three unused bits. Bit 1 = ink in this picture.
+  // Row 0 (stored): ink at x = 0 and x = 12; row 1: no ink.
+  const IKImage pic = MakeDib(13, 2, 1, {kWhite, kBlack},
+                              {0x80, 0x08, 0, 0, /**/ 0x00, 0x00, 0, 0});
+  const IKImage out = CVorlaScanDoc::PastePicture(WhiteBilevel(64, 4), pic, 32, 2);
+  ASSERT_FALSE(out.IsNull());
+  // Start byte ((32 - 6) + 7) ÷ 8 = 4, start row 2 - 1 = 1.
+  const uint8_t* r1 = out.StoredRow(1);
+  EXPECT_EQ(r1[4], 0x7F) << "ink at the first pixel is 0, paper 1";
+  EXPECT_EQ(r1[5], 0xF7) << "ink at x = 12, the three unused bits paper";
+  EXPECT_EQ(r1[6], 0xFF);
+  EXPECT_EQ(out.StoredRow(2)[4], 0xFF);
+  EXPECT_EQ(out.StoredRow(2)[5], 0xFF) << "unused bits are paper, not complemented zeros";
+  // The canvas keeps its own black-then-white table.
+  const uint8_t* palette = out.Data() + kDibHeaderSize;
+  EXPECT_EQ(palette[0], 0);
+  EXPECT_EQ(palette[4], 255);
+}
+
+TEST(Paste, WhiteFirstBilevelThroughDocumentBinarizesAsInk) {
+  RecordingView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  // 8 × 8, one ink pixel (bit 1) at the top-left corner.
+  std::vector<uint8_t> px(8 * 4, 0);
+  px[7 * 4] = 0x80;
+  ASSERT_EQ(doc.OpenPicture(MakeDib(8, 8, 1, {kWhite, kBlack}, px, 300), "w"), 1);
+  const IKImage& bin = doc.GetBinaryImage();
+  // A bilevel picture starts on the next whole byte: ((150 - 4) + 7) ÷ 8 bytes in.
+  const int32_t left = ((doc.GetImageWidth() / 2 - 4) + 7) / 8 * 8;
+  const int32_t top = doc.GetImageHeight() - (doc.GetImageHeight() / 2 - 4 + 8);
+  EXPECT_EQ(BitAt(bin, left, top), 0);
+  EXPECT_EQ(BitAt(bin, left + 1, top), 1);
+  EXPECT_EQ(BitAt(bin, 0, 0), 1);
+}
+
+TEST(Paste, BilevelWidthMultipleOfEightIsCopiedUnchanged) {
+  const IKImage pic = MakeDib(16, 1, 1, {kBlack, kWhite}, {0xA5, 0x5A, 0x00, 0x00});
+  const IKImage out = CVorlaScanDoc::PastePicture(WhiteBilevel(64, 2), pic, 32, 1);
+  ASSERT_FALSE(out.IsNull());
+  const uint8_t* r = out.StoredRow(1);
+  // Start byte (32 - 8 + 7) ÷ 8 = 3.
+  EXPECT_EQ(r[2], 0xFF);
+  EXPECT_EQ(r[3], 0xA5);
+  EXPECT_EQ(r[4], 0x5A) << "last byte untouched";
+  EXPECT_EQ(r[5], 0xFF) << "the picture's row padding becomes fill";
+}
+
+TEST(Paste, NarrowCanvasFillStopsAtRowEnd) {
+  // Picture 33 pixels wide (g = 5, f = 8) on a 40-pixel canvas (rows of 8 bytes), starting
+  // at byte 1: the picture's padding would run to byte 8, one past the row, and past the
+  // end of the image on the last row.
+  std::vector<uint8_t> px(8 * 3, 0x00);  // all ink, black-first table
+  const IKImage pic = MakeDib(33, 3, 1, {kBlack, kWhite}, px);
+  const IKImage canvas = WhiteBilevel(40, 3);
+  const IKImage out = CVorlaScanDoc::PastePicture(canvas, pic, 20, 1);
+  ASSERT_FALSE(out.IsNull());
+  ASSERT_EQ(out.Size(), canvas.Size());
+  for (int32_t r = 0; r < 3; ++r) {
+    const uint8_t* row = out.StoredRow(r);
+    EXPECT_EQ(row[0], 0xFF) << "row " << r;
+    for (int b = 1; b <= 4; ++b) EXPECT_EQ(row[b], 0x00) << "row " << r << " byte " << b;
+    EXPECT_EQ(row[5], 0x7F) << "x = 32 ink, unused bits paper";
+    EXPECT_EQ(row[6], 0xFF);
+    EXPECT_EQ(row[7], 0xFF);
+  }
+}
+
+TEST(Paste, PictureOutsideCanvasIsClipped) {
+  // Larger than the canvas and off centre: only what falls inside is written.
+  std::vector<uint8_t> px(12 * 6, 0x00);
+  const IKImage pic = MakeDib(4, 6, 24, {}, px);
+  const IKImage out = CVorlaScanDoc::PastePicture(IKCreateImage(2, 2, 24, 255, 255, 255), pic, 0, 0);
+  ASSERT_FALSE(out.IsNull());
+  EXPECT_EQ(out.StoredRow(0)[0], 0x00);
+  EXPECT_EQ(out.StoredRow(1)[5], 0x00);
+}
+
+TEST(Paste, FourBitOddWidthFillsUnusedHalfByte) {
+  std::vector<uint32_t> greys;
+  for (uint32_t i = 0; i < 16; ++i) greys.push_back((i * 17) * 0x010101u);
+  // Width 3: nibbles 1, 2, 3 and an unused nibble holding 0.
+  const IKImage pic = MakeDib(3, 1, 4, greys, {0x12, 0x30, 0, 0});
+  const IKImage out = CVorlaScanDoc::PastePicture(IKCreateImage(16, 1, 4, 255, 255, 255), pic, 8, 0);
+  ASSERT_FALSE(out.IsNull());
+  // Start byte ((8 - 1) × 4 + 7) ÷ 8 = 4.
+  const uint8_t* r = out.StoredRow(0);
+  EXPECT_EQ(r[3], 0xFF);
+  EXPECT_EQ(r[4], 0x12);
+  EXPECT_EQ(r[5], 0x3F) << "the unused half-byte takes the fill index";
+  EXPECT_EQ(r[6], 0xFF);
+}
+
+TEST(Paste, EightBitFillIsFirstWhiteEntry) {
+  std::vector<uint32_t> palette(8, 0x808080);
+  palette[5] = kWhite;
+  palette[7] = kWhite;
+  const IKImage pic = MakeDib(2, 1, 8, palette, {1, 2, 0, 0});
+  const IKImage out = CVorlaScanDoc::PastePicture(IKCreateImage(8, 2, 8, 255, 255, 255), pic, 4, 1);
+  ASSERT_FALSE(out.IsNull());
+  EXPECT_EQ(out.StoredRow(0)[0], 5);
+  EXPECT_EQ(out.StoredRow(1)[0], 5);
+  EXPECT_EQ(out.StoredRow(1)[3], 1);
+  EXPECT_EQ(out.StoredRow(1)[4], 2);
+  EXPECT_EQ(out.StoredRow(1)[5], 5);
+  // The picture's table replaces the canvas's, so index 5 is white on the canvas too.
+  const uint8_t* e = out.Data() + kDibHeaderSize + 4 * 5;
+  EXPECT_EQ(e[0] & e[1] & e[2], 255);
+}
+
+TEST(Paste, TwentyFourBitOddWidth) {
+  // Width 3: 9 bytes per row, stride 12.
+  std::vector<uint8_t> px = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};
+  const IKImage pic = MakeDib(3, 1, 24, {}, px);
+  const IKImage out = CVorlaScanDoc::PastePicture(IKCreateImage(8, 1, 24, 255, 255, 255), pic, 4, 0);
+  ASSERT_FALSE(out.IsNull());
+  const uint8_t* r = out.StoredRow(0);
+  // Start column 3 × (4 - 1) = 9.
+  EXPECT_EQ(r[8], 255);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(r[9 + i], i + 1);
+  EXPECT_EQ(r[18], 255);
+}
+
+TEST(Paste, RefusesNullInputs) {
+  EXPECT_TRUE(CVorlaScanDoc::PastePicture(IKImage{}, WhiteBilevel(8, 8), 4, 4).IsNull());
+  EXPECT_TRUE(CVorlaScanDoc::PastePicture(WhiteBilevel(8, 8), IKImage{}, 4, 4).IsNull());
+}
+
+// ---------------------------------------------------------------------------------------
+// Tilt correction
+
+class RotateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.SetView(&view);
+    ASSERT_EQ(doc.OpenPicture(MakeColourPicture(600, 400, 300, 50, 150, 550, 250), "p"), 1);
+  }
+  RecordingView view;
+  CVorlaScanDoc doc;
+};
+
+TEST_F(RotateTest, FailureLeavesStateAsBefore) {
+  const IKImage source = doc.GetSourceImage();
+  const IKImage canvas = doc.GetCanvasImage();
+  const IKImage binary = doc.GetBinaryImage();
+  const Point origin = doc.GetOrigin();
+  const bool modified = doc.IsImageModified();
+  doc.SetView(nullptr);  // without a view the rotation cannot be shown and is refused
+  EXPECT_EQ(doc.RotatePicture(500), 0);
+  EXPECT_TRUE(doc.GetSourceImage().SharesBytesWith(source));
+  EXPECT_TRUE(doc.GetCanvasImage().SharesBytesWith(canvas));
+  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(binary));
+  EXPECT_FALSE(doc.IsRotated());
+  EXPECT_EQ(doc.IsImageModified(), modified);
+  EXPECT_EQ(doc.GetOrigin(), origin);
+  EXPECT_FALSE(doc.CanUndo()) << "the step's own snapshot was popped again";
+}
+
+TEST_F(RotateTest, RotationThenUndoRoundTrip) {
+  const IKImage source = doc.GetSourceImage();
+  const int32_t w = doc.GetImageWidth();
+  const int32_t h = doc.GetImageHeight();
+  ASSERT_EQ(doc.RotatePicture(1500), 1);
+  EXPECT_TRUE(doc.IsRotated());
+  EXPECT_TRUE(doc.IsImageModified());
+  EXPECT_FALSE(doc.GetSourceImage().SharesBytesWith(source));
+  EXPECT_GT(doc.GetImageWidth() * doc.GetImageHeight(), w * h) << "the canvas grew";
+  EXPECT_EQ(view.calls.back(), "Refresh");
+  EXPECT_EQ(view.calls[view.calls.size() - 2], "RebuildDisplayImage 0");
+
+  // Turning back grows the canvas again; undoing both gives the very pictures we had.
+  ASSERT_EQ(doc.RotatePicture(-1500), 1);
+  ASSERT_EQ(doc.Undo(), 1);
+  ASSERT_EQ(doc.Undo(), 1);
+  EXPECT_TRUE(doc.GetSourceImage().SharesBytesWith(source));
+  EXPECT_FALSE(doc.IsRotated());
+  EXPECT_EQ(doc.GetImageWidth(), w);
+  EXPECT_EQ(doc.GetImageHeight(), h);
+  EXPECT_FALSE(doc.CanUndo());
+}
+
+}  // namespace
+}  // namespace vorla

@@ -1,0 +1,174 @@
+// The undo history on its own (five records, the capture rule, hand-over on restore) and
+// through the document (threshold steps, sharing of pictures, restored flags).
+#include <gtest/gtest.h>
+
+#include "document/VorlaScanDoc.h"
+#include "editor/DocUndo.h"
+#include "tests/document/DocFixtures.h"
+
+namespace vorla {
+namespace {
+
+using testing::MakeColourPicture;
+using testing::RecordingView;
+
+// The fields a snapshot reads, held plainly.
+struct PlainSubject : IUndoSubject {
+  uint8_t threshold = 128;
+  IKImage source, canvas, binary;
+  uint16_t resolution = 400;
+  int32_t rotated = 0;
+  BezierPath path;
+  int32_t imageModified = 0, symbolModified = 0, originX = 0, originY = 0;
+  UndoFields UndoState() override {
+    return {threshold, source, canvas, binary, resolution, rotated, path,
+            imageModified, symbolModified, originX, originY};
+  }
+};
+
+TEST(DocUndo, SixPushesKeepTheNewestFive) {
+  PlainSubject s;
+  CDocUndo undo;
+  EXPECT_FALSE(undo.CanUndo());
+  for (uint8_t t = 1; t <= 6; ++t) {
+    s.threshold = t;
+    undo.AddUndoData(s);
+  }
+  ASSERT_EQ(undo.GetSize(), 5u);
+  EXPECT_EQ(undo.GetRecord(0).threshold, 2) << "the first push was dropped";
+  for (uint8_t t = 6; t >= 2; --t) {
+    undo.RestoreUndoData(s);
+    EXPECT_EQ(s.threshold, t);
+  }
+  EXPECT_FALSE(undo.CanUndo());
+  s.threshold = 99;
+  undo.RestoreUndoData(s);  // nothing to restore: nothing changes
+  EXPECT_EQ(s.threshold, 99);
+}
+
+TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
+  PlainSubject s;
+  s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
+  s.canvas = MakeColourPicture(16, 16, 0, 0, 0, 1, 1);
+  s.binary = IKConvertColor(s.canvas, 1, 128);
+  CDocUndo undo;
+  undo.AddUndoData(s);
+  ASSERT_EQ(undo.GetSize(), 1u);
+  EXPECT_TRUE(undo.GetRecord(0).sourceImage.SharesBytesWith(s.source)) << "shared, not copied";
+  EXPECT_TRUE(undo.GetRecord(0).canvasImage.SharesBytesWith(s.canvas));
+  EXPECT_TRUE(undo.GetRecord(0).binaryImage.SharesBytesWith(s.binary));
+
+  s.path = {{1, 2, PT_MOVETO}, {3, 4, PT_LINETO}, {5, 6, PT_LINETO | PT_CLOSEFIGURE}};
+  undo.AddUndoData(s);
+  const Tag_UnDoData& withPath = undo.GetRecord(1);
+  EXPECT_TRUE(withPath.sourceImage.IsNull());
+  EXPECT_TRUE(withPath.canvasImage.IsNull());
+  EXPECT_TRUE(withPath.binaryImage.IsNull());
+  ASSERT_TRUE(withPath.path);
+  EXPECT_EQ(*withPath.path, s.path);
+
+  // A restore appends to the path the subject holds and hands the images over.
+  s.path.clear();
+  s.originX = 7;
+  undo.RestoreUndoData(s);
+  EXPECT_EQ(s.path.size(), 3u);
+  EXPECT_EQ(s.originX, 0);
+  EXPECT_TRUE(s.source.IsNull());
+  undo.RemoveAllUndoData();
+  EXPECT_FALSE(undo.CanUndo());
+  EXPECT_EQ(s.source.ShareCount(), 0);
+}
+
+TEST(DocUndo, DroppedRecordsReleaseTheirPictures) {
+  PlainSubject s;
+  s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
+  CDocUndo undo;
+  for (int i = 0; i < 6; ++i) undo.AddUndoData(s);
+  EXPECT_EQ(s.source.ShareCount(), 1 + 5);
+  undo.RemoveAllUndoData();
+  EXPECT_EQ(s.source.ShareCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Through the document
+
+class DocUndoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.SetView(&view);
+    ASSERT_EQ(doc.OpenPicture(MakeColourPicture(300, 200, 300, 20, 20, 120, 80), "u"), 1);
+  }
+  // What the view does when the threshold slider is let go.
+  int ThresholdStep(uint8_t t) {
+    doc.PushUndo();
+    const int r = doc.SetThreshold(t);
+    if (r != 1) doc.Undo();
+    return r;
+  }
+  RecordingView view;
+  CVorlaScanDoc doc;
+};
+
+TEST_F(DocUndoTest, SixStepsUndoFiveThenNothing) {
+  const uint8_t steps[] = {100, 110, 120, 130, 140, 150};
+  for (uint8_t t : steps) ASSERT_EQ(ThresholdStep(t), 1);
+  for (int i = 4; i >= 0; --i) {
+    ASSERT_EQ(doc.Undo(), 1);
+    EXPECT_EQ(doc.GetThreshold(), steps[i]) << "undo " << 5 - i;
+  }
+  EXPECT_EQ(doc.GetThreshold(), 100) << "the state after the first change";
+  EXPECT_FALSE(doc.CanUndo());
+  EXPECT_EQ(doc.Undo(), 0);
+  EXPECT_EQ(doc.GetThreshold(), 100);
+}
+
+TEST_F(DocUndoTest, ThresholdStepsShareSourceAndCanvas) {
+  const IKImage& source = doc.GetSourceImage();
+  const IKImage& canvas = doc.GetCanvasImage();
+  for (uint8_t t = 100; t < 150; t += 10) ASSERT_EQ(ThresholdStep(t), 1);
+  ASSERT_EQ(doc.GetUndo().GetSize(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_TRUE(doc.GetUndo().GetRecord(i).sourceImage.SharesBytesWith(source));
+    EXPECT_TRUE(doc.GetUndo().GetRecord(i).canvasImage.SharesBytesWith(canvas));
+  }
+  EXPECT_EQ(source.ShareCount(), 6);
+  // Undo puts back the binarized picture of that step.
+  const IKImage before = doc.GetUndo().GetRecord(4).binaryImage;
+  ASSERT_EQ(doc.Undo(), 1);
+  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(before));
+}
+
+TEST_F(DocUndoTest, SnapshotWithPathKeepsCurrentPicturesAndRestoresFlags) {
+  SymbolRecord r;
+  r.header.width = r.header.height = 400;
+  r.count = 3;
+  r.points = {{0, 0}, {100, 0}, {0, 100}};
+  r.kinds = {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
+  ASSERT_EQ(doc.LoadSymbolRecord(r, "s"), 1);
+  EXPECT_FALSE(doc.CanUndo()) << "loading symbol data empties the history";
+  const BezierPath loaded = doc.GetPath();
+  const IKImage binary = doc.GetBinaryImage();
+
+  // An edit as the wrappers make it: snapshot, change the engine's copy, store.
+  doc.PushUndo();
+  doc.GetEditor().SetCurVertex(1);
+  doc.StorePathFromEditor();
+  EXPECT_TRUE(doc.IsSymbolModified());
+  ASSERT_EQ(doc.Undo(), 1);
+  EXPECT_FALSE(doc.IsSymbolModified()) << "undoing the only edit after loading";
+  EXPECT_EQ(doc.GetPath(), loaded);
+  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(binary)) << "pictures stay in place";
+  EXPECT_EQ(doc.GetEditor().GetCurVertex(), -1);
+  EXPECT_EQ(doc.GetEditor().Edit().size(), loaded.size());
+  EXPECT_EQ(doc.GetSymbol().count, 3);
+}
+
+TEST_F(DocUndoTest, NewPictureEmptiesHistory) {
+  ASSERT_EQ(ThresholdStep(90), 1);
+  ASSERT_TRUE(doc.CanUndo());
+  ASSERT_EQ(doc.OpenPicture(MakeColourPicture(30, 30, 0, 0, 0, 1, 1), "n"), 1);
+  EXPECT_FALSE(doc.CanUndo());
+}
+
+}  // namespace
+}  // namespace vorla
