@@ -1,9 +1,15 @@
 // Outline extraction cost against work: real pages, then synthetic rasters that grow in one
 // direction at a time (more shapes on a page; one contour of growing length) so that the
 // reported complexity shows whether cost stays linear in pixels plus boundary length.
+//
+// bench_outlines --export-pbm DIR writes every corpus page, binarized as the benchmark sees
+// it, as DIR/NAME.pbm and exits; the potrace comparison runs both tools on those files.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +18,7 @@
 
 #include "core/OutlineExtraction.h"
 #include "core/Pbm.h"
+#include "imaging/ImagingKit.h"
 
 namespace {
 
@@ -69,6 +76,78 @@ void GoldenPage(benchmark::State& state, const std::string& name) {
     return;
   }
   Run(state, canvas);
+}
+
+// The corpus pages that the imaging kit reads, by name.
+std::vector<std::filesystem::path> CorpusFiles() {
+  std::vector<std::filesystem::path> files;
+  const auto dir = std::filesystem::path(VORLA_SHARED_DIR) / "corpus";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".tif" || ext == ".tiff" || ext == ".png" || ext == ".jpg" || ext == ".bmp")
+      files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A corpus file binarized at the middle threshold, presented as the document presents its
+// canvas: top row first, the raster width the row bytes times 8 (the padding is paper).
+bool LoadCorpusCanvas(const std::filesystem::path& file, MonoCanvas& canvas, std::string& why) {
+  vorla::IKImage picture = vorla::IKFileLoad(file.string(), {}, &why);
+  if (!picture) return false;
+  const vorla::IKImage bilevel = vorla::IKConvertColor(picture, 1, 128);
+  if (!bilevel) {
+    why = "cannot binarize";
+    return false;
+  }
+  const auto& layout = bilevel.Layout();
+  canvas.rowBytes = layout.stride;
+  canvas.width = static_cast<int32_t>(layout.stride * 8);
+  canvas.imageWidth = layout.width;
+  canvas.height = layout.height;
+  canvas.bits.resize(layout.stride * static_cast<size_t>(layout.height));
+  for (int32_t y = 0; y < layout.height; ++y)
+    std::memcpy(canvas.bits.data() + layout.stride * static_cast<size_t>(y), bilevel.RowFromTop(y),
+                layout.stride);
+  return true;
+}
+
+void CorpusPage(benchmark::State& state, const std::filesystem::path& file) {
+  MonoCanvas canvas;
+  std::string why;
+  if (!LoadCorpusCanvas(file, canvas, why)) {
+    state.SkipWithError((file.filename().string() + ": " + why).c_str());
+    return;
+  }
+  Run(state, canvas);
+}
+
+// Every corpus page as a P4 file of its binarized canvas (PBM black is ink).
+int ExportPbm(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  for (const auto& file : CorpusFiles()) {
+    MonoCanvas canvas;
+    std::string why;
+    if (!LoadCorpusCanvas(file, canvas, why)) {
+      std::fprintf(stderr, "export: %s skipped: %s\n", file.filename().c_str(), why.c_str());
+      continue;
+    }
+    std::ofstream out(dir / (file.stem().string() + ".pbm"), std::ios::binary);
+    out << "P4\n" << canvas.width << ' ' << canvas.height << '\n';
+    std::vector<char> row(canvas.rowBytes);
+    for (int32_t y = 0; y < canvas.height; ++y) {
+      const uint8_t* src = canvas.bits.data() + canvas.rowBytes * static_cast<size_t>(y);
+      for (size_t i = 0; i < canvas.rowBytes; ++i) row[i] = static_cast<char>(~src[i]);
+      out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    if (!out) {
+      std::fprintf(stderr, "export: cannot write %s\n", dir.c_str());
+      return 1;
+    }
+  }
+  return 0;
 }
 
 // N rings (a disc with a counter) on a grid: pixels and boundary both grow with N.
@@ -162,6 +241,9 @@ void RegisterAll() {
     benchmark::RegisterBenchmark((std::string("GoldenPage/") + name).c_str(), GoldenPage,
                                  std::string(name))
         ->Unit(benchmark::kMillisecond);
+  for (const auto& file : CorpusFiles())
+    benchmark::RegisterBenchmark(("CorpusPage/" + file.filename().string()).c_str(), CorpusPage, file)
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ManyShapes", ManyShapes)
       ->RangeMultiplier(4)->Range(16, 4096)->Complexity()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Serpentine", Serpentine)
@@ -177,6 +259,7 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--export-pbm") return ExportPbm(argv[2]);
   RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -3,7 +3,9 @@
 # several runs and peak resident memory of each, and their ratios. Pages whose shorter side
 # is at least 2000 pixels (full pages at 300 dpi) are held to the target: at least 3 times
 # faster than potrace with no more peak memory.
-# usage: bench/compare-potrace.sh [BUILD_DIR] [FILE.pbm ...]   (default: the reference pages)
+# usage: bench/compare-potrace.sh [BUILD_DIR] [FILE.pbm ...]
+# Without files: the reference pages, then every other corpus page binarized by
+# BUILD_DIR/bench/bench_outlines --export-pbm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -16,12 +18,21 @@ if [ ! -x "$tool" ]; then echo "compare-potrace: build $tool first" >&2; exit 1;
 if ! command -v potrace >/dev/null; then echo "compare-potrace: potrace is not installed; skipped"; exit 0; fi
 if [ ! -x /usr/bin/time ]; then echo "compare-potrace: /usr/bin/time is not installed; skipped"; exit 0; fi
 
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
 pages=("$@")
 if [ ${#pages[@]} -eq 0 ]; then
   shopt -s nullglob
   pages=("$shared"/golden/*.pbm)
+  if [ -x "$build/bench/bench_outlines" ] &&
+     "$build/bench/bench_outlines" --export-pbm "$tmp/corpus" 2>"$tmp/export.err"; then
+    for page in "$tmp"/corpus/*.pbm; do
+      [ -e "$shared/golden/$(basename "$page")" ] || pages+=("$page")
+    done
+  fi
 fi
-if [ ${#pages[@]} -eq 0 ]; then echo "compare-potrace: no PBM pages found under $shared/golden; skipped"; exit 0; fi
+if [ ${#pages[@]} -eq 0 ]; then echo "compare-potrace: no PBM pages found under $shared; skipped"; exit 0; fi
 
 # best_of FILE CMD...: prints "<best wall ms> <peak RSS KiB of that run>"
 best_of() {
@@ -38,10 +49,7 @@ best_of() {
   echo "$best_ms $best_kb"
 }
 
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-printf '%-22s %11s %8s %10s %8s %10s %8s %8s %s\n' page size vorla_ms vorla_MiB potrace_ms potrace_MiB speedup memory target
+printf '%-34s %11s %8s %10s %8s %10s %8s %8s %s\n' page size vorla_ms vorla_MiB potrace_ms potrace_MiB speedup memory target
 failed=0
 for page in "${pages[@]}"; do
   read -r w h < <(head -c 64 "$page" | tr -s ' \n\t\r' '\n\n\n\n' | sed -n '2p;3p' | paste -sd' ')
@@ -54,7 +62,7 @@ for page in "${pages[@]}"; do
   if [ "$short" -ge 2000 ]; then
     if awk -v s="$speed" -v m="$mem" 'BEGIN { exit !(s >= 3 && m <= 1) }'; then verdict=met; else verdict=MISSED; failed=1; fi
   fi
-  printf '%-22s %11s %8.1f %10.1f %8.1f %10.1f %7sx %7sx %s\n' "$(basename "$page" .pbm)" "${w}x${h}" \
+  printf '%-34s %11s %8.1f %10.1f %8.1f %10.1f %7sx %7sx %s\n' "$(basename "$page" .pbm)" "${w}x${h}" \
     "$(awk -v u="$v_us" 'BEGIN{print u/1000}')" "$(awk -v k="$v_kb" 'BEGIN{print k/1024}')" \
     "$(awk -v u="$p_us" 'BEGIN{print u/1000}')" "$(awk -v k="$p_kb" 'BEGIN{print k/1024}')" \
     "$speed" "$mem" "$verdict"
