@@ -168,8 +168,8 @@ void Simplify(FitWorkspace& w, double tolerance) {
     if (w.isKey[i]) w.poly.push_back(p[i]);
 }
 
-// len_0 = 0, len_i = |P_i - P_(i-1)| × 0.1; a_0 at P_0 between
-// P_(n-2) and P_1, a_i between its neighbours, a_(n-1) between P_(n-2) and P_1.
+// len_0 = 0, len_i = |P_i - P_(i-1)| × 0.1; a_0 at P_0 between P_(n-2) and P_1, a_i
+// between its neighbours, a_(n-1) between P_(n-2) and P_1 (the loop is closed).
 void LengthsAndAngles(FitWorkspace& w) {
   const auto& p = w.poly;
   const size_t n = p.size();
