@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EditorTestSupport.h"
 #include "editor/RecordingSurface.h"
 
@@ -233,6 +235,40 @@ TEST_F(Render, SelectedLoopsAtAnOffsetInOneColour) {
                          Curve({15, -3}, {25, -3}, {35, 7}, white), Move({35, 7}, white, keep),
                          Line({5, 7}, white, keep)}));
   ExpectRestored();
+}
+
+// The strokes a recording draws: (from, to) for lines of nonzero length and
+// (from, c1, c2, end) for curves, in a canonical order.
+std::vector<std::vector<int32_t>> Strokes(const std::vector<DrawCall>& calls) {
+  std::vector<std::vector<int32_t>> strokes;
+  Point at{};
+  for (const auto& c : calls) {
+    if (c.op == DrawOp::MoveTo) {
+      at = c.pts[0];
+    } else if (c.op == DrawOp::LineTo) {
+      if (!(at == c.pts[0])) strokes.push_back({at.x, at.y, c.pts[0].x, c.pts[0].y});
+      at = c.pts[0];
+    } else if (c.op == DrawOp::Bezier) {
+      strokes.push_back({at.x, at.y, c.pts[0].x, c.pts[0].y, c.pts[1].x, c.pts[1].y,
+                         c.pts[2].x, c.pts[2].y});
+      at = c.pts[2];
+    }
+  }
+  std::sort(strokes.begin(), strokes.end());
+  return strokes;
+}
+
+TEST_F(Render, SelectedLoopsInPlaceRetraceTheOutline) {
+  engine.LoadPath({{0, 0, 6}, {40, 0, 2}, {50, 10, 4}, {50, 30, 4}, {40, 40, 4}, {0, 40, 3},
+                   {10, 10, 6}, {20, 10, 4}, {30, 20, 4}, {10, 30, 5}});
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  engine.SelectLoopsInRect({10, 10, 11, 11});
+  engine.DrawPath(surface, 254, 100);
+  const auto outline = Strokes(surface.Calls());
+  surface.Clear();
+  engine.DrawSelectedLoops(surface, 0, 0, kBlack);
+  EXPECT_EQ(Strokes(surface.Calls()), outline);
+  EXPECT_EQ(outline.size(), 6u);
 }
 
 }  // namespace

@@ -234,6 +234,21 @@ TEST(Selection, SelectingCarriesLivePositionsIntoTheCommittedCopy) {
   EXPECT_EQ(engine.Base()[1], (TAG_BezierArray{110, -5, 2 | PT_SELECTED}));
 }
 
+TEST(Selection, UncommittedLoopCannotBeSelected) {
+  // The committed copy has no room for the new loop's marks yet: the whole selection is
+  // refused rather than done in part.
+  CEditBezier engine;
+  engine.LoadPath(Square());
+  engine.AddPolygonLoop({{200, 200}, {300, 200}, {250, 300}});
+#ifdef NDEBUG
+  EXPECT_EQ(engine.SelectLoopsInRect({0, 0, 400, 400}), EDIT_INDEX_FAULT);
+  EXPECT_EQ(engine.HasSelectedLoop(), 0);
+#else
+  EXPECT_DEATH(engine.SelectLoopsInRect({0, 0, 400, 400}), "");
+#endif
+  EXPECT_EQ(engine.SelectLoopsInRect({0, 0, 1, 1}), 1);  // committed loops still can
+}
+
 struct PointHitCase {
   const char* name;
   Pts path;
