@@ -456,14 +456,12 @@ int CEditBezier::DeleteCurVertex() {
     // Bezier triple.
     if (BezierPhase(i) != 0) return 0;
     if (i + 1 > e || i - 3 < s) return IndexFault();
-    if (!keepLoop) {
-      // the loop goes whole
-    } else if (TypeOf(i + 1) & PT_BEZIERTO) {
+    if (keepLoop && (TypeOf(i + 1) & PT_BEZIERTO)) {
       // The two curves merge, keeping the outer control points.
       removeFrom = i - 1;
       removeCount = 3;
       cur = i - 3;
-    } else {
+    } else if (keepLoop) {
       // The curve now ends at the next anchor.
       SetType(i + 1, t | (TypeOf(i + 1) & PT_CLOSEFIGURE));
       removeCount = 1;
