@@ -51,8 +51,8 @@ BezierPath Page() {
           {x + 30, y + 8, 4},  {x + 30, y + 15, 4}, {x + 30, y + 25, 2}, {x + 28, y + 30, 4},
           {x + 24, y + 35, 4}, {x + 20, y + 36, 4}, {x + 10, y + 36, 2}, {x + 5, y + 34, 4},
           {x + 1, y + 31, 4},  {x, y + 25, 4},      {x - 2, y + 15, 2},  {x - 1, y + 8, 4},
-          {x - 1, y + 4, 4},   {x, y, 5},
-          {x + 10, y + 10, 6}, {x + 20, y + 10, 2}, {x + 20, y + 20, 2}, {x + 10, y + 20, 3},
+          {x - 1, y + 4, 4},   {x, y, 5},           {x + 10, y + 10, 6}, {x + 20, y + 10, 2},
+          {x + 20, y + 20, 2}, {x + 10, y + 20, 3},
       };
       path.insert(path.end(), cell.begin(), cell.end());
       // More outline detail per cell: a second ring of short straight pieces.

@@ -16,8 +16,13 @@ namespace {
 class SegmentProbe {
  public:
   SegmentProbe(int32_t x, int32_t y, int32_t d, const IKImageInfo& info)
-      : m_x(x), m_y(y), m_h(d / 2), m_width(info.width), m_height(info.height),
-        m_disc(info.rowBytes, info.height), m_segments(info.rowBytes, info.height) {
+      : m_x(x),
+        m_y(y),
+        m_h(d / 2),
+        m_width(info.width),
+        m_height(info.height),
+        m_disc(info.rowBytes, info.height),
+        m_segments(info.rowBytes, info.height) {
     m_disc.FillEllipse(x - m_h, y - m_h, x + m_h, y + m_h);
   }
 

@@ -54,8 +54,8 @@ struct CaseName {
 inline std::string Dump(const Pts& pts) {
   std::string s;
   for (const auto& p : pts)
-    s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.kind) +
-         ") ";
+    s +=
+        "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.kind) + ") ";
   return s;
 }
 
@@ -80,8 +80,7 @@ inline Pts Load(CEditBezier& engine, const Pts& path) {
 // A traced corpus page beside the checkout: its path in document units (NAME.txt, one
 // "x y kind" a line) and the canvas size from the header of NAME.pbm, rows padded to whole
 // 32-bit words. False when the files are not there.
-inline bool LoadGolden(const std::string& name, BezierPath& path, int32_t& width,
-                       int32_t& height) {
+inline bool LoadGolden(const std::string& name, BezierPath& path, int32_t& width, int32_t& height) {
   const std::string base = std::string(VORLA_SHARED_DIR) + "/golden/" + name;
   std::ifstream pbm(base + ".pbm", std::ios::binary);
   std::ifstream txt(base + ".txt");
