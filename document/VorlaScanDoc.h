@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Geometry.h"
 #include "core/Path.h"
@@ -76,6 +77,33 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   // Editing engine access.
   void LoadPathIntoEditor();
   void StorePathFromEditor();
+  int IsCurVertexAnchor() const { return m_editor.IsCurVertexAnchor(); }
+  int SelectLoopsInRect(const Rect& rect) { return m_editor.SelectLoopsInRect(rect); }
+  int ClearLoopSelection() { return m_editor.ClearLoopSelection(); }
+  int IsPathChanged() const { return m_editor.IsPathChanged(m_path); }
+  int IsPointSelected(int32_t index) const { return m_editor.IsPointSelected(index); }
+  int MakeMoveRegion() { return m_editor.MakeMoveRegion(); }
+  // The selected loops in white at erase, then in black at draw; a null offset is skipped.
+  void DrawSelectedLoops(DrawingSurface& surface, const Point* erase, const Point* draw) const;
+  // The selected loops' box: scaled by zoom only, or converted to pixels when toScreen.
+  Rect GetPathBounds(int toScreen, int32_t zoom) const;
+
+  // Undoable edits: a snapshot, the engine operation, then commit on 1 or roll back.
+  int AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  int MoveSelectedLoops(int32_t dx, int32_t dy);
+  int AddVertex();
+  int DeleteCurVertex();
+  int ToggleLineCurve();
+  int AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter);
+  int DeleteSelectedLoops();
+  int AddPolygonLoop(const std::vector<Point>& points);
+  // Takes a bilevel picture as source, canvas and binarized image at once, with its
+  // resolution, and path as the symbol path: the state after a symbol was loaded, for tools
+  // that drive the edits directly. The engine is not loaded; the history is emptied.
+  int SetWorkingState(const IKImage& bilevel, BezierPath path);
+  // What the engine returned in the last undoable edit, before the wrapper's own result
+  // (some wrappers report 1 whatever happened); EDIT_INDEX_FAULT flags an internal error.
+  int LastEngineResult() const { return m_lastEngineResult; }
 
   // Undo.
   void PushUndo() { m_undo.AddUndoData(*this); }
@@ -115,6 +143,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   UndoFields UndoState() override;
 
  private:
+  int FinishEdit(int result);
+  void RefreshViews() const;
   void ReleaseSymbolBuffers();
   // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.
   void ShowNewCanvas(const std::string& title);
@@ -142,6 +172,7 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   IKImage m_savedCanvasImage;
   IKImage m_savedSourceImage;
 
+  int m_lastEngineResult = 0;
   bool m_bModified = false;
   std::string m_strTitle;
   IDocView* m_view = nullptr;

@@ -1,0 +1,124 @@
+// The document's side of editing: forwards the view uses to query and draw the engine, and
+// the undoable edits. Every edit is one step of the history: snapshot, engine operation,
+// then commit the working copy into the path, or pop the snapshot again so that a refused
+// edit leaves no trace.
+#include "document/VorlaScanDoc.h"
+
+#include "core/Units.h"
+
+namespace vorla {
+
+namespace {
+
+// (zoom × v + 50) ÷ 100, truncating, as the image extent is scaled.
+int32_t ScaleByZoom(int32_t v, int32_t zoom) {
+  return static_cast<int32_t>((int64_t{zoom} * v + 50) / 100);
+}
+
+}  // namespace
+
+void CVorlaScanDoc::DrawSelectedLoops(DrawingSurface& surface, const Point* erase,
+                                      const Point* draw) const {
+  if (erase) m_editor.DrawSelectedLoops(surface, erase->x, erase->y, kWhite);
+  if (draw) m_editor.DrawSelectedLoops(surface, draw->x, draw->y, kBlack);
+}
+
+Rect CVorlaScanDoc::GetPathBounds(int toScreen, int32_t zoom) const {
+  const Rect r = m_editor.GetMoveRect();
+  if (toScreen) return ConvertRect(r.left, r.top, r.right, r.bottom, 1, m_resolution, zoom);
+  return {ScaleByZoom(r.left, zoom), ScaleByZoom(r.top, zoom), ScaleByZoom(r.right, zoom),
+          ScaleByZoom(r.bottom, zoom)};
+}
+
+// Commits on 1, rolls back otherwise; returns what the engine returned.
+int CVorlaScanDoc::FinishEdit(int result) {
+  m_lastEngineResult = result;
+  if (result == 1) {
+    StorePathFromEditor();
+  } else {
+    Undo();
+  }
+  return result;
+}
+
+int CVorlaScanDoc::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  PushUndo();
+  return FinishEdit(m_editor.AddCircle(left, top, right, bottom)) == 1 ? 1 : 0;
+}
+
+int CVorlaScanDoc::MoveSelectedLoops(int32_t dx, int32_t dy) {
+  PushUndo();
+  return FinishEdit(m_editor.MoveSelectedLoops(dx, dy)) == 1 ? 1 : 0;
+}
+
+int CVorlaScanDoc::AddVertex() {
+  PushUndo();
+  const int result = m_editor.AddVertex();
+  m_lastEngineResult = result;
+  if (result == 1) {
+    StorePathFromEditor();
+  } else {
+    // A refused vertex must not stay current: the point it named may be gone after undo.
+    m_editor.SetCurVertex(-1);
+    RefreshViews();
+    Undo();
+    return result;
+  }
+  RefreshViews();
+  return result;
+}
+
+int CVorlaScanDoc::DeleteCurVertex() {
+  PushUndo();
+  FinishEdit(m_editor.DeleteCurVertex());
+  RefreshViews();
+  return 1;
+}
+
+int CVorlaScanDoc::ToggleLineCurve() {
+  PushUndo();
+  FinishEdit(m_editor.ToggleLineCurve());
+  RefreshViews();
+  return 1;
+}
+
+int CVorlaScanDoc::AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter) {
+  PushUndo();
+  FinishEdit(m_editor.AddVertexAtPoint(x, y, diameter));
+  RefreshViews();
+  return 1;
+}
+
+int CVorlaScanDoc::DeleteSelectedLoops() {
+  // Nothing selected: no step in the history at all.
+  if (!m_editor.HasSelectedLoop()) {
+    m_lastEngineResult = 0;
+    return 0;
+  }
+  PushUndo();
+  return FinishEdit(m_editor.DeleteSelectedLoops()) == 1 ? 1 : 0;
+}
+
+int CVorlaScanDoc::AddPolygonLoop(const std::vector<Point>& points) {
+  PushUndo();
+  return FinishEdit(m_editor.AddPolygonLoop(points)) == 1 ? 1 : 0;
+}
+
+int CVorlaScanDoc::SetWorkingState(const IKImage& bilevel, BezierPath path) {
+  IKImageInfo info;
+  if (IKGetImageType(bilevel, &info) != 1 || info.bitsPerPixel != 1) return 0;
+  ClearAll();
+  m_undo.RemoveAllUndoData();
+  m_sourceImage = bilevel;
+  m_canvasImage = bilevel;
+  m_binaryImage = bilevel;
+  UpdateImageInfo();
+  m_path = std::move(path);
+  return 1;
+}
+
+void CVorlaScanDoc::RefreshViews() const {
+  if (m_view) m_view->RefreshAllViews();
+}
+
+}  // namespace vorla
