@@ -107,7 +107,8 @@ void Serpentine(benchmark::State& state) {
   state.SetComplexityN(rows);
 }
 
-// One disc of growing radius: a single smooth contour, the fitting's curved spans.
+// One disc of radius N: a single smooth contour of about 2πN steps on about 4 N² pixels,
+// so linear cost shows here as N² with a steady px/s.
 void BigDisc(benchmark::State& state) {
   const auto r = static_cast<double>(state.range(0));
   const auto side = static_cast<int32_t>(2 * r + 16);
@@ -117,9 +118,9 @@ void BigDisc(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-// A comb whose N teeth grow longer one by one. Each simplification split takes off only the
-// tooth tip nearest the end of its span, so the splits nest N deep over spans of nearly the
-// whole contour: the shape that makes the simplification grow faster than its length.
+// A comb whose N teeth grow longer one by one, on about 48 N² pixels with a contour of about
+// 8 N² steps. The teeth look like a case for deeply nested simplification splits, but the
+// chord of a span soon runs along the tips and the splits stay balanced: a steady px/s.
 void GrowingComb(benchmark::State& state) {
   const auto teeth = static_cast<int32_t>(state.range(0));
   const int32_t pitch = 6;
@@ -130,6 +131,29 @@ void GrowingComb(benchmark::State& state) {
   for (int32_t t = 0; t < teeth; ++t) page.Box(10 + t * pitch, base - 8 * (t + 1), 12 + t * pitch, base);
   Run(state, page.canvas);
   state.SetComplexityN(teeth);
+}
+
+// A spiral stroke of N turns, 3 pixels of ink and 3 of paper a turn: one contour of about
+// 38 N² steps on about 144 N² pixels. The simplification's first split on a span from the
+// outer end to the centre lands on the outermost turn, so each nesting level takes off
+// about half a turn and the splits nest about 2 N deep over spans of most of the contour:
+// its cost grows as N³, the contour's length to the power 1.5.
+void Spiral(benchmark::State& state) {
+  const auto turns = static_cast<double>(state.range(0));
+  const double spacing = 6, outer = spacing * turns;
+  const auto side = static_cast<int32_t>(2 * outer + 16);
+  Page page(side, side);
+  const double c = side / 2.0;
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) {
+      const double dx = x - c, dy = y - c, r = std::hypot(dx, dy);
+      if (r > outer) continue;
+      const double turn = (std::atan2(dy, dx) + 3.14159265358979) / (2 * 3.14159265358979);
+      const double phase = (r - spacing * turn) / spacing;
+      if (phase - std::floor(phase) < 0.5) page.Ink(x, y);
+    }
+  Run(state, page.canvas);
+  state.SetComplexityN(state.range(0));
 }
 
 void RegisterAll() {
@@ -146,6 +170,8 @@ void RegisterAll() {
       ->RangeMultiplier(2)->Range(64, 4096)->Complexity()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("GrowingComb", GrowingComb)
       ->RangeMultiplier(2)->Range(16, 1024)->Complexity()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Spiral", Spiral)
+      ->RangeMultiplier(2)->Range(8, 256)->Complexity()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ Op ParseOp(const std::string& text) {
   const bool fits = shape->numbers >= 0 ? n == shape->numbers : (n >= 2 && n % 2 == 0);
   if (!fits) {
     throw UsageError("operation \"" + text + "\" takes " +
-                     (shape->numbers >= 0 ? std::to_string(shape->numbers) + " numbers"
+                     (shape->numbers == 1 ? std::string("1 number")
+                     : shape->numbers >= 0 ? std::to_string(shape->numbers) + " numbers"
                                           : std::string("pairs of numbers")));
   }
   return op;
@@ -280,7 +281,7 @@ int Main(int argc, char** argv) {
       std::cout << kUsage << '\n';
       return 0;
     }
-    std::cerr << "vorla-edit: " << why << '\n' << kUsage << '\n';
+    std::cerr << "vorla-edit: " << why << " (vorla-edit --help shows the usage)\n";
     return 2;
   }
   try {

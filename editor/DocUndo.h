@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Path.h"
@@ -68,14 +69,21 @@ class CDocUndo {
   bool CanUndo() const { return !m_records.empty(); }
   // Drops every snapshot, oldest first.
   void RemoveAllUndoData();
+  // Puts back the oldest snapshot that the last AddUndoData pushed out of a full history.
+  // A change that fails pops its own snapshot again and calls this, so that the history is
+  // what it was before the attempt instead of one step shorter.
+  void ReinstateDropped();
 
   size_t GetSize() const { return m_records.size(); }
   const Tag_UnDoData& GetRecord(size_t index) const { return m_records[index]; }
 
  private:
   static void DropRecord(Tag_UnDoData& record);
+  void ForgetDropped();
 
   std::vector<Tag_UnDoData> m_records;
+  // What the last AddUndoData pushed out, held until the next push or a full reset.
+  std::optional<Tag_UnDoData> m_dropped;
 };
 
 }  // namespace vorla
