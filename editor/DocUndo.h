@@ -13,12 +13,25 @@
 
 namespace vorla {
 
+// Run-length packing of bytes: a control byte c < 128 is followed by c + 1 literal bytes,
+// c >= 128 by one byte repeated c - 126 times (2 to 129).
+std::vector<uint8_t> PackRuns(const uint8_t* data, size_t size);
+// The bytes back; false when the stream is cut short or malformed.
+bool UnpackRuns(const std::vector<uint8_t>& packed, std::vector<uint8_t>* bytes);
+
 // One snapshot, in the order the history has always stored them.
 struct Tag_UnDoData {
   uint8_t threshold = 128;
   IKImage sourceImage;
   IKImage canvasImage;
+  // The binarized picture, shared; or, when it is a picture of its own (each threshold
+  // step makes one), held run-length packed in packedBinary and rebuilt on restore: a page
+  // of text packs to a small part of its size, and five of them unpacked would cost more
+  // than a tenth of what an open colour page holds.
   IKImage binaryImage;
+  std::vector<uint8_t> packedBinary;
+  int32_t packedXDpi = 0;
+  int32_t packedYDpi = 0;
   uint16_t resolution = 400;
   int32_t rotated = 0;
   std::unique_ptr<BezierPath> path;
@@ -74,6 +87,10 @@ class CDocUndo {
 
  private:
   static void DropRecord(Tag_UnDoData& record);
+  // The binarized picture for the record: packed when that saves memory, else shared.
+  static void KeepBinary(const IKImage& binary, const IKImage& canvas, Tag_UnDoData& record);
+  // The record's binarized picture as an image again (null when it cannot be rebuilt).
+  static IKImage TakeBinary(Tag_UnDoData& record);
 
   std::vector<Tag_UnDoData> m_records;
 };

@@ -251,7 +251,8 @@ TEST_F(RotateTest, FailureLeavesStateAsBefore) {
   EXPECT_EQ(doc.RotatePicture(500), 0);
   EXPECT_TRUE(doc.GetSourceImage().SharesBytesWith(source));
   EXPECT_TRUE(doc.GetCanvasImage().SharesBytesWith(canvas));
-  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(binary));
+  EXPECT_TRUE(testing::SameBytes(doc.GetBinaryImage(), binary));
+  EXPECT_EQ(doc.GetBinaryImage().XDpi(), binary.XDpi());
   EXPECT_FALSE(doc.IsRotated());
   EXPECT_EQ(doc.IsImageModified(), modified);
   EXPECT_EQ(doc.GetOrigin(), origin);

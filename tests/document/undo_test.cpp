@@ -56,7 +56,10 @@ TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   ASSERT_EQ(undo.GetSize(), 1u);
   EXPECT_TRUE(undo.GetRecord(0).sourceImage.SharesBytesWith(s.source)) << "shared, not copied";
   EXPECT_TRUE(undo.GetRecord(0).canvasImage.SharesBytesWith(s.canvas));
-  EXPECT_TRUE(undo.GetRecord(0).binaryImage.SharesBytesWith(s.binary));
+  // The canvas's own binarized picture is packed, not shared.
+  EXPECT_TRUE(undo.GetRecord(0).binaryImage.IsNull());
+  EXPECT_FALSE(undo.GetRecord(0).packedBinary.empty());
+  EXPECT_LT(undo.GetRecord(0).packedBinary.size(), s.binary.Size() / 2);
 
   s.path = {{1, 2, PT_MOVETO}, {3, 4, PT_LINETO}, {5, 6, PT_LINETO | PT_CLOSEFIGURE}};
   undo.AddUndoData(s);
@@ -74,6 +77,12 @@ TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   EXPECT_EQ(s.path.size(), 3u);
   EXPECT_EQ(s.originX, 0);
   EXPECT_TRUE(s.source.IsNull());
+  const IKImage binary = s.binary;
+  s.path.clear();
+  undo.RestoreUndoData(s);
+  EXPECT_TRUE(testing::SameBytes(s.binary, binary)) << "unpacked as it was";
+  EXPECT_EQ(s.binary.XDpi(), binary.XDpi());
+  undo.AddUndoData(s);
   undo.RemoveAllUndoData();
   EXPECT_FALSE(undo.CanUndo());
   EXPECT_EQ(s.source.ShareCount(), 0);
@@ -87,6 +96,38 @@ TEST(DocUndo, DroppedRecordsReleaseTheirPictures) {
   EXPECT_EQ(s.source.ShareCount(), 1 + 5);
   undo.RemoveAllUndoData();
   EXPECT_EQ(s.source.ShareCount(), 1);
+}
+
+TEST(DocUndo, RunPackingRoundTrips) {
+  auto bytes = [](std::initializer_list<std::pair<uint8_t, size_t>> runs) {
+    std::vector<uint8_t> v;
+    for (const auto& [value, count] : runs) v.insert(v.end(), count, value);
+    return v;
+  };
+  std::vector<uint8_t> ramp(300);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i * 7);
+  const std::vector<std::vector<uint8_t>> cases = {
+      {},
+      {42},
+      bytes({{1, 2}}),
+      bytes({{0xFF, 129}}),                // the longest run
+      bytes({{0xFF, 130}}),                // one more than a run holds
+      bytes({{0xFF, 1000}, {0, 1}, {0xFF, 3}}),
+      std::vector<uint8_t>(ramp.begin(), ramp.begin() + 128),  // the longest literal
+      ramp,                                // literals across several control bytes
+      bytes({{5, 1}, {6, 1}, {6, 1}, {7, 1}}),
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<uint8_t> packed = PackRuns(cases[c].data(), cases[c].size());
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(UnpackRuns(packed, &back)) << "case " << c;
+    EXPECT_EQ(back, cases[c]) << "case " << c;
+  }
+  EXPECT_LE(PackRuns(bytes({{0xFF, 129 * 10}}).data(), 1290).size(), 20u);
+
+  std::vector<uint8_t> back;
+  EXPECT_FALSE(UnpackRuns({5, 1, 2}, &back)) << "literal cut short";
+  EXPECT_FALSE(UnpackRuns({200}, &back)) << "run without its byte";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -132,10 +173,12 @@ TEST_F(DocUndoTest, ThresholdStepsShareSourceAndCanvas) {
     EXPECT_TRUE(doc.GetUndo().GetRecord(i).canvasImage.SharesBytesWith(canvas));
   }
   EXPECT_EQ(source.ShareCount(), 6);
-  // Undo puts back the binarized picture of that step.
-  const IKImage before = doc.GetUndo().GetRecord(4).binaryImage;
+  // Undo puts back the binarized picture of that step, at its resolution.
+  const IKImage before = doc.GetBinaryImage();
+  ASSERT_EQ(ThresholdStep(200), 1);
   ASSERT_EQ(doc.Undo(), 1);
-  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(before));
+  EXPECT_TRUE(testing::SameBytes(doc.GetBinaryImage(), before));
+  EXPECT_EQ(doc.GetBinaryImage().XDpi(), 300);
 }
 
 TEST_F(DocUndoTest, SnapshotWithPathKeepsCurrentPicturesAndRestoresFlags) {
