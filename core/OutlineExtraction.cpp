@@ -1,26 +1,233 @@
-// Placeholder until the extraction lands: nothing is found.
+// Outline extraction: every paper/ink boundary of a 1-bit raster, walked pixel by pixel over
+// the paper pixels that touch ink, and handed to the fitting one closed contour at a time.
 #include "core/OutlineExtraction.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <new>
+
+#include "core/OutlineFitting.h"
+#include "core/Units.h"
 
 namespace vorla {
 
+namespace {
+
+constexpr int32_t kMaxSide = 47244;
+// Coordinates inside the walk are 16-bit signed; larger rasters cannot be walked as meant.
+constexpr int32_t kMaxWalkSide = 32767;
+constexpr size_t kPointBlock = 20000;
+
+// Direction codes: 0 up, then counter-clockwise on screen (y grows downward).
+constexpr std::array<int32_t, 8> kDx = {0, -1, -1, -1, 0, 1, 1, 1};
+constexpr std::array<int32_t, 8> kDy = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+constexpr std::array<uint8_t, 256> MakeBitReversal() {
+  std::array<uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    int r = 0;
+    for (int b = 0; b < 8; ++b)
+      if (v & (1 << b)) r |= 0x80 >> b;
+    table[static_cast<size_t>(v)] = static_cast<uint8_t>(r);
+  }
+  return table;
+}
+constexpr std::array<uint8_t, 256> kReverse = MakeBitReversal();
+
+// A 1-bit plane in 64-bit words, pixel x in word x / 64 at bit x % 64, so that a word's
+// lowest set bit is its leftmost pixel.
+class BitPlane {
+ public:
+  BitPlane(int32_t width, int32_t height)
+      : stride_((static_cast<size_t>(width) + 63) / 64),
+        bits_(stride_ * static_cast<size_t>(height), 0) {}
+
+  size_t stride() const { return stride_; }
+  uint64_t* row(int32_t y) { return bits_.data() + stride_ * static_cast<size_t>(y); }
+  const uint64_t* row(int32_t y) const { return bits_.data() + stride_ * static_cast<size_t>(y); }
+  bool get(int32_t x, int32_t y) const { return (row(y)[x >> 6] >> (x & 63)) & 1; }
+  void set(int32_t x, int32_t y) { row(y)[x >> 6] |= uint64_t{1} << (x & 63); }
+  void clear(int32_t x, int32_t y) { row(y)[x >> 6] &= ~(uint64_t{1} << (x & 63)); }
+
+ private:
+  size_t stride_;
+  std::vector<uint64_t> bits_;
+};
+
+// The state of one extraction call.
+struct Extraction {
+  int32_t width;
+  int32_t height;
+  double tolerance;
+  BitPlane work;
+  BitPlane visited;
+  std::vector<Point> contour;
+  FitWorkspace fit;
+  BezierPath& path;
+  uint64_t stepLimit;
+
+  Extraction(int32_t w, int32_t h, BezierPath& out)
+      : width(w), height(h), tolerance(0), work(w, h), visited(w, h), path(out),
+        stepLimit(8 * static_cast<uint64_t>(w) * static_cast<uint64_t>(h) + 8) {
+    contour.reserve(kPointBlock);
+  }
+};
+
+// Stage 1: one plane of one bit per pixel and a size that the walk's coordinates can hold.
+bool IsAcceptedRaster(const MonoBitmapRef& r) {
+  static constexpr std::array<int32_t, 6> kDepths = {1, 4, 8, 16, 24, 32};
+  if (r.planes != 1) return false;
+  if (std::find(kDepths.begin(), kDepths.end(), r.bitsPerPixel) == kDepths.end()) return false;
+  if (r.width > kMaxSide || r.height > kMaxSide) return false;
+  if (r.width > kMaxWalkSide || r.height > kMaxWalkSide) return false;
+  // Pixels are read one bit each; rows must hold the width or the last row reads past the end.
+  if (r.width <= 0 || r.height <= 0 || r.topRow == nullptr) return false;
+  const ptrdiff_t rowBytes = (r.width + 7) / 8;
+  return r.rowStep >= rowBytes || -r.rowStep >= rowBytes;
+}
+
+// Stage 2: the caller's rows into the working plane; bits past the width stay ink.
+void CopyRows(const MonoBitmapRef& r, BitPlane& work) {
+  const size_t bytes = (static_cast<size_t>(r.width) + 7) / 8;
+  const int32_t tail = r.width & 63;
+  for (int32_t y = 0; y < r.height; ++y) {
+    const uint8_t* src = r.topRow + r.rowStep * static_cast<ptrdiff_t>(y);
+    uint64_t* dst = work.row(y);
+    for (size_t i = 0; i < bytes; ++i)
+      dst[i / 8] |= static_cast<uint64_t>(kReverse[src[i]]) << (8 * (i % 8));
+    if (tail) dst[r.width >> 6] &= (uint64_t{1} << tail) - 1;
+  }
+}
+
+// Stage 3: T = min(W, H) × 0.001, clamped to 0.4 .. 1.2 pixels.
+double Tolerance(int32_t width, int32_t height) {
+  return std::clamp(std::min(width, height) * 0.001, 0.4, 1.2);
+}
+
+// Stage 4: a two-pixel ink frame, so that every paper region is enclosed and no walk or
+// neighbour test reaches outside the raster.
+void ClearFrame(BitPlane& work, int32_t width, int32_t height) {
+  for (const int32_t y : {0, 1, height - 2, height - 1}) {
+    if (y < 0 || y >= height) continue;
+    std::fill(work.row(y), work.row(y) + work.stride(), uint64_t{0});
+  }
+  for (int32_t y = 0; y < height; ++y)
+    for (const int32_t x : {0, 1, width - 2, width - 1})
+      if (x >= 0 && x < width) work.clear(x, y);
+}
+
+// Stage 6: the first code of the search around a start pixel, from its 4-neighbours.
+int32_t InitialCode(const BitPlane& work, int32_t x, int32_t y) {
+  if (!work.get(x + 1, y)) return 6;
+  if (!work.get(x, y - 1)) return 4;
+  if (!work.get(x - 1, y)) return 2;
+  return 0;
+}
+
+// Stage 7.1-7.8: follows the boundary from (sx, sy), turning from the direction back to the
+// previous pixel, and collects the turning points in tenths. Returns the step count, or 0
+// when the start pixel has no paper neighbour at all.
+uint64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
+  const BitPlane& work = ex.work;
+  bool anyNeighbour = false;
+  for (int32_t d = 0; d < 8 && !anyNeighbour; ++d) anyNeighbour = work.get(sx + kDx[d], sy + kDy[d]);
+  if (!anyNeighbour) {
+    ex.visited.set(sx, sy);
+    return 0;
+  }
+  auto& list = ex.contour;
+  list.clear();
+  int32_t cx = sx, cy = sy;
+  int32_t b = d0;
+  uint64_t steps = 0;
+  int32_t firstCode = -1, stopCode = -1, previous = -1;
+  for (;;) {
+    list.push_back({10 * cx, 10 * cy});
+    ++steps;
+    ex.visited.set(cx, cy);
+    int32_t d = b;
+    do d = (d + 1) & 7;
+    while (!work.get(cx + kDx[d], cy + kDy[d]));
+    if (steps == 1) firstCode = d;
+    if (steps == 2) stopCode = firstCode;
+    if (d == previous) list.pop_back();  // C lies inside a straight run
+    previous = d;
+    if (cx == sx && cy == sy && d == stopCode) break;
+    // A sound walk closes long before it could repeat a state; never spin forever.
+    if (steps > ex.stepLimit) throw std::bad_alloc();
+    b = (d + 4) & 7;
+    cx += kDx[d];
+    cy += kDy[d];
+  }
+  list.push_back(list.front());
+  return steps;
+}
+
+// Stage 7.9: short walks are specks and tiny counters; the rest are fitted.
+void TraceFrom(Extraction& ex, int32_t x, int32_t y) {
+  const uint64_t steps = WalkContour(ex, x, y, InitialCode(ex.work, x, y));
+  if (steps <= 29) return;
+  FitContourInto(ex.contour, ex.tolerance, ex.path, ex.fit);
+}
+
+// Stage 6: row by row, left to right, every unvisited paper pixel with an ink 4-neighbour
+// starts a walk. Whole words of pixels are tested at once; the visited marks are read
+// again after each walk because a walk may mark pixels further along the row.
+void ScanRows(Extraction& ex) {
+  const size_t stride = ex.work.stride();
+  for (int32_t y = 1; y + 1 < ex.height; ++y) {
+    const uint64_t* up = ex.work.row(y - 1);
+    const uint64_t* cur = ex.work.row(y);
+    const uint64_t* down = ex.work.row(y + 1);
+    const uint64_t* seen = ex.visited.row(y);
+    for (size_t i = 0; i < stride; ++i) {
+      const uint64_t c = cur[i];
+      if (c == 0) continue;
+      const uint64_t left = (c << 1) | (i > 0 ? cur[i - 1] >> 63 : 0);
+      const uint64_t right = (c >> 1) | (i + 1 < stride ? cur[i + 1] << 63 : 0);
+      const uint64_t edge = c & ~(left & right & up[i] & down[i]);
+      uint64_t todo = edge & ~seen[i];
+      while (todo) {
+        const int bit = std::countr_zero(todo);
+        const int32_t x = static_cast<int32_t>(i * 64) + bit;
+        TraceFrom(ex, x, y);
+        const uint64_t later = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
+        todo = edge & ~seen[i] & later;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 int BitmapToOutlines(const MonoBitmapRef& raster, BezierPath& path) {
-  (void)raster;
   path.clear();
-  return 1;
+  if (!IsAcceptedRaster(raster)) return 0;
+  try {
+    Extraction ex(raster.width, raster.height, path);
+    CopyRows(raster, ex.work);
+    ex.tolerance = Tolerance(raster.width, raster.height);
+    ClearFrame(ex.work, raster.width, raster.height);
+    ScanRows(ex);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
-int FitContour(const std::vector<Point>& contour, double tolerance, BezierPath& path) {
-  (void)contour;
-  (void)tolerance;
-  (void)path;
-  return 1;
+void RemoveFrameLoop(BezierPath& path) {
+  const auto close = std::find_if(path.begin(), path.end(), [](const TAG_BezierArray& p) {
+    return (PointType(p.kind) & PT_CLOSEFIGURE) != 0;
+  });
+  if (close != path.end()) path.erase(path.begin(), close + 1);
 }
-
-void RemoveFrameLoop(BezierPath& path) { (void)path; }
 
 void PathPixelsToUnits(BezierPath& path, uint16_t resolution) {
-  (void)path;
-  (void)resolution;
+  for (auto& p : path) {
+    p.x = PixelsToUnits(p.x, resolution, 100);
+    p.y = PixelsToUnits(p.y, resolution, 100);
+  }
 }
 
 }  // namespace vorla

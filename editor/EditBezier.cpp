@@ -1,24 +1,57 @@
 #include "editor/EditBezier.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "core/Units.h"
+
 namespace vorla {
+
+namespace {
+
+// An index outside the arrays means a caller broke the loop grammar or kept a stale
+// index: stop in debug builds, refuse in release builds.
+int IndexFault() {
+  assert(false && "index outside the editing engine's arrays");
+  return EDIT_INDEX_FAULT;
+}
+
+bool SamePosition(const TAG_BezierArrayEx& a, const TAG_BezierArrayEx& b) {
+  return a.x == b.x && a.y == b.y;
+}
+
+constexpr int32_t kFlagBits = ~PT_TYPEMASK;
+
+}  // namespace
+
+// ---------------------------------------------------------------- transfer
 
 void CEditBezier::LoadPath(const BezierPath& path) {
   m_aEdit.clear();
   m_aBase.clear();
-  for (const auto& p : path) {
-    const TAG_BezierArrayEx e{p.x, p.y, PointType(p.kind)};
-    m_aEdit.push_back(e);
-    m_aBase.push_back(e);
-  }
+  m_aEdit.reserve(path.size());
+  for (const auto& p : path) m_aEdit.push_back({p.x, p.y, PointType(p.kind)});
+  m_aBase = m_aEdit;
+  RenderAnchorBitmap();
 }
 
 void CEditBezier::StorePath(BezierPath& path) {
   path.clear();
-  m_aBase.clear();
-  for (const auto& e : m_aEdit) {
-    path.push_back({e.x, e.y, PointType(e.kind)});
-    m_aBase.push_back(e);
+  path.reserve(m_aEdit.size());
+  for (const auto& e : m_aEdit) path.push_back({e.x, e.y, PointType(e.kind)});
+  m_aBase = m_aEdit;
+  RenderAnchorBitmap();
+}
+
+int CEditBezier::IsPathChanged(const BezierPath& path) const {
+  if (path.size() != m_aEdit.size()) return 1;
+  for (size_t k = 0; k < path.size(); ++k) {
+    const auto& e = m_aEdit[k];
+    const auto& p = path[k];
+    if (e.x != p.x || e.y != p.y || PointType(e.kind) != PointType(p.kind)) return 1;
   }
+  return 0;
 }
 
 void CEditBezier::Empty() {
@@ -28,10 +61,599 @@ void CEditBezier::Empty() {
   m_nCurVertex = -1;
 }
 
-void CEditBezier::SetCurVertex(int32_t index, int* deselected) {
+// ---------------------------------------------------------------- array helpers
+
+void CEditBezier::SetType(int32_t k, int32_t type) {
+  auto& p = At(k);
+  p.kind = (p.kind & kFlagBits) | (type & PT_TYPEMASK);
+}
+
+void CEditBezier::Insert(int32_t at, const TAG_BezierArrayEx& point) {
+  m_aEdit.insert(m_aEdit.begin() + at, point);
+}
+
+void CEditBezier::Remove(int32_t from, int32_t count) {
+  m_aEdit.erase(m_aEdit.begin() + from, m_aEdit.begin() + from + count);
+}
+
+// ---------------------------------------------------------------- current vertex
+
+int CEditBezier::SetCurVertex(int32_t index, int* deselected) {
+  std::vector<int32_t> handles;
+  if (index != -1) {
+    if (!InEdit(index)) {
+      if (deselected) *deselected = 0;
+      return IndexFault();
+    }
+    BuildHandles(index, handles);
+  }
   if (deselected) *deselected = (m_nCurVertex != -1 && index == -1) ? 1 : 0;
   m_nCurVertex = index;
-  m_aHandle.clear();
+  m_aHandle = std::move(handles);
+  return 1;
+}
+
+// r of a Bezier point: walk on to the first point with bit 2 (its end is the one before)
+// or with bit 1 (that point is the end); r = (end - index) mod 3, 0 for a curve's end.
+int32_t CEditBezier::BezierPhase(int32_t index) const {
+  int32_t j = index + 1;
+  for (; j < Count(); ++j) {
+    const int32_t t = TypeOf(j);
+    if (t & PT_LINETO) {
+      --j;
+      break;
+    }
+    if (t & PT_CLOSEFIGURE) break;
+  }
+  return (j - index) % 3;
+}
+
+// The points of the segments the vertex belongs to, in drawing order. Entries may point
+// outside the array for a malformed path; every reader skips those.
+int CEditBezier::BuildHandles(int32_t i, std::vector<int32_t>& h) const {
+  const int32_t t = TypeOf(i);
+  const int32_t next = InEdit(i + 1) ? TypeOf(i + 1) : 0;
+  const auto loopLast = [&] {
+    int32_t c = i + 1;
+    while (c < Count() && !(TypeOf(c) & PT_CLOSEFIGURE)) ++c;
+    return c;
+  };
+  const auto appendStart = [&] {
+    const int32_t s = FindLoopStart(i - 1);
+    if (s != -1) h.push_back(s);
+  };
+  if (t == PT_MOVETO) {
+    // A straight first segment is any next type with bit 2, the loop's last point included.
+    if (next & PT_LINETO)
+      h = {loopLast(), i, i + 1};
+    else
+      h = {loopLast(), i, i + 1, i + 2, i + 3};
+  } else if (t & PT_CLOSEFIGURE) {
+    if (t & PT_LINETO)
+      h = {i - 1, i};
+    else
+      h = {i - 3, i - 2, i - 1, i};
+    appendStart();
+  } else if (t & PT_LINETO) {
+    if (next & PT_LINETO)
+      h = {i - 1, i, i + 1};
+    else
+      h = {i - 1, i, i + 1, i + 2, i + 3};
+  } else if (t & PT_BEZIERTO) {
+    const int32_t r = BezierPhase(i);
+    if (r == 1) {
+      h = {i - 2, i - 1, i, i + 1};
+    } else if (r == 2) {
+      h = {i - 1, i, i + 1, i + 2};
+    } else {
+      const int32_t before = InEdit(i - 1) ? TypeOf(i - 1) : 0;
+      if ((before & PT_BEZIERTO) && before != PT_MOVETO) h = {i - 3, i - 2};
+      h.push_back(i - 1);
+      h.push_back(i);
+      if (next & PT_BEZIERTO)
+        h.insert(h.end(), {i + 1, i + 2, i + 3});
+      else
+        h.push_back(i + 1);
+    }
+  }
+  return 1;
+}
+
+int CEditBezier::GetCurVertexPos(Point* pos) const {
+  if (!InEdit(m_nCurVertex)) return IndexFault();
+  if (pos) *pos = {At(m_nCurVertex).x, At(m_nCurVertex).y};
+  return 1;
+}
+
+int CEditBezier::MoveCurVertex(int32_t x, int32_t y) {
+  if (!InEdit(m_nCurVertex)) return IndexFault();
+  auto& p = At(m_nCurVertex);
+  if (p.x == x && p.y == y) return 0;
+  p.x = x;
+  p.y = y;
+  return 1;
+}
+
+int CEditBezier::IsCurVertexAnchor() const {
+  // A stale index (the array shrank under it) is simply not an anchor.
+  if (!InEdit(m_nCurVertex)) return 0;
+  const int32_t t = TypeOf(m_nCurVertex);
+  if (t == PT_MOVETO || (t & (PT_LINETO | PT_CLOSEFIGURE))) return 1;
+  if (t & PT_BEZIERTO) return BezierPhase(m_nCurVertex) == 0 ? 1 : 0;
+  return 0;
+}
+
+Rect CEditBezier::GetCurVertexRect() const {
+  if (m_aHandle.empty()) return {0, 0, 0, 0};
+  Rect r{0, 0, 0, 0};
+  if (InEdit(m_aHandle.front())) {
+    const auto& f = At(m_aHandle.front());
+    r = {f.x, f.y, f.x, f.y};
+    for (size_t k = 1; k < m_aHandle.size(); ++k) {
+      if (!InEdit(m_aHandle[k])) continue;
+      const auto& p = At(m_aHandle[k]);
+      r.left = std::min(r.left, p.x);
+      r.top = std::min(r.top, p.y);
+      r.right = std::max(r.right, p.x);
+      r.bottom = std::max(r.bottom, p.y);
+    }
+  }
+  // At least 6 units each way, so that the area around a moving vertex is repainted.
+  if (r.bottom - r.top < 6) {
+    r.top -= 3;
+    r.bottom += 3;
+  }
+  if (r.right - r.left < 6) {
+    r.left -= 3;
+    r.right += 3;
+  }
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  return r;
+}
+
+// ---------------------------------------------------------------- loop navigation
+
+int32_t CEditBezier::FindLoopStart(int32_t index) const {
+  for (int32_t k = std::min(index, Count() - 1); k >= 0; --k)
+    if (TypeOf(k) == PT_MOVETO) return k;
+  return -1;
+}
+
+int32_t CEditBezier::FindLoopEnd(int32_t index) const {
+  for (int32_t k = std::max(index, 0); k < Count(); ++k)
+    if (TypeOf(k) & PT_CLOSEFIGURE) return k;
+  return Count();
+}
+
+int32_t CEditBezier::CountLoopVertices(int32_t first, int32_t last) const {
+  int32_t count = 0;
+  const int32_t end = std::min(last, Count() - 1);
+  for (int32_t k = std::max(first, 0); k <= end; ++k) {
+    const int32_t t = TypeOf(k);
+    if (t == PT_MOVETO) {
+      ++count;
+    } else if (t & PT_CLOSEFIGURE) {
+      return count + 1;
+    } else if (t & PT_LINETO) {
+      ++count;
+    } else if (t & PT_BEZIERTO) {
+      ++count;
+      k += 2;
+    }
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------- selection
+
+int CEditBezier::SelectLoopsInRect(Rect rect) {
+  if (rect.left > rect.right) std::swap(rect.left, rect.right);
+  if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+  // Find the loops first, so that a committed copy shorter than the working one refuses
+  // the whole selection rather than part of it.
+  std::vector<std::pair<int32_t, int32_t>> loops;
+  for (int32_t k = 0; k < Count(); ++k) {
+    const auto& p = At(k);
+    if (p.x < rect.left || p.x >= rect.right || p.y < rect.top || p.y >= rect.bottom) continue;
+    const int32_t s = std::max(FindLoopStart(k), 0);
+    const int32_t e = std::min(FindLoopEnd(k), Count() - 1);
+    loops.emplace_back(s, e);
+    k = e;
+  }
+  for (const auto& [s, e] : loops)
+    if (e >= static_cast<int32_t>(m_aBase.size())) return IndexFault();
+  for (const auto& [s, e] : loops) {
+    for (int32_t j = s; j <= e; ++j) {
+      At(j).kind |= PT_SELECTED;
+      m_aBase[static_cast<size_t>(j)] = At(j);
+    }
+  }
+  return loops.empty() ? 0 : 1;
+}
+
+int CEditBezier::HasSelectedLoop() const {
+  for (const auto& p : m_aEdit)
+    if (p.kind & PT_SELECTED) return 1;
+  return 0;
+}
+
+int CEditBezier::ClearLoopSelection() {
+  int had = 0;
+  for (auto& p : m_aEdit) {
+    if (p.kind & PT_SELECTED) had = 1;
+    p.kind &= ~PT_SELECTED;
+  }
+  for (auto& p : m_aBase) p.kind &= ~PT_SELECTED;
+  return had;
+}
+
+int CEditBezier::IsPointSelected(int32_t index) const {
+  if (!InEdit(index)) return 0;
+  return (At(index).kind & PT_SELECTED) ? 1 : 0;
+}
+
+int32_t HitTestPathPoint(const BezierPath& path, int32_t x, int32_t y, int32_t zoom) {
+  int32_t n;
+  switch (zoom) {
+    case 800: case 400: n = 1; break;
+    case 200: case 150: case 100: n = 2; break;
+    case 90: case 80: n = 3; break;
+    case 70: n = 4; break;
+    case 60: n = 5; break;
+    case 50: n = 6; break;
+    case 40: n = 8; break;
+    case 30: n = 12; break;
+    case 20: n = 16; break;
+    default: n = 24; break;
+  }
+  int32_t best = -1;
+  float bestDistance = 0.0f;
+  const int64_t px = x, py = y;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const int64_t xi = path[i].x, yi = path[i].y;
+    if (xi < px - n || xi > px + n || yi < py - n || yi > py + n) continue;
+    // d = √((x - xi)² + (y - yi)²), from the integer sum, kept in single precision.
+    const int64_t sum = (px - xi) * (px - xi) + (py - yi) * (py - yi);
+    const auto d = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+    if (best == -1 || d <= bestDistance) {
+      best = static_cast<int32_t>(i);
+      bestDistance = d;
+      if (n > 1) --n;
+    }
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------- vertex operations
+
+int CEditBezier::InsertVertex(int32_t a, int32_t b) {
+  if (!InEdit(a) || !InEdit(b)) return IndexFault();
+  const auto& pa = At(a);
+  const auto& pb = At(b);
+  // Midpoint of the two anchors, rounded down: min + (max - min) / 2.
+  const auto mid = [](int32_t u, int32_t v) {
+    const int64_t lo = std::min(u, v), hi = std::max(u, v);
+    return static_cast<int32_t>(lo + (hi - lo) / 2);
+  };
+  // The new point belongs to a's loop, so it shares the loop's selection; a point left
+  // unselected in a selected loop would survive the loop's deletion as a stray.
+  TAG_BezierArrayEx m{mid(pa.x, pb.x), mid(pa.y, pb.y), PT_LINETO | (pa.kind & PT_SELECTED)};
+  const int32_t ta = TypeOf(a), tb = TypeOf(b);
+  if (ta == PT_MOVETO && (tb & PT_CLOSEFIGURE)) {
+    // The implied closing line from b back to a: the new point becomes the loop's last.
+    SetType(b, tb & ~PT_CLOSEFIGURE);
+    m.kind |= PT_CLOSEFIGURE;
+    Insert(b + 1, m);
+    return 1;
+  }
+  if (ta != PT_MOVETO && (ta & PT_CLOSEFIGURE)) {
+    SetType(a, ta & ~PT_CLOSEFIGURE);
+    m.kind |= PT_CLOSEFIGURE;
+  }
+  if (tb != PT_MOVETO) SetType(b, PT_LINETO | (tb & PT_CLOSEFIGURE));
+  if (b - a > 1) Remove(a + 1, b - a - 1);
+  Insert(a + 1, m);
+  return 1;
+}
+
+int CEditBezier::AddVertex() {
+  const int32_t i = m_nCurVertex;
+  if (i == -1) return ADDVERTEX_NO_CURRENT;
+  if (!InEdit(i)) return IndexFault();
+  const int32_t t = TypeOf(i);
+  // End of a segment that starts at an anchor: a curve's end three places on, else the next.
+  const auto afterAnchor = [&](int32_t& e) {
+    if (!InEdit(i + 1)) return IndexFault();
+    if (TypeOf(i + 1) & PT_BEZIERTO) {
+      if (i + 3 >= Count()) return ADDVERTEX_PAST_END;
+      e = i + 3;
+    } else {
+      e = i + 1;
+    }
+    return 1;
+  };
+  int32_t e = -1;
+  int r = 1;
+  if (t == PT_MOVETO) {
+    r = afterAnchor(e);
+  } else if (t & PT_CLOSEFIGURE) {
+    e = FindLoopStart(i);
+    if (e == -1) return IndexFault();
+  } else if (t & PT_LINETO) {
+    r = afterAnchor(e);
+  } else if (t & PT_BEZIERTO) {
+    if (!InEdit(i + 1)) return IndexFault();
+    if (TypeOf(i + 1) & PT_LINETO) {
+      e = i + 1;
+    } else if (!IsCurVertexAnchor()) {
+      return ADDVERTEX_CONTROL_POINT;
+    } else if (i + 3 >= Count()) {
+      return ADDVERTEX_PAST_END;
+    } else {
+      e = i + 3;
+    }
+  } else {
+    return 0;
+  }
+  if (r != 1) return r;
+  if (SamePosition(At(e), At(i))) return ADDVERTEX_ZERO_LENGTH;
+  r = InsertVertex(i, e);
+  if (r != 1) return r;
+  SetCurVertex(i);
+  return 1;
+}
+
+int CEditBezier::AddVertexAtPoint(int32_t x, int32_t y, int32_t d, SegmentHit* hit) {
+  SegmentHit found;
+  HitTestSegment(x, y, d, &found.first, &found.last, &found.failedAtBezierClose);
+  if (hit) *hit = found;
+  if (found.first < 0 || found.last < 0) return 0;
+  return InsertVertex(found.first, found.last);
+}
+
+int CEditBezier::DeleteCurVertex() {
+  const int32_t i = m_nCurVertex;
+  if (!InEdit(i)) return 0;
+  const int32_t s = FindLoopStart(i);
+  const int32_t e = FindLoopEnd(i);
+  if (s < 0 || e >= Count()) return IndexFault();
+  // A loop never keeps fewer than three vertices: below that the whole loop goes.
+  const bool keepLoop = CountLoopVertices(s, e) > 3;
+  const int32_t t = TypeOf(i);
+  int32_t removeFrom = i, removeCount = 0, cur = -1;
+  if (t == PT_MOVETO) {
+    if (i + 1 > e) return IndexFault();
+    const int32_t h = (TypeOf(i + 1) & PT_BEZIERTO) ? 3 : 1;
+    if (i + h > e) return IndexFault();
+    SetType(i + h, PT_MOVETO);
+    removeCount = h;
+    cur = i;
+  } else if ((t & PT_CLOSEFIGURE) && (t & PT_BEZIERTO)) {
+    if (i - 3 < s) return IndexFault();
+    SetType(i - 3, TypeOf(i - 3) | PT_CLOSEFIGURE);
+    removeFrom = i - 2;
+    removeCount = 3;
+    cur = i - 3;
+  } else if (t & PT_CLOSEFIGURE) {
+    if (i - 1 < s) return IndexFault();
+    SetType(i - 1, TypeOf(i - 1) | PT_CLOSEFIGURE);
+    removeCount = 1;
+    cur = i - 1;
+  } else if (t & PT_LINETO) {
+    if (i + 1 > e) return IndexFault();
+    const int32_t next = TypeOf(i + 1);
+    if (next & PT_CLOSEFIGURE)
+      SetType(i + 1, t | PT_CLOSEFIGURE);
+    else if (!(next & PT_BEZIERTO))
+      SetType(i + 1, t);
+    removeCount = 1;
+    cur = i - 1;
+  } else if (t & PT_BEZIERTO) {
+    // Only a curve's end point is a vertex; removing around a control point would split a
+    // Bezier triple.
+    if (BezierPhase(i) != 0) return 0;
+    if (i + 1 > e || i - 3 < s) return IndexFault();
+    if (!keepLoop) {
+      // the loop goes whole
+    } else if (TypeOf(i + 1) & PT_BEZIERTO) {
+      // The two curves merge, keeping the outer control points.
+      removeFrom = i - 1;
+      removeCount = 3;
+      cur = i - 3;
+    } else {
+      // The curve now ends at the next anchor.
+      SetType(i + 1, t | (TypeOf(i + 1) & PT_CLOSEFIGURE));
+      removeCount = 1;
+      cur = i - 1;
+    }
+  } else {
+    SetCurVertex(-1);
+    return 1;
+  }
+  if (keepLoop) {
+    Remove(removeFrom, removeCount);
+  } else {
+    Remove(s, e - s + 1);
+    cur = -1;
+  }
+  SetCurVertex(cur);
+  return 1;
+}
+
+// Straight to curve with both control points on the line, curve to straight dropping them.
+int CEditBezier::ToggleSegmentAt(int32_t a) {
+  if (!InEdit(a + 1)) return IndexFault();
+  const int32_t next = TypeOf(a + 1);
+  if (next & PT_BEZIERTO) {
+    if (!InEdit(a + 3)) return IndexFault();
+    SetType(a + 3, (TypeOf(a + 3) ^ PT_BEZIERTO) | PT_LINETO);
+    Remove(a + 1, 2);
+    return 1;
+  }
+  const auto& pa = At(a);
+  const auto& pn = At(a + 1);
+  const int32_t dx = pn.x - pa.x, dy = pn.y - pa.y;
+  // Control points at a third and two thirds of the chord, divisions truncating.
+  const TAG_BezierArrayEx c1{pa.x + dx / 3, pa.y + dy / 3, PT_BEZIERTO};
+  const TAG_BezierArrayEx c2{pa.x + (2 * dx) / 3, pa.y + (2 * dy) / 3, PT_BEZIERTO};
+  SetType(a + 1, (next ^ PT_LINETO) | PT_BEZIERTO);
+  Insert(a + 1, c2);
+  Insert(a + 1, c1);
+  return 1;
+}
+
+int CEditBezier::ToggleLineCurve() {
+  const int32_t i = m_nCurVertex;
+  if (i == -1) return 0;
+  if (!InEdit(i)) return IndexFault();
+  const int32_t t = TypeOf(i);
+  int32_t cur = i;
+  int r = 1;
+  if (t == PT_MOVETO) {
+    r = ToggleSegmentAt(i);
+  } else if (t & PT_CLOSEFIGURE) {
+    const int32_t s = FindLoopStart(i);
+    if (s == -1) return IndexFault();
+    if (SamePosition(At(i), At(s))) {
+      r = ToggleSegmentAt(s);
+      cur = s;
+    } else {
+      // The implied closing line becomes an explicit curve ending on a copy of the start.
+      const TAG_BezierArrayEx pi = At(i), ps = At(s);
+      const int32_t dx = ps.x - pi.x, dy = ps.y - pi.y;
+      SetType(i, t & ~PT_CLOSEFIGURE);
+      Insert(i + 1, {ps.x, ps.y, (PT_BEZIERTO | PT_CLOSEFIGURE) | (ps.kind & kFlagBits)});
+      Insert(i + 1, {pi.x + (2 * dx) / 3, pi.y + (2 * dy) / 3, PT_BEZIERTO});
+      Insert(i + 1, {pi.x + dx / 3, pi.y + dy / 3, PT_BEZIERTO});
+    }
+  } else if (t & (PT_LINETO | PT_BEZIERTO)) {
+    // A control point starts no segment; toggling there would split a Bezier triple.
+    if (!(t & PT_LINETO) && BezierPhase(i) != 0) return 0;
+    r = ToggleSegmentAt(i);
+  }
+  if (r != 1) return r;
+  SetCurVertex(cur);
+  return 1;
+}
+
+// ---------------------------------------------------------------- loop operations
+
+int CEditBezier::AddPolygonLoop(const std::vector<Point>& points) {
+  // A single point would make a loop without a segment (type 7); nothing to add then.
+  if (points.size() < 2) return 0;
+  for (size_t k = 0; k < points.size(); ++k)
+    m_aEdit.push_back({points[k].x, points[k].y, k == 0 ? PT_MOVETO : PT_LINETO});
+  m_aEdit.back().kind |= PT_CLOSEFIGURE;
+  return 1;
+}
+
+int CEditBezier::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  struct Row {
+    int32_t tx, ty, kind;
+  };
+  // Four quarter curves, clockwise on screen from the top centre; coordinates in
+  // ten-thousandths of the rectangle. 7846 and 2153 are 0.5 ± (1/(2√3) - 0.004).
+  static constexpr Row kCircle[13] = {
+      {5000, 0, PT_MOVETO},
+      {7846, 80, PT_BEZIERTO},
+      {9919, 2153, PT_BEZIERTO},
+      {10000, 5000, PT_BEZIERTO | PT_ANCHORMARK},
+      {9919, 7846, PT_BEZIERTO},
+      {7846, 9919, PT_BEZIERTO},
+      {5000, 10000, PT_BEZIERTO | PT_ANCHORMARK},
+      {2153, 9919, PT_BEZIERTO},
+      {80, 7846, PT_BEZIERTO},
+      {0, 5000, PT_BEZIERTO | PT_ANCHORMARK},
+      {80, 2153, PT_BEZIERTO},
+      {2153, 80, PT_BEZIERTO},
+      {5000, 0, PT_BEZIERTO | PT_CLOSEFIGURE},
+  };
+  const int64_t w = int64_t{right} - left, h = int64_t{bottom} - top;
+  if (w == 0 || h == 0) return 1;
+  ClearLoopSelection();
+  // x = Tx × w ÷ 10000 + left + 0.5, truncated, with w and left first held in single
+  // precision; likewise y.
+  const double fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const double fl = static_cast<float>(left), ft = static_cast<float>(top);
+  for (const auto& row : kCircle) {
+    const double x = row.tx * fw / 10000.0 + fl + 0.5;
+    const double y = row.ty * fh / 10000.0 + ft + 0.5;
+    m_aEdit.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y), row.kind});
+  }
+  return 1;
+}
+
+int CEditBezier::DeleteSelectedLoops() {
+  const auto before = m_aEdit.size();
+  std::erase_if(m_aEdit, [](const TAG_BezierArrayEx& p) { return (p.kind & PT_SELECTED) != 0; });
+  return m_aEdit.size() != before ? 1 : 0;
+}
+
+int CEditBezier::MoveSelectedLoops(int32_t dx, int32_t dy) {
+  if (m_aEdit.empty()) return 0;
+  for (int32_t k = 0; k < Count(); ++k) {
+    if (!(At(k).kind & PT_SELECTED)) continue;
+    const int32_t e = std::min(FindLoopEnd(k), Count() - 1);
+    for (int32_t j = k; j <= e; ++j) {
+      At(j).x += dx;
+      At(j).y += dy;
+    }
+    k = e;
+  }
+  m_rgnMove.Reset();
+  return 1;
+}
+
+int CEditBezier::MakeMoveRegion() {
+  if (m_aEdit.empty()) return 0;
+  if (!m_host || !m_host->EditorHasView()) return 0;
+  const int32_t zoom = m_host->EditorViewZoom();
+  const uint16_t res = m_host->EditorResolution();
+  const auto take = [&](int32_t k) {
+    const auto& p = At(k);
+    m_rgnMove.ExtendRect(p.x, p.y);
+    return Point{UnitsToPixels(p.x, res, zoom), UnitsToPixels(p.y, res, zoom)};
+  };
+  m_rgnMove.Reset();
+  m_rgnMove.BeginPath();
+  for (int32_t k = 0; k < Count(); ++k) {
+    if (!(At(k).kind & PT_SELECTED)) continue;
+    Point start{};
+    int32_t j = k;
+    for (; j < Count(); ++j) {
+      const int32_t t = TypeOf(j);
+      const Point p = take(j);
+      Point last = p;
+      int32_t lastType = t;
+      if (t == PT_MOVETO) {
+        m_rgnMove.MoveTo(p);
+        m_rgnMove.LineTo(p);
+        start = p;
+      } else if (t & PT_LINETO) {
+        m_rgnMove.LineTo(p);
+      } else if (t & PT_BEZIERTO) {
+        if (j + 2 >= Count()) break;
+        const Point c2 = take(j + 1);
+        last = take(j + 2);
+        m_rgnMove.BezierTo(p, c2, last);
+        j += 2;
+        lastType = TypeOf(j);
+      }
+      if (lastType & PT_CLOSEFIGURE) {
+        m_rgnMove.MoveTo(last);
+        m_rgnMove.LineTo(start);
+        break;
+      }
+    }
+    k = j;
+  }
+  m_rgnMove.EndPath();
+  return 1;
+}
+
+Rect CEditBezier::GetMoveRect() const {
+  return m_rgnMove.HasRegion() ? m_rgnMove.m_rcMove : Rect{0, 0, 0, 0};
 }
 
 }  // namespace vorla

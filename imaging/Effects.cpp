@@ -1,5 +1,6 @@
 // Depth conversion and rotation.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "imaging/ImagingKit.h"
@@ -10,6 +11,8 @@ namespace vorla {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Leptonica shears bilevel pictures faithfully up to 0.35 radians; in hundredths of a degree:
+constexpr int32_t kLargestShear = 2000;
 
 // Reads pixels of a packed bitmap of any of the kit's depths.
 class PixelSource {
@@ -162,6 +165,31 @@ PixPtr RotatablePix(PixPtr pix) {
   return pix;
 }
 
+// Turns by rest hundredths of a degree (at most 45 either way), anticlockwise for positive
+// values, on a canvas grown to hold the whole picture. Bilevel pictures are sheared while
+// shearing stays faithful (about 20 degrees); beyond that they are turned as grey by area
+// mapping and thresholded halfway, which keeps strokes whole where sampling would not.
+PixPtr RotateRest(PixPtr pix, int32_t rest, bool white) {
+  const l_int32 incolor = white ? L_BRING_IN_WHITE : L_BRING_IN_BLACK;
+  const auto radians = static_cast<l_float32>(-rest * kPi / 18000.0);
+  const bool bilevel = pixGetDepth(pix.get()) == 1;
+  if (bilevel && std::abs(rest) <= kLargestShear) {
+    return PixPtr(pixRotate(pix.get(), radians, L_ROTATE_SHEAR, incolor, pixGetWidth(pix.get()),
+                            pixGetHeight(pix.get())));
+  }
+  if (bilevel) {
+    PixPtr grey(pixConvert1To8(nullptr, pix.get(), 255, 0));
+    if (!grey) return nullptr;
+    PixPtr turned(pixRotate(grey.get(), radians, L_ROTATE_AREA_MAP, incolor,
+                            pixGetWidth(grey.get()), pixGetHeight(grey.get())));
+    return turned ? PixPtr(pixThresholdToBinary(turned.get(), 128)) : nullptr;
+  }
+  pix = RotatablePix(std::move(pix));
+  if (!pix) return nullptr;
+  return PixPtr(pixRotate(pix.get(), radians, L_ROTATE_AREA_MAP, incolor, pixGetWidth(pix.get()),
+                          pixGetHeight(pix.get())));
+}
+
 }  // namespace
 
 IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold) {
@@ -202,15 +230,7 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*ro
   if (!pix) return {};
   // Leptonica turns clockwise for positive angles and quarter counts.
   if (quarters % 4 != 0) pix.reset(pixRotateOrth(pix.get(), 4 - quarters % 4));
-  if (pix && rest != 0) {
-    const bool bilevel = pixGetDepth(pix.get()) == 1;
-    pix = RotatablePix(std::move(pix));
-    if (!pix) return {};
-    const l_int32 incolor = Lightness(red, green, blue) >= 128 ? L_BRING_IN_WHITE : L_BRING_IN_BLACK;
-    const auto radians = static_cast<l_float32>(-rest * kPi / 18000.0);
-    pix.reset(pixRotate(pix.get(), radians, bilevel ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP, incolor,
-                        pixGetWidth(pix.get()), pixGetHeight(pix.get())));
-  }
+  if (pix && rest != 0) pix = RotateRest(std::move(pix), rest, Lightness(red, green, blue) >= 128);
   if (pix && mirror) pix.reset(pixFlipLR(nullptr, pix.get()));
   if (!pix) return {};
   IKImage out = DibFromPix(pix.get(), nullptr);

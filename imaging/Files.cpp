@@ -1,6 +1,8 @@
 // Picture files: the type is found from the content, decoding goes through leptonica
 // (bitmap files through the kit's own reader), and every picture is delivered as a packed
 // bitmap of 1, 4, 8 or 24 bits per pixel with its stated resolution.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "imaging/AtomicFile.h"
@@ -19,13 +21,6 @@ constexpr size_t kMaxFileBytes = size_t(512) << 20;
 IKImage Refused(std::string* why, const std::string& text) {
   if (why) *why = text;
   return {};
-}
-
-// Leptonica reports trouble on standard error by default; below the user interface
-// nothing may show a message, so its reports are switched off before its first use.
-void SilenceLibrary() {
-  static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
-  (void)silenced;
 }
 
 // The progress callback's answer; true (go on) when there is no callback.
@@ -51,7 +46,7 @@ IKFormat FormatOfContent(const std::vector<uint8_t>& bytes) {
   if (LooksLikeBmp(bytes.data(), bytes.size())) return IK_FORMAT_BMP;
   // Leptonica looks at up to 12 bytes; a shorter file is padded so it reads no further.
   uint8_t head[16] = {};
-  std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+  if (!bytes.empty()) std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
   l_int32 format = IFF_UNKNOWN;
   if (findFileFormatBuffer(head, &format) != 0) return IK_FORMAT_UNKNOWN;
   return FormatFromLeptonica(format);
@@ -68,6 +63,46 @@ uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel) {
   }
 }
 
+// Offset of the first sample of a binary grey PNM with samples wider than a byte, or 0.
+size_t WideGreyPnmData(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] != '5') return 0;
+  size_t p = 2;
+  long fields[3] = {0, 0, 0};
+  for (long& field : fields) {
+    while (p < bytes.size() && (std::isspace(bytes[p]) || bytes[p] == '#')) {
+      if (bytes[p] == '#')
+        while (p < bytes.size() && bytes[p] != '\n') ++p;
+      else
+        ++p;
+    }
+    if (p >= bytes.size() || !std::isdigit(bytes[p])) return 0;
+    while (p < bytes.size() && std::isdigit(bytes[p]) && field < 1000000) field = field * 10 + (bytes[p++] - '0');
+  }
+  return fields[2] > 255 && p < bytes.size() ? p + 1 : 0;
+}
+
+// Some leptonica versions read 16-bit binary grey PNM samples low byte first, although the
+// format stores them high byte first. The decoded samples are compared with the file's
+// own bytes, and swapped back when they came out reversed.
+void RepairWideGreyPnm(PIX* pix, const std::vector<uint8_t>& bytes) {
+  const size_t data = WideGreyPnmData(bytes);
+  if (!data || pixGetDepth(pix) != 16) return;
+  const l_int32 w = pixGetWidth(pix), h = pixGetHeight(pix);
+  for (l_int32 i = 0; i < w * h && data + 2 * size_t(i) + 1 < bytes.size(); ++i) {
+    const uint8_t hi = bytes[data + 2 * size_t(i)], lo = bytes[data + 2 * size_t(i) + 1];
+    if (hi == lo) continue;
+    l_uint32 value = 0;
+    pixGetPixel(pix, i % w, i / w, &value);
+    if (value == (l_uint32(hi) << 8 | lo)) return;
+    if (value != (l_uint32(lo) << 8 | hi)) return;
+    l_uint32* words = pixGetData(pix);
+    const size_t count = size_t(pixGetWpl(pix)) * size_t(h);
+    for (size_t j = 0; j < count; ++j)
+      words[j] = (words[j] & 0xFF00FF00u) >> 8 | (words[j] & 0x00FF00FFu) << 8;
+    return;
+  }
+}
+
 // Decodes with leptonica. JPEG damage makes the decoder fail rather than return a
 // partly grey picture; the camera's orientation is applied.
 PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
@@ -79,7 +114,9 @@ PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
   }
   // The first page only; leptonica applies a TIFF's Orientation tag itself.
   if (format == IK_FORMAT_TIFF) return PixPtr(pixReadMemTiff(bytes.data(), bytes.size(), 0));
-  return PixPtr(pixReadMem(bytes.data(), bytes.size()));
+  PixPtr pix(pixReadMem(bytes.data(), bytes.size()));
+  if (pix && format == IK_FORMAT_PNM) RepairWideGreyPnm(pix.get(), bytes);
+  return pix;
 }
 
 const char* FormatName(IKFormat format) {
@@ -97,7 +134,7 @@ const char* FormatName(IKFormat format) {
 }  // namespace
 
 int IKFileType(const std::string& path, IKFileInfo* info) {
-  SilenceLibrary();
+  SilenceLeptonica();
   if (info) *info = IKFileInfo{};
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return 0;
@@ -118,7 +155,7 @@ int IKFileType(const std::string& path, IKFileInfo* info) {
 }
 
 IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::string* why) {
-  SilenceLibrary();
+  SilenceLeptonica();
   if (why) why->clear();
   if (!Continue(progress, 0)) return Refused(why, "cancelled");
   std::vector<uint8_t> bytes;
@@ -136,7 +173,7 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
     if (!pix)
       return Refused(why, std::string("the ") + FormatName(format) +
                               " file is damaged, truncated or of a kind that cannot be read");
-    bytes = {};  // the file's bytes are no longer needed while the bitmap is built
+    std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
     if (!Continue(progress, 70)) return Refused(why, "cancelled");
     image = DibFromPix(pix.get(), why);
     if (!image) return {};

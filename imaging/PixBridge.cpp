@@ -159,6 +159,11 @@ bool IsGreyRamp(const uint8_t* table, uint32_t entries) {
 
 }  // namespace
 
+void SilenceLeptonica() {
+  static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
+  (void)silenced;
+}
+
 std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel,
                                  const std::vector<DibColour>& palette, int32_t xDpi,
                                  int32_t yDpi) {
@@ -193,6 +198,7 @@ std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel
 
 IKImage DibFromPix(PIX* source, std::string* why) {
   if (!source) return {};
+  SilenceLeptonica();
   PixPtr pix = DeliverableDepth(source, why);
   if (!pix) return {};
   const l_int32 d = pixGetDepth(pix.get());
@@ -229,6 +235,7 @@ IKImage DibFromPix(PIX* source, std::string* why) {
 
 PixPtr PixFromDib(const IKImage& image) {
   if (!image) return nullptr;
+  SilenceLeptonica();
   const DibLayout& l = image.Layout();
   const bool colour = l.bitCount == 24;
   PixPtr pix(pixCreateNoInit(l.width, l.height, colour ? 32 : l.bitCount));

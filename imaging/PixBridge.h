@@ -19,6 +19,10 @@ struct PixDeleter {
 };
 using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 
+// Leptonica reports trouble on standard error by default; below the user interface nothing
+// may show a message, so the kit switches its reports off before using it.
+void SilenceLeptonica();
+
 // Packed bitmaps larger than this are refused rather than attempted.
 constexpr size_t kMaxDibBytes = size_t(1) << 30;
 

@@ -248,10 +248,10 @@ TEST_F(DocTest, ExtractionFindsTheSquareInDocumentUnits) {
     minY = std::min(minY, p.y);
     maxY = std::max(maxY, p.y);
   }
-  // The canvas is 228 × 254 pixels; the picture's corner lands at (14, 77), rows from the
-  // top as displayed, so the square spans x 64..124 and y 107..147.
-  EXPECT_NEAR(minX, 64, 1);
-  EXPECT_NEAR(maxX, 124, 1);
+  // The canvas is at least an inch each way, so 254 × 254 pixels; the picture's corner lands
+  // at (27, 77), rows from the top as displayed, so the square spans x 77..137, y 107..147.
+  EXPECT_NEAR(minX, 77, 1);
+  EXPECT_NEAR(maxX, 137, 1);
   EXPECT_NEAR(minY, 107, 1);
   EXPECT_NEAR(maxY, 147, 1);
   EXPECT_EQ(doc.GetSymbol().count, int32_t(doc.GetPath().size()));

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "imaging/ImagingKit.h"
+#include "image_helpers.h"
 
 namespace vorla {
 namespace {
@@ -123,6 +126,253 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+// The bilevel pages decode to exactly the independent reference rasters: this pins the
+// polarity (1 = black in leptonica, black-first tables here), the bit order inside
+// leptonica's words and the bottom-up row order.
+class GoldenRaster : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenRaster, MatchesReferencePixels) {
+  const std::string stem = GetParam();
+  const std::string golden = std::string(VORLA_SHARED_DIR) + "/golden/" + stem + ".pbm";
+  std::string picture;
+  for (const char* ext : {".tif", ".png"})
+    if (fs::exists(CorpusPath(stem + ext))) picture = CorpusPath(stem + ext);
+  if (picture.empty() || !fs::exists(golden)) GTEST_SKIP() << "corpus or golden file missing";
+
+  const std::vector<uint8_t> pbm = ReadBytes(golden);
+  int width = 0, height = 0, consumed = 0;
+  ASSERT_EQ(std::sscanf(reinterpret_cast<const char*>(pbm.data()), "P4 %d %d%n", &width, &height,
+                        &consumed),
+            2);
+  const size_t start = size_t(consumed) + 1;  // one whitespace byte ends the header
+  const size_t rowBytes = (size_t(width) + 7) / 8;
+  ASSERT_EQ(pbm.size(), start + rowBytes * size_t(height));
+
+  IKImage image = IKFileLoad(picture, IKProgress{});
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image.Layout().width, width);
+  ASSERT_EQ(image.Layout().height, height);
+  ASSERT_EQ(image.Layout().bitCount, 1);
+  EXPECT_TRUE(test::PaddingIsPaper(image));
+  long differing = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = pbm.data() + start + size_t(y) * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      const bool ink = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      if (ink != test::IsDark(image, x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, GoldenRaster,
+                         ::testing::Values("lept_bois-2", "lept_feyn", "lept_harmoniam-11",
+                                           "lept_patent", "lept_table.15", "tess_phototest"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// Small hand-made files whose every pixel is known.
+class HandMadeFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_dir = fs::temp_directory_path() / ("vorla-handmade-" + std::to_string(::getpid()));
+    fs::create_directories(m_dir);
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    const std::string path = (m_dir / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  static std::vector<uint8_t> Bytes(const std::string& head, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> all(head.begin(), head.end());
+    all.insert(all.end(), body.begin(), body.end());
+    return all;
+  }
+  IKImage Load(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::string why;
+    IKImage image = IKFileLoad(Write(name, bytes), IKProgress{}, &why);
+    EXPECT_TRUE(image) << name << ": " << why;
+    return image;
+  }
+  fs::path m_dir;
+};
+
+using test::ColourAt;
+using test::Rgb;
+
+TEST_F(HandMadeFiles, PnmDepthsKeepPixelsAndRowOrder) {
+  // 1 bit: 1 is black in the file; 10 pixels wide so that a row spills into a second byte.
+  IKImage bits = Load("a.pbm", Bytes("P4\n10 2\n", {0x80, 0x40, 0x00, 0x80}));
+  ASSERT_TRUE(bits);
+  EXPECT_EQ(bits.Layout().bitCount, 1);
+  EXPECT_EQ(ColourAt(bits, 0, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ColourAt(bits, 1, 0), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ColourAt(bits, 9, 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ColourAt(bits, 0, 1), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ColourAt(bits, 8, 1), (Rgb{0, 0, 0}));
+  EXPECT_TRUE(test::PaddingIsPaper(bits));
+
+  IKImage grey = Load("b.pgm", Bytes("P5\n2 2\n255\n", {0, 100, 200, 255}));
+  ASSERT_TRUE(grey);
+  EXPECT_EQ(grey.Layout().bitCount, 8);
+  EXPECT_EQ(ColourAt(grey, 1, 0), (Rgb{100, 100, 100}));
+  EXPECT_EQ(ColourAt(grey, 0, 1), (Rgb{200, 200, 200}));
+
+  // 16-bit samples are reduced to their high byte.
+  IKImage deep = Load("c.pgm", Bytes("P5\n2 1\n65535\n", {0x12, 0x34, 0xAB, 0xCD}));
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(deep.Layout().bitCount, 8);
+  EXPECT_EQ(ColourAt(deep, 0, 0).r, 0x12);
+  EXPECT_EQ(ColourAt(deep, 1, 0).r, 0xAB);
+
+  IKImage colour = Load("d.ppm", Bytes("P6\n2 2\n255\n", {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3}));
+  ASSERT_TRUE(colour);
+  EXPECT_EQ(colour.Layout().bitCount, 24);
+  EXPECT_EQ(ColourAt(colour, 0, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(ColourAt(colour, 1, 0), (Rgb{0, 255, 0}));
+  EXPECT_EQ(ColourAt(colour, 0, 1), (Rgb{0, 0, 255}));
+  EXPECT_EQ(ColourAt(colour, 1, 1), (Rgb{1, 2, 3}));
+}
+
+// A bitmap file: 14-byte file header, 40-byte information header, then the rest.
+std::vector<uint8_t> BmpFile(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                             const std::vector<uint8_t>& tableAndMasks,
+                             const std::vector<uint8_t>& pixels, uint32_t colours = 0) {
+  std::vector<uint8_t> f(54, 0);
+  auto put32 = [&f](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, uint32_t(54 + tableAndMasks.size() + pixels.size()));
+  put32(10, uint32_t(54 + tableAndMasks.size()));
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(height));
+  f[26] = 1;
+  f[28] = uint8_t(bits);
+  put32(30, compression);
+  put32(38, 11811);
+  put32(42, 11811);
+  put32(46, colours);
+  f.insert(f.end(), tableAndMasks.begin(), tableAndMasks.end());
+  f.insert(f.end(), pixels.begin(), pixels.end());
+  return f;
+}
+
+TEST_F(HandMadeFiles, BitmapVariantsDecodeToTheSamePixels) {
+  // Top-down 24-bit rows (negative height): red, green over blue, white.
+  IKImage topDown = Load("td.bmp", BmpFile(2, -2, 24, 0, {},
+                                           {0, 0, 255, 0, 255, 0, 0, 0,  //
+                                            255, 0, 0, 255, 255, 255, 0, 0}));
+  ASSERT_TRUE(topDown);
+  EXPECT_EQ(topDown.XDpi(), 300);
+  EXPECT_EQ(ColourAt(topDown, 0, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(ColourAt(topDown, 1, 0), (Rgb{0, 255, 0}));
+  EXPECT_EQ(ColourAt(topDown, 0, 1), (Rgb{0, 0, 255}));
+  EXPECT_EQ(ColourAt(topDown, 1, 1), (Rgb{255, 255, 255}));
+
+  // Run-length 8-bit: bottom row a run of four 1s, top row literal 2, 1, 2 and a run of one 0.
+  const std::vector<uint8_t> table = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};
+  IKImage rle = Load("rle.bmp", BmpFile(4, 2, 8, 1, table,
+                                        {4, 1, 0, 0, 0, 3, 2, 1, 2, 0, 1, 0, 0, 1}, 3));
+  ASSERT_TRUE(rle);
+  EXPECT_EQ(rle.Layout().bitCount, 8);
+  EXPECT_EQ(ColourAt(rle, 0, 1), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ColourAt(rle, 3, 1), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ColourAt(rle, 0, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(ColourAt(rle, 1, 0), (Rgb{255, 255, 255}));
+  EXPECT_EQ(ColourAt(rle, 3, 0), (Rgb{0, 0, 0}));
+
+  // 16-bit 5-6-5 bit fields: pure red, pure green.
+  IKImage fields = Load("565.bmp", BmpFile(2, 1, 16, 3,
+                                           {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
+                                           {0x00, 0xF8, 0xE0, 0x07}));
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields.Layout().bitCount, 24);
+  EXPECT_EQ(ColourAt(fields, 0, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(ColourAt(fields, 1, 0), (Rgb{0, 255, 0}));
+}
+
+TEST_F(HandMadeFiles, BitmapRunsWithoutEndAreRefused) {
+  const std::vector<uint8_t> table = {0, 0, 0, 0, 255, 255, 255, 0};
+  // Only the bottom row of two, and no end marker.
+  std::string why;
+  EXPECT_TRUE(IKFileLoad(Write("short.bmp", BmpFile(4, 2, 8, 1, table, {4, 1, 0, 0}, 2)),
+                         IKProgress{}, &why)
+                  .IsNull());
+  EXPECT_FALSE(why.empty());
+  // A run that claims more pixels than the row holds is clipped, not written past it.
+  IKImage clipped = Load("long.bmp", BmpFile(2, 1, 8, 1, table, {200, 1, 0, 1}, 2));
+  ASSERT_TRUE(clipped);
+  EXPECT_EQ(ColourAt(clipped, 1, 0), (Rgb{255, 255, 255}));
+}
+
+TEST_F(HandMadeFiles, ProgressIsReportedAndCancelStopsTheLoad) {
+  const std::string path = Write("p.pgm", Bytes("P5\n2 2\n255\n", {0, 100, 200, 255}));
+  std::vector<int> seen;
+  IKProgress watch{"VorlaScan", "\u57f7\u884c\u4e2d...", "\u4e2d\u6b62", [&seen](int percent) {
+                     seen.push_back(percent);
+                     return true;
+                   }};
+  ASSERT_TRUE(IKFileLoad(path, watch));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+
+  for (int stopAt : {0, 10, 70, 100}) {
+    IKProgress cancel{"", "", "", [stopAt](int percent) { return percent < stopAt; }};
+    std::string why;
+    EXPECT_TRUE(IKFileLoad(path, cancel, &why).IsNull()) << stopAt;
+    EXPECT_EQ(why, "cancelled") << stopAt;
+  }
+}
+
+// Five colours in the top row (red, green, blue, black, white), white below except one
+// black pixel at the bottom left; written by leptonica's own GIF and lossless WebP encoders.
+TEST_F(HandMadeFiles, GifAndWebpDeliverTheirColours) {
+  const std::vector<uint8_t> gif = {
+      0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x05, 0x00, 0x03, 0x00, 0xa2, 0x00, 0x00, 0xff, 0x00,
+      0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x03,
+      0x00, 0x00, 0x03, 0x06, 0x08, 0x21, 0x43, 0xfe, 0xed, 0x25, 0x00, 0x3b};
+  const std::vector<uint8_t> webp = {
+      0x52, 0x49, 0x46, 0x46, 0x36, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50, 0x38,
+      0x4c, 0x2a, 0x00, 0x00, 0x00, 0x2f, 0x04, 0x80, 0x00, 0x00, 0x27, 0x20, 0x10, 0x48, 0xda,
+      0x1f, 0x7a, 0x8d, 0xf9, 0x17, 0x10, 0x14, 0xf9, 0x3f, 0xda, 0xfc, 0x07, 0xb2, 0xa5, 0x6c,
+      0x50, 0xd0, 0xb6, 0x0d, 0x1b, 0xea, 0x63, 0x32, 0x22, 0x37, 0xa2, 0xff, 0x51, 0xcc, 0x7f,
+      0xfa, 0x03};
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+    int format;
+  };
+  for (const Case& c : {Case{"a.gif", gif, IK_FORMAT_GIF}, Case{"a.webp", webp, IK_FORMAT_WEBP}}) {
+    const std::string path = Write(c.name, c.bytes);
+    IKFileInfo info;
+    ASSERT_NE(IKFileType(path, &info), 0) << c.name;
+    EXPECT_EQ(info.format, c.format);
+    IKImage image = Load(c.name, c.bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image.Layout().width, 5);
+    EXPECT_EQ(image.Layout().height, 3);
+    EXPECT_EQ(ColourAt(image, 0, 0), (Rgb{255, 0, 0})) << c.name;
+    EXPECT_EQ(ColourAt(image, 1, 0), (Rgb{0, 255, 0})) << c.name;
+    EXPECT_EQ(ColourAt(image, 2, 0), (Rgb{0, 0, 255})) << c.name;
+    EXPECT_EQ(ColourAt(image, 3, 0), (Rgb{0, 0, 0})) << c.name;
+    EXPECT_EQ(ColourAt(image, 4, 0), (Rgb{255, 255, 255})) << c.name;
+    EXPECT_EQ(ColourAt(image, 0, 2), (Rgb{0, 0, 0})) << c.name;
+    EXPECT_EQ(ColourAt(image, 4, 2), (Rgb{255, 255, 255})) << c.name;
+  }
+}
 
 }  // namespace
 }  // namespace vorla

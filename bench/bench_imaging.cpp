@@ -1,0 +1,86 @@
+// Imaging kit speed: decoding corpus pages, binarizing and rotating A4 pages at 400 dpi.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "imaging/ImagingKit.h"
+
+namespace vorla {
+namespace {
+
+constexpr int32_t kA4Width = 3307;   // 210 mm at 400 dpi
+constexpr int32_t kA4Height = 4677;  // 297 mm at 400 dpi
+
+void LoadCorpusPage(benchmark::State& state, const char* name) {
+  const std::string path = std::string(VORLA_SHARED_DIR) + "/corpus/" + name;
+  if (!std::filesystem::exists(path)) {
+    state.SkipWithError("corpus file missing");
+    return;
+  }
+  for (auto _ : state) {
+    IKImage image = IKFileLoad(path, IKProgress{});
+    if (!image) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(image.Data());
+  }
+  state.SetLabel(name);
+}
+BENCHMARK_CAPTURE(LoadCorpusPage, g4_text_page, "lept_feyn.tif")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadCorpusPage, lzw_24mpx, "libtiff_lzw-single-strip.tiff")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadCorpusPage, jpeg_8mpx_exif, "dewarp_boston_cooking_a.jpg")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadCorpusPage, png_bilevel, "lept_patent.png")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadCorpusPage, bmp_rle8, "pillow_hopper_rle8.bmp")->Unit(benchmark::kMillisecond);
+
+// An A4 colour scan: smooth gradients with dark text-like bars.
+IKImage SyntheticColourPage() {
+  IKImage page = IKCreateImage(kA4Width, kA4Height, 24, 255, 255, 255);
+  uint8_t* data = page.MutableData();
+  const DibLayout& l = page.Layout();
+  for (int32_t y = 0; y < kA4Height; ++y) {
+    uint8_t* row = data + l.pixelOffset + size_t(y) * l.stride;
+    for (int32_t x = 0; x < kA4Width; ++x) {
+      const bool ink = (y / 40) % 3 == 0 && (x / 25) % 4 != 3;
+      row[3 * x] = static_cast<uint8_t>(ink ? 30 : 200 + (x & 31));
+      row[3 * x + 1] = static_cast<uint8_t>(ink ? 40 : 210 + (y & 31));
+      row[3 * x + 2] = static_cast<uint8_t>(ink ? 50 : 220 + ((x + y) & 31));
+    }
+  }
+  return page;
+}
+
+void ConvertA4ColourToBilevel(benchmark::State& state) {
+  const IKImage page = SyntheticColourPage();
+  for (auto _ : state) {
+    IKImage binary = IKConvertColor(page, 1, 128);
+    benchmark::DoNotOptimize(binary.Data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kA4Width) * kA4Height);
+}
+BENCHMARK(ConvertA4ColourToBilevel)->Unit(benchmark::kMillisecond);
+
+void RotateA4(benchmark::State& state) {
+  const IKImage colour = SyntheticColourPage();
+  const IKImage page = state.range(0) == 1 ? IKConvertColor(colour, 1, 128) : colour;
+  const auto angle = static_cast<int32_t>(state.range(1));
+  for (auto _ : state) {
+    IKImage turned = IKRotation(page, angle, 0, 255, 255, 255, nullptr);
+    if (!turned) state.SkipWithError("rotation failed");
+    benchmark::DoNotOptimize(turned.Data());
+  }
+  state.SetLabel(state.range(0) == 1 ? "bilevel" : "colour");
+}
+// A typical tilt (1.5 degrees), a large one (30 degrees) and a quarter turn.
+BENCHMARK(RotateA4)
+    ->Args({1, 150})
+    ->Args({1, 3000})
+    ->Args({1, 9000})
+    ->Args({24, 150})
+    ->Args({24, 9000})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorla
+
+BENCHMARK_MAIN();

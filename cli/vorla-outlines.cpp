@@ -1,0 +1,102 @@
+// vorla-outlines [--raw] [--resolution N] FILE.pbm
+// Prints the outlines extracted from a binary PBM page, one "x y kind" line per point: with
+// --raw as the extraction leaves them (canvas pixels, frame loop first), otherwise as the
+// document keeps them (frame loop dropped, document units at the resolution, default 400).
+// Exit status: 0 done, 1 the raster was refused, 2 bad usage or an unreadable file.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/OutlineExtraction.h"
+#include "core/Pbm.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: vorla-outlines [--raw] [--resolution N] FILE.pbm";
+
+struct Options {
+  bool raw = false;
+  uint16_t resolution = 400;
+  std::string file;
+};
+
+int Fail(int status, const std::string& message) {
+  std::cerr << "vorla-outlines: " << message << '\n';
+  return status;
+}
+
+bool ParseResolution(std::string_view text, uint16_t& out) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value == 0 || value > 65535) return false;
+  out = static_cast<uint16_t>(value);
+  return true;
+}
+
+bool ParseArguments(int argc, char** argv, Options& options, std::string& why) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--raw") {
+      options.raw = true;
+    } else if (arg == "--resolution") {
+      if (i + 1 >= argc || !ParseResolution(argv[i + 1], options.resolution)) {
+        why = "--resolution needs a whole number from 1 to 65535";
+        return false;
+      }
+      ++i;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      why = "unknown option " + std::string(arg);
+      return false;
+    } else if (!options.file.empty()) {
+      why = "only one file may be given";
+      return false;
+    } else {
+      options.file = arg;
+    }
+  }
+  if (options.file.empty()) {
+    why = "no file given";
+    return false;
+  }
+  return true;
+}
+
+bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string why;
+  if (!ParseArguments(argc, argv, options, why)) return Fail(2, why + "\n" + kUsage);
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(options.file, bytes)) return Fail(2, "cannot read " + options.file);
+  vorla::MonoCanvas canvas;
+  if (!vorla::ReadPbm(bytes, canvas, why)) return Fail(2, options.file + ": " + why);
+  bytes = {};
+  vorla::BezierPath path;
+  if (!vorla::BitmapToOutlines(canvas.Ref(), path))
+    return Fail(1, options.file + ": the raster was refused (size or memory)");
+  if (!options.raw) {
+    vorla::RemoveFrameLoop(path);
+    vorla::PathPixelsToUnits(path, options.resolution);
+  }
+  const std::string text = vorla::PathToText(path);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return Fail(2, "cannot write the output");
+  return 0;
+}

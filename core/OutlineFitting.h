@@ -1,0 +1,38 @@
+#pragma once
+// Internals of the outline fitting shared between the extraction and its tests: a reusable
+// workspace, so that one extraction allocates its working arrays once and not per contour,
+// and the turning angle, whose rounding rules decide vertex classes.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Path.h"
+
+namespace vorla {
+
+// The decimal constant the thresholds were tuned with; its sine is about -1.0e-11, not 0.
+inline constexpr double kFitPi = 3.1415926536;
+
+// Working arrays of one fit, kept between contours so that their capacity is reused.
+struct FitWorkspace {
+  std::vector<Point> points;     // contour without repeated points, tenths
+  std::vector<uint8_t> isKey;    // stage 1 key flags, one per point
+  std::vector<int32_t> spans;    // stage 1 pending spans, pairs of indices
+  std::vector<Point> poly;       // the simplified polygon, tenths
+  std::vector<uint8_t> cls;      // vertex classes
+  std::vector<double> len;       // segment lengths, then running sums
+  std::vector<double> ang;       // turning angles, then running sums
+  std::vector<double> rad;       // local radii
+  std::vector<int32_t> breaks;   // indices of class 2 or 3
+};
+
+// Signed turning angle at c between p and q, in radians (positive for a positive cross
+// product of c - p and q - c).
+double TurnAngle(Point p, Point c, Point q);
+
+// FitContour with the caller's workspace. Throws std::bad_alloc when memory runs out.
+void FitContourInto(const std::vector<Point>& contour, double tolerance, BezierPath& path,
+                    FitWorkspace& work);
+
+}  // namespace vorla

@@ -1,0 +1,118 @@
+#include "core/Pbm.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace vorla {
+
+namespace {
+
+bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads the header fields of a P4 file in order, skipping blanks and '#' comments.
+class HeaderReader {
+ public:
+  explicit HeaderReader(std::span<const uint8_t> data) : data_(data) {}
+
+  size_t pos() const { return pos_; }
+
+  void SkipBlanksAndComments() {
+    while (pos_ < data_.size()) {
+      if (IsSpace(data_[pos_])) {
+        ++pos_;
+      } else if (data_[pos_] == '#') {
+        while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // A decimal number, saturated at limit + 1; false if there is none.
+  bool Number(int64_t limit, int64_t& value) {
+    SkipBlanksAndComments();
+    const size_t first = pos_;
+    value = 0;
+    while (pos_ < data_.size() && data_[pos_] >= '0' && data_[pos_] <= '9') {
+      value = std::min(value * 10 + (data_[pos_] - '0'), limit + 1);
+      ++pos_;
+    }
+    return pos_ > first;
+  }
+
+  // The single whitespace character that ends the header.
+  bool EndOfHeader() {
+    if (pos_ >= data_.size() || !IsSpace(data_[pos_])) return false;
+    ++pos_;
+    return true;
+  }
+
+ private:
+  std::span<const uint8_t> data_;
+  size_t pos_ = 0;
+};
+
+bool Refuse(MonoCanvas& canvas, std::string& why, std::string text) {
+  canvas = MonoCanvas{};
+  why = std::move(text);
+  return false;
+}
+
+}  // namespace
+
+bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why) {
+  canvas = MonoCanvas{};
+  why.clear();
+  if (data.size() < 2 || data[0] != 'P' || data[1] != '4')
+    return Refuse(canvas, why, "not a binary PBM file (P4)");
+  HeaderReader header(data.subspan(2));
+  int64_t width = 0, height = 0;
+  if (!header.Number(kPbmMaxSide, width)) return Refuse(canvas, why, "the PBM header has no width");
+  if (!header.Number(kPbmMaxSide, height)) return Refuse(canvas, why, "the PBM header has no height");
+  if (!header.EndOfHeader()) return Refuse(canvas, why, "the PBM header does not end in whitespace");
+  if (width == 0 || height == 0) return Refuse(canvas, why, "the PBM image is empty");
+  if (width > kPbmMaxSide || height > kPbmMaxSide)
+    return Refuse(canvas, why, "the PBM image is too large");
+  const int64_t padded = (width + 31) / 32 * 32;
+  const int64_t rowBytes = padded / 8;
+  if (rowBytes * height > kPbmMaxBytes) return Refuse(canvas, why, "the PBM image is too large");
+  const size_t fileRowBytes = static_cast<size_t>((width + 7) / 8);
+  const size_t start = 2 + header.pos();
+  const size_t need = fileRowBytes * static_cast<size_t>(height);
+  if (data.size() - start < need) return Refuse(canvas, why, "the PBM file is truncated");
+
+  canvas.width = static_cast<int32_t>(padded);
+  canvas.height = static_cast<int32_t>(height);
+  canvas.imageWidth = static_cast<int32_t>(width);
+  canvas.rowBytes = static_cast<size_t>(rowBytes);
+  // Start all paper: the padding stays paper and each file row is inverted over it.
+  canvas.bits.assign(canvas.rowBytes * static_cast<size_t>(height), 0xFF);
+  const int spare = static_cast<int>(fileRowBytes * 8 - static_cast<size_t>(width));
+  const auto lastMask = static_cast<uint8_t>(0xFF << spare);  // the file's padding bits
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    const uint8_t* src = data.data() + start + y * fileRowBytes;
+    uint8_t* dst = canvas.bits.data() + y * canvas.rowBytes;
+    for (size_t i = 0; i < fileRowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+    dst[fileRowBytes - 1] |= static_cast<uint8_t>(~lastMask);
+  }
+  return true;
+}
+
+std::string PathToText(const BezierPath& path) {
+  std::string out;
+  out.reserve(path.size() * 14);
+  char field[16];  // an int32 needs at most 11
+  const auto append = [&](int32_t value, char after) {
+    const auto result = std::to_chars(field, field + sizeof field - 1, value);
+    *result.ptr = after;
+    out.append(field, result.ptr + 1);
+  };
+  for (const auto& p : path) {
+    append(p.x, ' ');
+    append(p.y, ' ');
+    append(p.kind, '\n');
+  }
+  return out;
+}
+
+}  // namespace vorla

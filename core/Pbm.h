@@ -1,0 +1,42 @@
+#pragma once
+// Binary PBM (P4) pages as working canvases, and the plain-text point listing that tracing
+// results are compared in across builds and tools.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/OutlineExtraction.h"
+#include "core/Path.h"
+
+namespace vorla {
+
+// A 1-bit canvas as the program's own images are: paper 1, ink 0, rows padded to whole
+// 32-bit words with paper, so the raster width is the padded width.
+struct MonoCanvas {
+  int32_t width = 0;        // padded to a multiple of 32
+  int32_t height = 0;
+  int32_t imageWidth = 0;   // the width the file states
+  size_t rowBytes = 0;
+  std::vector<uint8_t> bits;
+
+  MonoBitmapRef Ref() const {
+    return {bits.data(), static_cast<ptrdiff_t>(rowBytes), width, height, 1, 1};
+  }
+};
+
+// Largest page the reader accepts, in pixels per side and in canvas bytes; larger files are
+// refused before anything is allocated.
+inline constexpr int64_t kPbmMaxSide = 1 << 20;
+inline constexpr int64_t kPbmMaxBytes = int64_t{1} << 30;
+
+// Reads one P4 image from the start of data (PBM black is ink). Trailing bytes after the
+// first image are ignored. On refusal returns false, leaves canvas empty and says why.
+bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why);
+
+// One "x y kind" line per point, decimal, '\n' after each.
+std::string PathToText(const BezierPath& path);
+
+}  // namespace vorla

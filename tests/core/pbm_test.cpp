@@ -1,0 +1,97 @@
+// The P4 reader: canvas conventions and refusals of malformed, truncated and oversized files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Pbm.h"
+
+namespace vorla {
+namespace {
+
+std::span<const uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+TEST(PbmReader, InvertsIntoPaperOneAndPadsRowsWithPaper) {
+  // 10 pixels wide: two bytes a row in the file, the last 6 bits of each row padding that
+  // the file sets to black here and the canvas must still show as paper.
+  const std::string file = std::string("P4\n10 2\n") + std::string("\x80\x3F\x00\x40", 4);
+  MonoCanvas c;
+  std::string why;
+  ASSERT_TRUE(ReadPbm(Bytes(file), c, why)) << why;
+  EXPECT_EQ(c.width, 32);
+  EXPECT_EQ(c.imageWidth, 10);
+  EXPECT_EQ(c.height, 2);
+  ASSERT_EQ(c.rowBytes, 4u);
+  EXPECT_EQ(c.bits, (std::vector<uint8_t>{0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xBF, 0xFF, 0xFF}));
+  const MonoBitmapRef ref = c.Ref();
+  EXPECT_EQ(ref.width, 32);
+  EXPECT_EQ(ref.rowStep, 4);
+}
+
+TEST(PbmReader, WordWideRowsAndTrailingBytes) {
+  std::string file = "P4 32 1\n";
+  file += std::string("\xFF\x00\x0F\xF0", 4);
+  file += "junk after the first image";
+  MonoCanvas c;
+  std::string why;
+  ASSERT_TRUE(ReadPbm(Bytes(file), c, why)) << why;
+  EXPECT_EQ(c.width, 32);
+  EXPECT_EQ(c.bits, (std::vector<uint8_t>{0x00, 0xFF, 0xF0, 0x0F}));
+}
+
+TEST(PbmReader, CommentsAndBlanksInTheHeader) {
+  const std::string file = std::string("P4 # made by hand\n\t8 # width\r\n 1\n") + '\xAA';
+  MonoCanvas c;
+  std::string why;
+  ASSERT_TRUE(ReadPbm(Bytes(file), c, why)) << why;
+  EXPECT_EQ(c.bits, (std::vector<uint8_t>{0x55, 0xFF, 0xFF, 0xFF}));
+}
+
+struct BadFile {
+  const char* name;
+  std::string bytes;
+  const char* reason;  // a word the refusal must contain
+};
+
+class PbmRefusal : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(PbmRefusal, RefusesWithAReasonAndAnEmptyCanvas) {
+  const auto& c = GetParam();
+  MonoCanvas canvas;
+  canvas.width = 99;
+  canvas.bits = {1, 2, 3};
+  std::string why;
+  EXPECT_FALSE(ReadPbm(Bytes(c.bytes), canvas, why));
+  EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+  EXPECT_EQ(canvas.width, 0);
+  EXPECT_TRUE(canvas.bits.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PbmRefusal,
+    ::testing::Values(BadFile{"Empty", "", "P4"}, BadFile{"AsciiPbm", "P1\n1 1\n1\n", "P4"},
+                      BadFile{"Greymap", std::string("P5\n1 1\n255\n") + '\0', "P4"},
+                      BadFile{"MagicOnly", "P4", "width"},
+                      BadFile{"NoHeight", "P4\n8\n", "height"},
+                      BadFile{"LettersForWidth", "P4\nx 8\n", "width"},
+                      BadFile{"NegativeWidth", "P4\n-8 1\n\xff", "width"},
+                      BadFile{"NoSeparatorBeforeRaster", "P4 8 1\xff", "whitespace"},
+                      BadFile{"ZeroWidth", "P4 0 1\n", "empty"},
+                      BadFile{"ZeroHeight", "P4 8 0\n", "empty"},
+                      BadFile{"Truncated", std::string("P4 16 2\n") + "\xff\xff\xff", "truncated"},
+                      BadFile{"NoRaster", "P4 8 1\n", "truncated"},
+                      BadFile{"SideTooLarge", "P4 2000000 1\n", "too large"},
+                      BadFile{"HugeNumber", "P4 99999999999999999999999 1\n", "too large"},
+                      BadFile{"AreaTooLarge", "P4 1048576 1048576\n", "too large"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PathText, OneLinePerPointSignedDecimal) {
+  EXPECT_EQ(PathToText({{2, 4, 6}, {-7, 0, 4}, {2147483647, -2147483647 - 1, 5}}),
+            "2 4 6\n-7 0 4\n2147483647 -2147483648 5\n");
+  EXPECT_EQ(PathToText({}), "");
+}
+
+}  // namespace
+}  // namespace vorla

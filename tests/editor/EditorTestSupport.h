@@ -1,0 +1,78 @@
+#pragma once
+// Shared fixtures of the engine tests: a host with a fixed picture and view, and short
+// ways to write paths.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Path.h"
+#include "editor/EditBezier.h"
+
+namespace vorla::test {
+
+// At 254 dpi and zoom 100 one document unit is one pixel, so expected pixels read
+// straight off the path.
+class FakeHost : public IEditorHost {
+ public:
+  FakeHost(int32_t width = 200, int32_t height = 200, uint16_t resolution = 254)
+      : m_resolution(resolution) {
+    m_info.bitsPerPixel = 1;
+    m_info.width = width;
+    m_info.height = height;
+    m_info.rowBytes = ((width + 31) / 32) * 4;
+  }
+  uint16_t EditorResolution() const override { return m_resolution; }
+  bool EditorPictureInfo(IKImageInfo* info) const override {
+    if (!m_hasPicture) return false;
+    *info = m_info;
+    return true;
+  }
+  bool EditorHasView() const override { return m_hasView; }
+  int32_t EditorViewZoom() const override { return m_zoom; }
+
+  uint16_t m_resolution;
+  IKImageInfo m_info;
+  bool m_hasPicture = true;
+  bool m_hasView = true;
+  int32_t m_zoom = 100;
+};
+
+using Pts = std::vector<TAG_BezierArray>;
+
+// Names parameterized cases after their name field.
+struct CaseName {
+  template <class Info>
+  std::string operator()(const Info& tp) const {
+    return tp.param.name;
+  }
+};
+
+inline std::string Dump(const Pts& pts) {
+  std::string s;
+  for (const auto& p : pts)
+    s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.kind) +
+         ") ";
+  return s;
+}
+
+// The engine's working array must keep the loop grammar, with the engine's own marks.
+inline ::testing::AssertionResult WellFormed(const CEditBezier& engine) {
+  std::string why;
+  if (IsWellFormedPath(engine.Edit(), PT_SELECTED | PT_ANCHORMARK, &why))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << why << " in " << Dump(engine.Edit());
+}
+
+// Squares and triangles used across the tests.
+inline Pts Square() {  // (0,0) (100,0) (100,100) (0,100)
+  return {{0, 0, 6}, {100, 0, 2}, {100, 100, 2}, {0, 100, 3}};
+}
+
+inline Pts Load(CEditBezier& engine, const Pts& path) {
+  engine.LoadPath(path);
+  return path;
+}
+
+}  // namespace vorla::test

@@ -1,0 +1,253 @@
+// Vertex operations: expected arrays worked out by hand from the rules for each kind of
+// current point.
+
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+
+namespace vorla::test {
+namespace {
+
+enum class Op { Delete, Add, Toggle };
+
+struct VertexCase {
+  const char* name;
+  Op op;
+  Pts path;
+  int32_t vertex;
+  int result;
+  Pts expected;
+  int32_t current;
+};
+
+class VertexOps : public ::testing::TestWithParam<VertexCase> {};
+
+TEST_P(VertexOps, ExpectedArrayAndCurrentVertex) {
+  const auto& c = GetParam();
+  CEditBezier engine;
+  engine.LoadPath(c.path);
+  engine.SetCurVertex(c.vertex);
+  int r = 0;
+  switch (c.op) {
+    case Op::Delete: r = engine.DeleteCurVertex(); break;
+    case Op::Add: r = engine.AddVertex(); break;
+    case Op::Toggle: r = engine.ToggleLineCurve(); break;
+  }
+  EXPECT_EQ(r, c.result);
+  EXPECT_EQ(engine.Edit(), c.expected) << Dump(engine.Edit());
+  EXPECT_EQ(engine.GetCurVertex(), c.current);
+  EXPECT_TRUE(WellFormed(engine));
+  EXPECT_EQ(engine.Base(), c.path) << "the committed copy waits for StorePath";
+}
+
+const Pts kTriangle = {{0, 0, 6}, {10, 0, 2}, {0, 10, 3}};
+// Square whose last point repeats its start, as extracted loops do.
+const Pts kClosedSquare = {{0, 0, 6}, {10, 0, 2}, {10, 10, 2}, {0, 10, 2}, {0, 0, 3}};
+const Pts kCurveFirst = {{0, 0, 6}, {10, 0, 4}, {20, 0, 4}, {30, 0, 4}, {30, 30, 2},
+                         {0, 30, 2}, {0, 15, 3}};
+const Pts kCurveLast = {{0, 0, 6}, {30, 0, 2}, {30, 30, 2}, {20, 40, 4}, {10, 40, 4}, {0, 30, 5}};
+// Two curves meeting at 3, then straight segments.
+const Pts kTwoCurves = {{0, 0, 6},  {1, -5, 4}, {9, -5, 4},  {10, 0, 4}, {11, 5, 4},
+                        {19, 5, 4}, {20, 0, 4}, {20, 20, 2}, {0, 20, 3}};
+const Pts kCurveThenLine = {{0, 0, 6},  {1, -5, 4},  {9, -5, 4}, {10, 0, 4},
+                            {20, 0, 2}, {20, 20, 2}, {0, 20, 3}};
+const Pts kCurveThenClose = {{0, 0, 6}, {10, -10, 2}, {12, 0, 4}, {18, 0, 4}, {20, 10, 4},
+                             {0, 10, 3}};
+
+INSTANTIATE_TEST_SUITE_P(
+    DeleteCurVertex, VertexOps,
+    ::testing::Values(
+        VertexCase{"TriangleStartGoesWhole", Op::Delete, kTriangle, 0, 1, {}, -1},
+        VertexCase{"TriangleMiddleGoesWhole", Op::Delete, kTriangle, 1, 1, {}, -1},
+        VertexCase{"TriangleLastGoesWhole", Op::Delete, kTriangle, 2, 1, {}, -1},
+        VertexCase{"SquareStraight", Op::Delete, Square(), 1, 1,
+                   {{0, 0, 6}, {100, 100, 2}, {0, 100, 3}}, 0},
+        VertexCase{"SquareBeforeLast", Op::Delete, Square(), 2, 1,
+                   {{0, 0, 6}, {100, 0, 2}, {0, 100, 3}}, 1},
+        VertexCase{"SquareStart", Op::Delete, Square(), 0, 1,
+                   {{100, 0, 6}, {100, 100, 2}, {0, 100, 3}}, 0},
+        VertexCase{"SquareLast", Op::Delete, Square(), 3, 1,
+                   {{0, 0, 6}, {100, 0, 2}, {100, 100, 3}}, 2},
+        VertexCase{"StartOfCurveDropsItsControls", Op::Delete, kCurveFirst, 0, 1,
+                   {{30, 0, 6}, {30, 30, 2}, {0, 30, 2}, {0, 15, 3}}, 0},
+        VertexCase{"LastByCurveDropsTheCurve", Op::Delete, kCurveLast, 5, 1,
+                   {{0, 0, 6}, {30, 0, 2}, {30, 30, 3}}, 2},
+        VertexCase{"BetweenTwoCurvesKeepsOuterControls", Op::Delete, kTwoCurves, 3, 1,
+                   {{0, 0, 6}, {1, -5, 4}, {19, 5, 4}, {20, 0, 4}, {20, 20, 2}, {0, 20, 3}}, 0},
+        VertexCase{"CurveThenLineExtendsTheCurve", Op::Delete, kCurveThenLine, 3, 1,
+                   {{0, 0, 6}, {1, -5, 4}, {9, -5, 4}, {20, 0, 4}, {20, 20, 2}, {0, 20, 3}}, 2},
+        VertexCase{"CurveThenLastPointClosesOnTheCurve", Op::Delete, kCurveThenClose, 4, 1,
+                   {{0, 0, 6}, {10, -10, 2}, {12, 0, 4}, {18, 0, 4}, {0, 10, 5}}, 3},
+        VertexCase{"RepeatedCornerStaysAsLastPoint", Op::Delete, kClosedSquare, 0, 1,
+                   {{10, 0, 6}, {10, 10, 2}, {0, 10, 2}, {0, 0, 3}}, 0},
+        VertexCase{"NoCurrentVertex", Op::Delete, Square(), -1, 0, Square(), -1},
+        VertexCase{"ControlPointIsNoVertex", Op::Delete, kCurveFirst, 1, 0, kCurveFirst, 1},
+        VertexCase{"SecondLoopTriangleGoes", Op::Delete,
+                   Pts{{0, 0, 6}, {100, 0, 2}, {100, 100, 2}, {0, 100, 3}, {200, 0, 6},
+                       {210, 0, 2}, {200, 10, 3}},
+                   5, 1, Square(), -1}),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    AddVertex, VertexOps,
+    ::testing::Values(
+        VertexCase{"AfterStart", Op::Add, Square(), 0, 1,
+                   {{0, 0, 6}, {50, 0, 2}, {100, 0, 2}, {100, 100, 2}, {0, 100, 3}}, 0},
+        VertexCase{"LastPointSplitsTheClosingLine", Op::Add, Square(), 3, 1,
+                   {{0, 0, 6}, {100, 0, 2}, {100, 100, 2}, {0, 100, 2}, {0, 50, 3}}, 3},
+        VertexCase{"CurveBecomesTwoStraights", Op::Add,
+                   Pts{{0, 0, 6}, {3, 0, 4}, {8, 7, 4}, {11, 7, 4}, {11, 20, 2}, {0, 20, 3}}, 0, 1,
+                   Pts{{0, 0, 6}, {5, 3, 2}, {11, 7, 2}, {11, 20, 2}, {0, 20, 3}}, 0},
+        VertexCase{"CurveEndBeforeStraight", Op::Add, kCurveFirst, 3, 1,
+                   {{0, 0, 6}, {10, 0, 4}, {20, 0, 4}, {30, 0, 4}, {30, 15, 2}, {30, 30, 2},
+                    {0, 30, 2}, {0, 15, 3}},
+                   3},
+        VertexCase{"CurveEndBeforeLastCurve", Op::Add, kTwoCurves, 3, 1,
+                   {{0, 0, 6}, {1, -5, 4}, {9, -5, 4}, {10, 0, 4}, {15, 0, 2}, {20, 0, 2},
+                    {20, 20, 2}, {0, 20, 3}},
+                   3},
+        VertexCase{"TwoPointLoop", Op::Add, Pts{{0, 0, 6}, {10, 0, 3}}, 0, 1,
+                   Pts{{0, 0, 6}, {10, 0, 2}, {5, 0, 3}}, 0},
+        VertexCase{"ZeroLength", Op::Add, Pts{{0, 0, 6}, {0, 0, 2}, {10, 10, 2}, {0, 10, 3}}, 0,
+                   ADDVERTEX_ZERO_LENGTH, Pts{{0, 0, 6}, {0, 0, 2}, {10, 10, 2}, {0, 10, 3}}, 0},
+        VertexCase{"RepeatedStartAtLastPoint", Op::Add, kClosedSquare, 4, ADDVERTEX_ZERO_LENGTH,
+                   kClosedSquare, 4},
+        VertexCase{"ControlPoint", Op::Add, kCurveFirst, 1, ADDVERTEX_CONTROL_POINT, kCurveFirst,
+                   1},
+        VertexCase{"NoCurrentVertex", Op::Add, Square(), -1, ADDVERTEX_NO_CURRENT, Square(),
+                   -1}),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    ToggleLineCurve, VertexOps,
+    ::testing::Values(
+        VertexCase{"StraightToCurveThirds", Op::Toggle,
+                   Pts{{0, 0, 6}, {10, -5, 2}, {0, -20, 3}}, 0, 1,
+                   Pts{{0, 0, 6}, {3, -1, 4}, {6, -3, 4}, {10, -5, 4}, {0, -20, 3}}, 0},
+        VertexCase{"CurveToStraight", Op::Toggle, kCurveFirst, 0, 1,
+                   {{0, 0, 6}, {30, 0, 2}, {30, 30, 2}, {0, 30, 2}, {0, 15, 3}}, 0},
+        VertexCase{"LastCurveToStraight", Op::Toggle, kCurveLast, 2, 1,
+                   {{0, 0, 6}, {30, 0, 2}, {30, 30, 2}, {0, 30, 3}}, 2},
+        VertexCase{"LastStraightToCurve", Op::Toggle, Square(), 2, 1,
+                   {{0, 0, 6}, {100, 0, 2}, {100, 100, 2}, {67, 100, 4}, {34, 100, 4},
+                    {0, 100, 5}},
+                   2},
+        VertexCase{"ClosingLineBecomesCurveToCopyOfStart", Op::Toggle, Square(), 3, 1,
+                   {{0, 0, 6}, {100, 0, 2}, {100, 100, 2}, {0, 100, 2}, {0, 67, 4}, {0, 34, 4},
+                    {0, 0, 5}},
+                   3},
+        VertexCase{"RepeatedStartTogglesFirstSegment", Op::Toggle, kClosedSquare, 4, 1,
+                   {{0, 0, 6}, {3, 0, 4}, {6, 0, 4}, {10, 0, 4}, {10, 10, 2}, {0, 10, 2},
+                    {0, 0, 3}},
+                   0},
+        VertexCase{"CurveEnd", Op::Toggle, kTwoCurves, 3, 1,
+                   {{0, 0, 6}, {1, -5, 4}, {9, -5, 4}, {10, 0, 4}, {20, 0, 2}, {20, 20, 2},
+                    {0, 20, 3}},
+                   3},
+        VertexCase{"ControlPointStartsNoSegment", Op::Toggle, kCurveFirst, 2, 0, kCurveFirst, 2},
+        VertexCase{"NoCurrentVertex", Op::Toggle, Square(), -1, 0, Square(), -1}),
+    CaseName());
+
+TEST(ToggleLineCurve, TwiceRestoresTheStraightSegment) {
+  CEditBezier engine;
+  const Pts path = {{0, 0, 6}, {10, -5, 2}, {0, -20, 3}};
+  engine.LoadPath(path);
+  engine.SetCurVertex(0);
+  ASSERT_EQ(engine.ToggleLineCurve(), 1);
+  ASSERT_EQ(engine.ToggleLineCurve(), 1);
+  EXPECT_EQ(engine.Edit(), path);
+}
+
+TEST(ToggleLineCurve, NewLastPointTakesTheStartsFlags) {
+  CEditBezier engine;
+  engine.LoadPath(Square());
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  engine.SetCurVertex(3);
+  ASSERT_EQ(engine.ToggleLineCurve(), 1);
+  ASSERT_EQ(engine.Edit().size(), 7u);
+  EXPECT_EQ(engine.Edit()[3].kind, 2 | PT_SELECTED);  // the close bit left, the mark stayed
+  EXPECT_EQ(engine.Edit()[6].kind, 5 | PT_SELECTED);
+  EXPECT_EQ(engine.Edit()[4].kind, 4);
+}
+
+struct InsertCase {
+  const char* name;
+  Pts path;
+  int32_t a, b;
+  Pts expected;
+};
+
+class InsertVertexTable : public ::testing::TestWithParam<InsertCase> {};
+
+TEST_P(InsertVertexTable, MidpointOfTheChordRoundedDown) {
+  const auto& c = GetParam();
+  CEditBezier engine;
+  engine.LoadPath(c.path);
+  engine.SetCurVertex(1);
+  const auto handles = engine.Handles();
+  EXPECT_EQ(engine.InsertVertex(c.a, c.b), 1);
+  EXPECT_EQ(engine.Edit(), c.expected) << Dump(engine.Edit());
+  EXPECT_TRUE(WellFormed(engine));
+  EXPECT_EQ(engine.GetCurVertex(), 1);  // left as it was
+  EXPECT_EQ(engine.Handles(), handles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InsertVertex, InsertVertexTable,
+    ::testing::Values(
+        InsertCase{"Straight", Square(), 1, 2,
+                   {{0, 0, 6}, {100, 0, 2}, {100, 50, 2}, {100, 100, 2}, {0, 100, 3}}},
+        InsertCase{"NegativeCoordinatesRoundDown", Pts{{-3, -3, 6}, {-10, 4, 2}, {5, 5, 3}}, 0,
+                   1, Pts{{-3, -3, 6}, {-7, 0, 2}, {-10, 4, 2}, {5, 5, 3}}},
+        InsertCase{"ClosingLineFromStartToLast", Square(), 0, 3,
+                   {{0, 0, 6}, {100, 0, 2}, {100, 100, 2}, {0, 100, 2}, {0, 50, 3}}},
+        InsertCase{"ClosingLineFromLastToStart", Square(), 3, 0,
+                   {{0, 0, 6}, {100, 0, 2}, {100, 100, 2}, {0, 100, 2}, {0, 50, 3}}},
+        InsertCase{"LastCurve", kCurveLast, 2, 5,
+                   {{0, 0, 6}, {30, 0, 2}, {30, 30, 2}, {15, 30, 2}, {0, 30, 3}}},
+        // A loop of one curve: its start and last point are taken as the closing line.
+        InsertCase{"SingleCurveLoop", Pts{{0, 0, 6}, {0, 10, 4}, {10, 10, 4}, {10, 0, 5}}, 0, 3,
+                   Pts{{0, 0, 6}, {0, 10, 4}, {10, 10, 4}, {10, 0, 4}, {5, 0, 3}}}),
+    CaseName());
+
+TEST(InsertVertex, NewPointSharesTheLoopsSelection) {
+  CEditBezier engine;
+  engine.LoadPath(Square());
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  ASSERT_EQ(engine.InsertVertex(1, 2), 1);
+  EXPECT_EQ(engine.Edit()[2].kind, 2 | PT_SELECTED);
+  // Deleting the selected loop then leaves nothing behind.
+  ASSERT_EQ(engine.DeleteSelectedLoops(), 1);
+  EXPECT_TRUE(engine.Edit().empty());
+}
+
+TEST(VertexOps, IndicesOutsideTheArrayAreRefusedWithoutAChange) {
+  CEditBezier engine;
+  engine.LoadPath(Square());
+#ifdef NDEBUG
+  EXPECT_EQ(engine.InsertVertex(2, 4), EDIT_INDEX_FAULT);
+  EXPECT_EQ(engine.InsertVertex(-1, 1), EDIT_INDEX_FAULT);
+  // A current vertex left stale by a shrinking array.
+  engine.SetCurVertex(3);
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  engine.DeleteSelectedLoops();
+  engine.AddPolygonLoop({{0, 0}, {5, 0}, {5, 5}});
+  EXPECT_EQ(engine.AddVertex(), EDIT_INDEX_FAULT);
+  EXPECT_EQ(engine.ToggleLineCurve(), EDIT_INDEX_FAULT);
+  EXPECT_EQ(engine.MoveCurVertex(1, 1), EDIT_INDEX_FAULT);
+  EXPECT_EQ(engine.DeleteCurVertex(), 0);
+  EXPECT_EQ(engine.IsCurVertexAnchor(), 0);
+  EXPECT_EQ(engine.Edit(), (Pts{{0, 0, 6}, {5, 0, 2}, {5, 5, 3}}));
+  // A truncated curve at the end of a path that was not well formed.
+  engine.LoadPath({{0, 0, 6}, {1, 1, 4}, {2, 2, 4}});
+  engine.SetCurVertex(0);
+  EXPECT_EQ(engine.AddVertex(), ADDVERTEX_PAST_END);
+  EXPECT_EQ(engine.ToggleLineCurve(), EDIT_INDEX_FAULT);
+  EXPECT_EQ(engine.Edit().size(), 3u);
+#else
+  EXPECT_DEATH(engine.InsertVertex(2, 4), "");
+#endif
+}
+
+}  // namespace
+}  // namespace vorla::test

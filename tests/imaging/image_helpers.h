@@ -1,0 +1,89 @@
+#pragma once
+// Small helpers the kit's tests share: reading a pixel's colour whatever the depth, and
+// building packed bitmaps from rows written top-down.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/ImagingKit.h"
+
+namespace vorla::test {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+// Palette index (1, 4, 8 bits) of pixel (x, y), y counted from the top.
+inline int IndexAt(const IKImage& image, int32_t x, int32_t y) {
+  const uint8_t* row = image.RowFromTop(y);
+  switch (image.Layout().bitCount) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF;
+    case 8: return row[x];
+    default: return -1;
+  }
+}
+
+inline Rgb ColourAt(const IKImage& image, int32_t x, int32_t y) {
+  if (image.Layout().bitCount == 24) {
+    const uint8_t* p = image.RowFromTop(y) + 3 * x;
+    return {p[2], p[1], p[0]};
+  }
+  const uint8_t* e = image.Data() + kDibHeaderSize + 4 * IndexAt(image, x, y);
+  return {e[2], e[1], e[0]};
+}
+
+inline bool IsDark(const IKImage& image, int32_t x, int32_t y) {
+  const Rgb c = ColourAt(image, x, y);
+  return c.r * 299 + c.g * 587 + c.b * 114 < 128000;
+}
+
+// A 24-bit image from colours listed row by row from the top.
+inline IKImage ColourImage(int32_t width, int32_t height, const std::vector<Rgb>& pixels) {
+  IKImage image = IKCreateImage(width, height, 24, 255, 255, 255);
+  uint8_t* data = image.MutableData();
+  const DibLayout& l = image.Layout();
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = data + l.pixelOffset + size_t(height - 1 - y) * l.stride;
+    for (int32_t x = 0; x < width; ++x) {
+      const Rgb& c = pixels[size_t(y * width + x)];
+      row[3 * x] = uint8_t(c.b);
+      row[3 * x + 1] = uint8_t(c.g);
+      row[3 * x + 2] = uint8_t(c.r);
+    }
+  }
+  return image;
+}
+
+// A 1-bit image (table black, white) from rows of '#' (ink) and '.' (paper), top first.
+inline IKImage BilevelImage(const std::vector<std::string>& rows) {
+  const auto height = static_cast<int32_t>(rows.size());
+  const auto width = static_cast<int32_t>(rows[0].size());
+  IKImage image = IKCreateImage(width, height, 1, 255, 255, 255);
+  uint8_t* data = image.MutableData();
+  const DibLayout& l = image.Layout();
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = data + l.pixelOffset + size_t(height - 1 - y) * l.stride;
+    for (int32_t x = 0; x < width; ++x)
+      if (rows[size_t(y)][size_t(x)] == '#') row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
+  }
+  return image;
+}
+
+// Whether every padding bit at the end of the 1-bit image's rows is 1.
+inline bool PaddingIsPaper(const IKImage& image) {
+  const DibLayout& l = image.Layout();
+  for (int32_t r = 0; r < l.height; ++r) {
+    const uint8_t* row = image.StoredRow(r);
+    for (size_t bit = size_t(l.width); bit < l.stride * 8; ++bit)
+      if (!((row[bit >> 3] >> (7 - (bit & 7))) & 1)) return false;
+  }
+  return true;
+}
+
+}  // namespace vorla::test
