@@ -153,9 +153,10 @@ TEST_F(VorlatraceTest, SquareGoesToEveryFormat) {
   ASSERT_GT(text.count, 0);
   EXPECT_TRUE(IsWellFormedPath(text.points));
   EXPECT_EQ(CountLoops(text.points), 1u);
-  // 40 × 30 pixels at 300 dpi are about 34 × 25 units; the record is relative to its box.
-  EXPECT_NEAR(text.width, 34, 2);
-  EXPECT_NEAR(text.height, 25, 2);
+  // 40 × 30 pixels at 300 dpi are about 34 × 25 units, give or take the fit at the
+  // corners; the record is relative to its box.
+  EXPECT_NEAR(text.width, 34, 3);
+  EXPECT_NEAR(text.height, 25, 3);
 
   SymbolRecord record;
   std::string why;

@@ -51,6 +51,7 @@ TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
   s.canvas = MakeColourPicture(16, 16, 0, 0, 0, 1, 1);
   s.binary = IKConvertColor(s.canvas, 1, 128);
+  const IKImage binary = s.binary;
   CDocUndo undo;
   undo.AddUndoData(s);
   ASSERT_EQ(undo.GetSize(), 1u);
@@ -70,22 +71,21 @@ TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   ASSERT_TRUE(withPath.path);
   EXPECT_EQ(*withPath.path, s.path);
 
-  // A restore appends to the path the subject holds and hands the images over.
-  s.path.clear();
+  // A restore appends to the path the subject holds and hands the images over, null ones
+  // included.
+  s.path = {{9, 9, PT_MOVETO}};
   s.originX = 7;
   undo.RestoreUndoData(s);
-  EXPECT_EQ(s.path.size(), 3u);
+  EXPECT_EQ(s.path.size(), 4u);
   EXPECT_EQ(s.originX, 0);
   EXPECT_TRUE(s.source.IsNull());
-  const IKImage binary = s.binary;
+  EXPECT_TRUE(s.binary.IsNull());
   s.path.clear();
   undo.RestoreUndoData(s);
+  EXPECT_FALSE(undo.CanUndo());
+  EXPECT_EQ(s.source.ShareCount(), 1) << "handed over, not copied";
   EXPECT_TRUE(testing::SameBytes(s.binary, binary)) << "unpacked as it was";
   EXPECT_EQ(s.binary.XDpi(), binary.XDpi());
-  undo.AddUndoData(s);
-  undo.RemoveAllUndoData();
-  EXPECT_FALSE(undo.CanUndo());
-  EXPECT_EQ(s.source.ShareCount(), 0);
 }
 
 TEST(DocUndo, DroppedRecordsReleaseTheirPictures) {
