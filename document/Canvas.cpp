@@ -141,13 +141,18 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
   size_t f = 0;
   if (!RowSizes(s.width, s.bitCount, &g, &f)) return {};
 
+  const DibLayout& r = canvas.Layout();
+  const uint8_t F = FillValue(picture);
+  // R: the canvas's header and colour table; its pixel bytes would all be overwritten with
+  // the fill value at once, so they are made as fill rather than copied.
   std::vector<uint8_t> bytes;
   try {
-    bytes.assign(canvas.Data(), canvas.Data() + canvas.Size());
+    bytes.reserve(canvas.Size());
+    bytes.assign(canvas.Data(), canvas.Data() + r.pixelOffset);
+    bytes.resize(canvas.Size(), F);
   } catch (const std::bad_alloc&) {
     return {};
   }
-  const DibLayout& r = canvas.Layout();
 
   // A bilevel picture whose first colour is white stores ink as 1; complementing it gives
   // the canvas's own convention, 1 = paper, and keeps the canvas's black-white table.
@@ -156,12 +161,10 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
     const size_t entries = std::min(s.paletteEntries, r.paletteEntries);
     std::memcpy(bytes.data() + kDibHeaderSize, picture.Data() + kDibHeaderSize, 4 * entries);
   }
-  const uint8_t F = FillValue(picture);
 
   // u = R's image size ÷ R's height
   const size_t u = r.sizeImage / size_t(r.height);
   uint8_t* pixels = bytes.data() + r.pixelOffset;
-  std::memset(pixels, F, r.sizeImage);
 
   // A 1- or 4-bit picture starts on the next whole byte.
   const int64_t left = int64_t(cx) - s.width / 2;
