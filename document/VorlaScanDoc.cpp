@@ -1,6 +1,5 @@
 #include "document/VorlaScanDoc.h"
 
-#include <cmath>
 #include <utility>
 
 #include "core/OutlineExtraction.h"
@@ -352,38 +351,7 @@ int CVorlaScanDoc::CopyPathToSymbolRecord() {
 }
 
 int32_t CVorlaScanDoc::HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) const {
-  // Half-width of the search square in units: about the same few screen pixels at any zoom.
-  int32_t n = 24;
-  switch (zoom) {
-    case 800: case 400: n = 1; break;
-    case 200: case 150: case 100: n = 2; break;
-    case 90: case 80: n = 3; break;
-    case 70: n = 4; break;
-    case 60: n = 5; break;
-    case 50: n = 6; break;
-    case 40: n = 8; break;
-    case 30: n = 12; break;
-    case 20: n = 16; break;
-    default: break;
-  }
-  int32_t best = -1;
-  float bestDistance = 0.0f;
-  for (size_t i = 0; i < m_path.size(); ++i) {
-    const int64_t xi = m_path[i].x;
-    const int64_t yi = m_path[i].y;
-    if (xi < int64_t(x) - n || xi > int64_t(x) + n || yi < int64_t(y) - n || yi > int64_t(y) + n)
-      continue;
-    // d = sqrt((x - xi)² + (y - yi)²), from the integer sum, kept in single precision.
-    const int64_t dx = int64_t(x) - xi;
-    const int64_t dy = int64_t(y) - yi;
-    const float d = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-    if (best == -1 || d <= bestDistance) {
-      best = static_cast<int32_t>(i);
-      bestDistance = d;
-      if (n > 1) --n;
-    }
-  }
-  return best;
+  return vorla::HitTestPathPoint(m_path, x, y, zoom);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Geometry.h"
 #include "core/Path.h"
 #include "core/SymbolRecord.h"
 #include "document/DocView.h"
 #include "editor/DocUndo.h"
+#include "editor/DrawingSurface.h"
 #include "editor/EditBezier.h"
 #include "editor/EditorHost.h"
 #include "imaging/ImagingKit.h"
@@ -73,9 +75,33 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   bool HasPath() const { return !m_path.empty(); }
   int32_t HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) const;
 
-  // Editing engine access.
+  // Editing engine access: forwards that let the view query and draw the engine's state.
   void LoadPathIntoEditor();
   void StorePathFromEditor();
+  int IsCurVertexAnchor() const { return m_editor.IsCurVertexAnchor(); }
+  int SelectLoopsInRect(const Rect& rect) { return m_editor.SelectLoopsInRect(rect); }
+  int ClearLoopSelection() { return m_editor.ClearLoopSelection(); }
+  int IsPathChanged() const { return m_editor.IsPathChanged(m_path); }
+  int IsPointSelected(int32_t index) const { return m_editor.IsPointSelected(index); }
+  int MakeMoveRegion() { return m_editor.MakeMoveRegion(); }
+  // The selected loops at the erase offset in white, then at the draw offset in black;
+  // either offset may be null.
+  void DrawSelectedLoops(DrawingSurface& surface, const Point* erase, const Point* draw) const;
+  // Bounding rectangle of the selected loops: scaled by the zoom alone, or with the flag
+  // converted from units to pixels at the document's resolution and the zoom.
+  Rect GetPathBounds(int toScreen, int32_t zoom) const;
+
+  // Undoable edits: each pushes a snapshot, runs the engine operation, and stores the
+  // engine's path on success or pops the snapshot again on failure.
+  int AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  int MoveSelectedLoops(int32_t dx, int32_t dy);
+  int AddVertex();
+  int DeleteCurVertex();
+  int ToggleLineCurve();
+  // hit, when given, receives what the segment hit test found.
+  int AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter, SegmentHit* hit = nullptr);
+  int DeleteSelectedLoops();
+  int AddPolygonLoop(const std::vector<Point>& points);
 
   // Undo.
   void PushUndo() { m_undo.AddUndoData(*this); }
