@@ -31,7 +31,8 @@ BENCHMARK_CAPTURE(LoadCorpusPage, lzw_24mpx, "libtiff_lzw-single-strip.tiff")
 BENCHMARK_CAPTURE(LoadCorpusPage, jpeg_8mpx_exif, "dewarp_boston_cooking_a.jpg")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadCorpusPage, png_bilevel, "lept_patent.png")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LoadCorpusPage, bmp_rle8, "pillow_hopper_rle8.bmp")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadCorpusPage, bmp_rle8, "pillow_hopper_rle8.bmp")
+    ->Unit(benchmark::kMillisecond);
 
 // An A4 colour scan: smooth gradients with dark text-like bars.
 IKImage SyntheticColourPage() {

@@ -132,6 +132,29 @@ void GrowingComb(benchmark::State& state) {
   state.SetComplexityN(teeth);
 }
 
+// A spiral stroke of N turns, 3 pixels of ink and 3 of paper a turn: one contour of about
+// 38 N² steps on about 144 N² pixels. The simplification's first split on a span from the
+// outer end to the centre lands on the outermost turn, so each nesting level takes off
+// about half a turn and the splits nest about 2 N deep over spans of most of the contour:
+// its cost grows as N³, the contour's length to the power 1.5.
+void Spiral(benchmark::State& state) {
+  const auto turns = static_cast<double>(state.range(0));
+  const double spacing = 6, outer = spacing * turns;
+  const auto side = static_cast<int32_t>(2 * outer + 16);
+  Page page(side, side);
+  const double c = side / 2.0;
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t x = 0; x < side; ++x) {
+      const double dx = x - c, dy = y - c, r = std::hypot(dx, dy);
+      if (r > outer) continue;
+      const double turn = (std::atan2(dy, dx) + 3.14159265358979) / (2 * 3.14159265358979);
+      const double phase = (r - spacing * turn) / spacing;
+      if (phase - std::floor(phase) < 0.5) page.Ink(x, y);
+    }
+  Run(state, page.canvas);
+  state.SetComplexityN(state.range(0));
+}
+
 void RegisterAll() {
   for (const char* name : {"lept_feyn", "lept_patent", "lept_bois-2", "lept_harmoniam-11",
                            "lept_table.15", "tess_phototest"})
@@ -146,6 +169,8 @@ void RegisterAll() {
       ->RangeMultiplier(2)->Range(64, 4096)->Complexity()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("GrowingComb", GrowingComb)
       ->RangeMultiplier(2)->Range(16, 1024)->Complexity()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Spiral", Spiral)
+      ->RangeMultiplier(2)->Range(8, 256)->Complexity()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

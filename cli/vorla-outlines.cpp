@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,10 +71,17 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& why) {
 }
 
 bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
-  std::ifstream in(name, std::ios::binary);
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  in.seekg(0);
+  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 }  // namespace
@@ -95,7 +102,12 @@ int main(int argc, char** argv) {
     vorla::RemoveFrameLoop(path);
     vorla::PathPixelsToUnits(path, options.resolution);
   }
-  const std::string text = vorla::PathToText(path);
+  std::string text;
+  try {
+    text = vorla::PathToText(path);
+  } catch (const std::bad_alloc&) {
+    return Fail(2, "not enough memory for the output");
+  }
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     return Fail(2, "cannot write the output");
   return 0;

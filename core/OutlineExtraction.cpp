@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "core/OutlineFitting.h"
@@ -65,139 +66,21 @@ struct Extraction {
   std::vector<Point> contour;
   FitWorkspace fit;
   BezierPath& path;
-  uint64_t stepLimit;
+  int64_t stepLimit;
 
   Extraction(int32_t w, int32_t h, BezierPath& out)
       : width(w), height(h), tolerance(0), work(w, h), visited(w, h), path(out),
-        stepLimit(8 * static_cast<uint64_t>(w) * static_cast<uint64_t>(h) + 8) {
+        stepLimit(8 * static_cast<int64_t>(w) * h + 8) {
     contour.reserve(kPointBlock);
   }
 };
 
-// Stage 1: one plane of one bit per pixel and a size that the walk's coordinates can hold.
-bool IsAcceptedRaster(const MonoBitmapRef& r) {
-  static constexpr std::array<int32_t, 6> kDepths = {1, 4, 8, 16, 24, 32};
-  if (r.planes != 1) return false;
-  if (std::find(kDepths.begin(), kDepths.end(), r.bitsPerPixel) == kDepths.end()) return false;
-  if (r.width > kMaxSide || r.height > kMaxSide) return false;
-  if (r.width > kMaxWalkSide || r.height > kMaxWalkSide) return false;
-  // Pixels are read one bit each; rows must hold the width or the last row reads past the end.
-  if (r.width <= 0 || r.height <= 0 || r.topRow == nullptr) return false;
-  const ptrdiff_t rowBytes = (r.width + 7) / 8;
-  return r.rowStep >= rowBytes || -r.rowStep >= rowBytes;
-}
-
-// Stage 2: the caller's rows into the working plane; bits past the width stay ink.
-void CopyRows(const MonoBitmapRef& r, BitPlane& work) {
-  const size_t bytes = (static_cast<size_t>(r.width) + 7) / 8;
-  const int32_t tail = r.width & 63;
-  for (int32_t y = 0; y < r.height; ++y) {
-    const uint8_t* src = r.topRow + r.rowStep * static_cast<ptrdiff_t>(y);
-    uint64_t* dst = work.row(y);
-    for (size_t i = 0; i < bytes; ++i)
-      dst[i / 8] |= static_cast<uint64_t>(kReverse[src[i]]) << (8 * (i % 8));
-    if (tail) dst[r.width >> 6] &= (uint64_t{1} << tail) - 1;
-  }
-}
-
-// Stage 3: T = min(W, H) × 0.001, clamped to 0.4 .. 1.2 pixels.
-double Tolerance(int32_t width, int32_t height) {
-  return std::clamp(std::min(width, height) * 0.001, 0.4, 1.2);
-}
-
-// Stage 4: a two-pixel ink frame, so that every paper region is enclosed and no walk or
-// neighbour test reaches outside the raster.
-void ClearFrame(BitPlane& work, int32_t width, int32_t height) {
-  for (const int32_t y : {0, 1, height - 2, height - 1}) {
-    if (y < 0 || y >= height) continue;
-    std::fill(work.row(y), work.row(y) + work.stride(), uint64_t{0});
-  }
-  for (int32_t y = 0; y < height; ++y)
-    for (const int32_t x : {0, 1, width - 2, width - 1})
-      if (x >= 0 && x < width) work.clear(x, y);
-}
-
-// Stage 6: the first code of the search around a start pixel, from its 4-neighbours.
-int32_t InitialCode(const BitPlane& work, int32_t x, int32_t y) {
-  if (!work.get(x + 1, y)) return 6;
-  if (!work.get(x, y - 1)) return 4;
-  if (!work.get(x - 1, y)) return 2;
-  return 0;
-}
-
-// Stage 7.1-7.8: follows the boundary from (sx, sy), turning from the direction back to the
-// previous pixel, and collects the turning points in tenths. Returns the step count, or 0
-// when the start pixel has no paper neighbour at all.
-uint64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
-  const BitPlane& work = ex.work;
-  bool anyNeighbour = false;
-  for (int32_t d = 0; d < 8 && !anyNeighbour; ++d) anyNeighbour = work.get(sx + kDx[d], sy + kDy[d]);
-  if (!anyNeighbour) {
-    ex.visited.set(sx, sy);
-    return 0;
-  }
-  auto& list = ex.contour;
-  list.clear();
-  int32_t cx = sx, cy = sy;
-  int32_t b = d0;
-  uint64_t steps = 0;
-  int32_t firstCode = -1, stopCode = -1, previous = -1;
-  for (;;) {
-    list.push_back({10 * cx, 10 * cy});
-    ++steps;
-    ex.visited.set(cx, cy);
-    int32_t d = b;
-    do d = (d + 1) & 7;
-    while (!work.get(cx + kDx[d], cy + kDy[d]));
-    if (steps == 1) firstCode = d;
-    if (steps == 2) stopCode = firstCode;
-    if (d == previous) list.pop_back();  // C lies inside a straight run
-    previous = d;
-    if (cx == sx && cy == sy && d == stopCode) break;
-    // A sound walk closes long before it could repeat a state; never spin forever.
-    if (steps > ex.stepLimit) throw std::bad_alloc();
-    b = (d + 4) & 7;
-    cx += kDx[d];
-    cy += kDy[d];
-  }
-  list.push_back(list.front());
-  return steps;
-}
-
-// Stage 7.9: short walks are specks and tiny counters; the rest are fitted.
-void TraceFrom(Extraction& ex, int32_t x, int32_t y) {
-  const uint64_t steps = WalkContour(ex, x, y, InitialCode(ex.work, x, y));
-  if (steps <= 29) return;
-  FitContourInto(ex.contour, ex.tolerance, ex.path, ex.fit);
-}
-
-// Stage 6: row by row, left to right, every unvisited paper pixel with an ink 4-neighbour
-// starts a walk. Whole words of pixels are tested at once; the visited marks are read
-// again after each walk because a walk may mark pixels further along the row.
-void ScanRows(Extraction& ex) {
-  const size_t stride = ex.work.stride();
-  for (int32_t y = 1; y + 1 < ex.height; ++y) {
-    const uint64_t* up = ex.work.row(y - 1);
-    const uint64_t* cur = ex.work.row(y);
-    const uint64_t* down = ex.work.row(y + 1);
-    const uint64_t* seen = ex.visited.row(y);
-    for (size_t i = 0; i < stride; ++i) {
-      const uint64_t c = cur[i];
-      if (c == 0) continue;
-      const uint64_t left = (c << 1) | (i > 0 ? cur[i - 1] >> 63 : 0);
-      const uint64_t right = (c >> 1) | (i + 1 < stride ? cur[i + 1] << 63 : 0);
-      const uint64_t edge = c & ~(left & right & up[i] & down[i]);
-      uint64_t todo = edge & ~seen[i];
-      while (todo) {
-        const int bit = std::countr_zero(todo);
-        const int32_t x = static_cast<int32_t>(i * 64) + bit;
-        TraceFrom(ex, x, y);
-        const uint64_t later = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
-        todo = edge & ~seen[i] & later;
-      }
-    }
-  }
-}
+// The stages, in the order the extraction runs them.
+bool IsAcceptedRaster(const MonoBitmapRef& r);
+void CopyRows(const MonoBitmapRef& r, BitPlane& work);
+double Tolerance(int32_t width, int32_t height);
+void ClearFrame(BitPlane& work, int32_t width, int32_t height);
+bool ScanRows(Extraction& ex);
 
 }  // namespace
 
@@ -209,8 +92,7 @@ int BitmapToOutlines(const MonoBitmapRef& raster, BezierPath& path) {
     CopyRows(raster, ex.work);
     ex.tolerance = Tolerance(raster.width, raster.height);
     ClearFrame(ex.work, raster.width, raster.height);
-    ScanRows(ex);
-    return 1;
+    return ScanRows(ex) ? 1 : 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -229,5 +111,153 @@ void PathPixelsToUnits(BezierPath& path, uint16_t resolution) {
     p.y = PixelsToUnits(p.y, resolution, 100);
   }
 }
+
+namespace {
+
+// One plane of one bit per pixel and a size that the walk's coordinates can hold.
+bool IsAcceptedRaster(const MonoBitmapRef& r) {
+  static constexpr std::array<int32_t, 6> kDepths = {1, 4, 8, 16, 24, 32};
+  if (r.planes != 1) return false;
+  if (std::find(kDepths.begin(), kDepths.end(), r.bitsPerPixel) == kDepths.end()) return false;
+  if (r.width > kMaxSide || r.height > kMaxSide) return false;
+  if (r.width > kMaxWalkSide || r.height > kMaxWalkSide) return false;
+  // Pixels are read one bit each; rows must hold the width or the last row reads past the end.
+  if (r.width <= 0 || r.height <= 0 || r.topRow == nullptr) return false;
+  const ptrdiff_t rowBytes = (r.width + 7) / 8;
+  return r.rowStep >= rowBytes || -r.rowStep >= rowBytes;
+}
+
+// The bits of each byte of v in reverse order, bytes in place.
+uint64_t ReverseBitsOfBytes(uint64_t v) {
+  v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
+  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+  return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
+// The caller's rows into the working plane; bits past the width stay ink.
+// Eight source bytes make one word: on a little-endian machine a plain load puts the
+// leftmost byte lowest, and only the bit order inside each byte has to turn round.
+void CopyRows(const MonoBitmapRef& r, BitPlane& work) {
+  const size_t bytes = (static_cast<size_t>(r.width) + 7) / 8;
+  const size_t whole = std::endian::native == std::endian::little ? bytes / 8 : 0;
+  const int32_t tail = r.width & 63;
+  for (int32_t y = 0; y < r.height; ++y) {
+    const uint8_t* src = r.topRow + r.rowStep * static_cast<ptrdiff_t>(y);
+    uint64_t* dst = work.row(y);
+    for (size_t i = 0; i < whole; ++i) {
+      uint64_t v;
+      std::memcpy(&v, src + 8 * i, sizeof v);
+      dst[i] = ReverseBitsOfBytes(v);
+    }
+    for (size_t i = 8 * whole; i < bytes; ++i)
+      dst[i / 8] |= static_cast<uint64_t>(kReverse[src[i]]) << (8 * (i % 8));
+    if (tail) dst[r.width >> 6] &= (uint64_t{1} << tail) - 1;
+  }
+}
+
+// T = min(W, H) × 0.001, clamped to 0.4 .. 1.2 pixels.
+double Tolerance(int32_t width, int32_t height) {
+  return std::clamp(std::min(width, height) * 0.001, 0.4, 1.2);
+}
+
+// A two-pixel ink frame, so that every paper region is enclosed and no walk or
+// neighbour test reaches outside the raster.
+void ClearFrame(BitPlane& work, int32_t width, int32_t height) {
+  for (const int32_t y : {0, 1, height - 2, height - 1}) {
+    if (y < 0 || y >= height) continue;
+    std::fill(work.row(y), work.row(y) + work.stride(), uint64_t{0});
+  }
+  for (int32_t y = 0; y < height; ++y)
+    for (const int32_t x : {0, 1, width - 2, width - 1})
+      if (x >= 0 && x < width) work.clear(x, y);
+}
+
+// The first code of the search around a start pixel, from its 4-neighbours.
+int32_t InitialCode(const BitPlane& work, int32_t x, int32_t y) {
+  if (!work.get(x + 1, y)) return 6;
+  if (!work.get(x, y - 1)) return 4;
+  if (!work.get(x - 1, y)) return 2;
+  return 0;
+}
+
+// Follows the boundary from (sx, sy), searching round from the direction back to the
+// previous pixel, and collects the turning points in tenths, closed. Returns the step
+// count, 0 when the start pixel has no paper neighbour at all, -1 for a runaway walk.
+int64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
+  const BitPlane& work = ex.work;
+  bool anyNeighbour = false;
+  for (int32_t d = 0; d < 8 && !anyNeighbour; ++d) anyNeighbour = work.get(sx + kDx[d], sy + kDy[d]);
+  if (!anyNeighbour) {
+    ex.visited.set(sx, sy);
+    return 0;
+  }
+  auto& list = ex.contour;
+  list.clear();
+  int32_t cx = sx, cy = sy;
+  int32_t b = d0;
+  int64_t steps = 0;
+  int32_t firstCode = -1, stopCode = -1, previous = -1;
+  for (;;) {
+    list.push_back({10 * cx, 10 * cy});
+    ++steps;
+    ex.visited.set(cx, cy);
+    // Never runs dry: the pixel the walk came from is paper.
+    int32_t d = b;
+    do d = (d + 1) & 7;
+    while (!work.get(cx + kDx[d], cy + kDy[d]));
+    if (steps == 1) firstCode = d;
+    if (steps == 2) stopCode = firstCode;
+    if (d == previous) list.pop_back();  // C lies inside a straight run
+    previous = d;
+    if (cx == sx && cy == sy && d == stopCode) break;
+    // A sound walk closes long before it could repeat a state; never spin forever.
+    if (steps > ex.stepLimit) return -1;
+    b = (d + 4) & 7;
+    cx += kDx[d];
+    cy += kDy[d];
+  }
+  list.push_back(list.front());
+  return steps;
+}
+
+// One walk from a start pixel; walks of 29 steps or fewer are specks and tiny counters,
+// the rest are fitted. False when the walk ran away.
+bool TraceFrom(Extraction& ex, int32_t x, int32_t y) {
+  const int64_t steps = WalkContour(ex, x, y, InitialCode(ex.work, x, y));
+  if (steps < 0) return false;
+  if (steps > 29) FitContourInto(ex.contour, ex.tolerance, ex.path, ex.fit);
+  return true;
+}
+
+// Row by row, left to right, every unvisited paper pixel with an ink 4-neighbour starts a
+// walk. Whole words of pixels are tested at once; the visited marks are read again after
+// each walk because a walk may mark pixels further along the row.
+bool ScanRows(Extraction& ex) {
+  const size_t stride = ex.work.stride();
+  for (int32_t y = 1; y + 1 < ex.height; ++y) {
+    const uint64_t* up = ex.work.row(y - 1);
+    const uint64_t* cur = ex.work.row(y);
+    const uint64_t* down = ex.work.row(y + 1);
+    const uint64_t* seen = ex.visited.row(y);
+    for (size_t i = 0; i < stride; ++i) {
+      const uint64_t c = cur[i];
+      if (c == 0) continue;
+      const uint64_t left = (c << 1) | (i > 0 ? cur[i - 1] >> 63 : 0);
+      const uint64_t right = (c >> 1) | (i + 1 < stride ? cur[i + 1] << 63 : 0);
+      const uint64_t edge = c & ~(left & right & up[i] & down[i]);
+      uint64_t todo = edge & ~seen[i];
+      while (todo) {
+        const int bit = std::countr_zero(todo);
+        const int32_t x = static_cast<int32_t>(i * 64) + bit;
+        if (!TraceFrom(ex, x, y)) return false;
+        const uint64_t later = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
+        todo = edge & ~seen[i] & later;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 }  // namespace vorla

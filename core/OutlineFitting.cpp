@@ -44,7 +44,71 @@ double LineDistance(Point a, Point b, double chord, Point k) {
   return static_cast<double>(cross < 0 ? -cross : cross) / chord;
 }
 
-// Stage 1.1: the contour without points equal to the one kept before them.
+// The stages, in the order the fit runs them; each works on the workspace in place.
+void DropRepeats(const std::vector<Point>& contour, std::vector<Point>& out);
+void Simplify(FitWorkspace& w, double tolerance);
+void LengthsAndAngles(FitWorkspace& w);
+void ClassifyLocally(FitWorkspace& w, double tolerance);
+void ClassifyByCurvature(FitWorkspace& w);
+void DropStraightRuns(FitWorkspace& w, double tolerance);
+void RunningSums(FitWorkspace& w);
+void SplitInCurvaturePlane(FitWorkspace& w, double tolerance);
+void EmitLoop(FitWorkspace& w, BezierPath& path);
+
+}  // namespace
+
+void FitContourInto(const std::vector<Point>& contour, double tolerance, BezierPath& path,
+                    FitWorkspace& w) {
+  DropRepeats(contour, w.points);
+  Simplify(w, tolerance);
+  if (w.poly.size() <= 3) return;
+  LengthsAndAngles(w);
+  ClassifyLocally(w, tolerance);
+  ClassifyByCurvature(w);
+  DropStraightRuns(w, tolerance);
+  RunningSums(w);
+  SplitInCurvaturePlane(w, tolerance);
+  EmitLoop(w, path);
+}
+
+int FitContour(const std::vector<Point>& contour, double tolerance, BezierPath& path) {
+  const size_t before = path.size();
+  try {
+    FitWorkspace work;
+    FitContourInto(contour, tolerance, path, work);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    path.resize(before);  // a half-built loop would break the path grammar
+    return 0;
+  }
+}
+
+// cross = u.x·v.y - u.y·v.x with u = c - p, v = q - c; for cross 0 the angle is 0 going on
+// and -π turning back. Otherwise, with o = |u|, l = |v|, m = |q - p|, s = (o + l + m) / 2:
+// θ = π - 2·atan(sqrt((s - o)(s - l) / (s·(s - m)))), signed as cross.
+// Rounding on flat triangles: s - m <= 0 is taken as a straight vertex (θ = 0), and a
+// product (s - o)(s - l) that comes out below 0 as 0 (θ = π).
+double TurnAngle(Point p, Point c, Point q) {
+  const int64_t ux = static_cast<int64_t>(c.x) - p.x, uy = static_cast<int64_t>(c.y) - p.y;
+  const int64_t vx = static_cast<int64_t>(q.x) - c.x, vy = static_cast<int64_t>(q.y) - c.y;
+  const int64_t wx = static_cast<int64_t>(q.x) - p.x, wy = static_cast<int64_t>(q.y) - p.y;
+  const int64_t cross = ux * vy - uy * vx;
+  if (cross == 0) return ux * vx + uy * vy > 0 ? 0.0 : -kFitPi;
+  const double o = Length(ux, uy);
+  const double l = Length(vx, vy);
+  const double m = Length(wx, wy);
+  const double s = (o + l + m) / 2;
+  double theta = 0;
+  if (s - m > 0) {
+    const double top = std::max((s - o) * (s - l), 0.0);
+    theta = kFitPi - 2 * std::atan(std::sqrt(top / (s * (s - m))));
+  }
+  return cross < 0 ? -theta : theta;
+}
+
+namespace {
+
+// The contour without points equal to the one kept before them.
 void DropRepeats(const std::vector<Point>& contour, std::vector<Point>& out) {
   out.clear();
   out.reserve(contour.size());
@@ -76,7 +140,7 @@ int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tol
   return sum > tolerance ? bestIndex : -1;
 }
 
-// Stage 1: key points by repeated mean-deviation splits, copied out as the polygon.
+// Key points by repeated mean-deviation splits, copied out as the polygon.
 // A span's verdict depends only on its two ends, so splitting depth first marks exactly the
 // key points that whole passes over the contour would, without revisiting settled spans.
 void Simplify(FitWorkspace& w, double tolerance) {
@@ -104,7 +168,7 @@ void Simplify(FitWorkspace& w, double tolerance) {
     if (w.isKey[i]) w.poly.push_back(p[i]);
 }
 
-// Stage 2.1 (and 4.3): len_0 = 0, len_i = |P_i - P_(i-1)| × 0.1; a_0 at P_0 between
+// len_0 = 0, len_i = |P_i - P_(i-1)| × 0.1; a_0 at P_0 between
 // P_(n-2) and P_1, a_i between its neighbours, a_(n-1) between P_(n-2) and P_1.
 void LengthsAndAngles(FitWorkspace& w) {
   const auto& p = w.poly;
@@ -117,7 +181,7 @@ void LengthsAndAngles(FitWorkspace& w) {
   w.ang[n - 1] = TurnAngle(p[n - 2], p[n - 1], p[1]);
 }
 
-// Stage 2.2-2.3: joints at sign changes of the angle, a circle through each vertex and its
+// Joints at sign changes of the angle, a circle through each vertex and its
 // neighbours, corners where a segment sags 5T or more from that circle.
 // R_i = h ÷ sin(e) with h half the chord P_(i-1) P_(i+1) in pixels and e = π - |a_i|;
 // sag = max(R - sqrt(max(R² - len²/4, 0)), 0).
@@ -146,7 +210,7 @@ void ClassifyLocally(FitWorkspace& w, double tolerance) {
   }
 }
 
-// Stage 3.2 for the vertices strictly between breaks a and b: accumulated turning over
+// For the vertices strictly between breaks a and b: accumulated turning over
 // 0.7 rad or a radius change to 0.57 or less makes a joint, a radius ratio under 0.2 a
 // corner. r1 compares neighbouring radii, r2 the next radius with the run's reference Q.
 void SplitSpanByCurvature(FitWorkspace& w, int32_t a, int32_t b) {
@@ -181,7 +245,7 @@ void SplitSpanByCurvature(FitWorkspace& w, int32_t a, int32_t b) {
   }
 }
 
-// Stage 3: curvature changes inside every span between the breaks found so far, then a
+// Curvature changes inside every span between the breaks found so far, then a
 // second inflection pass.
 void ClassifyByCurvature(FitWorkspace& w) {
   const int32_t n = static_cast<int32_t>(w.poly.size());
@@ -199,7 +263,7 @@ void ClassifyByCurvature(FitWorkspace& w) {
   }
 }
 
-// Stage 4.1-4.2: between consecutive corners whose chord is not zero, drop all vertices
+// Between consecutive corners whose chord is not zero, drop all vertices
 // when every one of them lies less than 5T pixels from the chord.
 void DropStraightRuns(FitWorkspace& w, double tolerance) {
   const auto& p = w.poly;
@@ -231,7 +295,7 @@ void DropStraightRuns(FitWorkspace& w, double tolerance) {
   w.cls.resize(kept);
 }
 
-// Stage 4.3: Lc_i = len_0 + ... + len_i and Ac_i = a_0 + ... + a_i, summed in index order.
+// Lengths and angles of the shortened polygon as running sums: Lc_i = len_0 + ... + len_i and Ac_i = a_0 + ... + a_i, summed in index order.
 void RunningSums(FitWorkspace& w) {
   LengthsAndAngles(w);
   for (size_t i = 1; i < w.poly.size(); ++i) {
@@ -240,7 +304,7 @@ void RunningSums(FitWorkspace& w) {
   }
 }
 
-// Stage 5: in the plane of (Lc, Ac) a smooth run should be a straight line; the vertex
+// In the plane of (Lc, Ac) a smooth run should be a straight line; the vertex
 // farthest from the chord of its span, if T or more away, becomes a joint.
 // dL = Lc_a - Lc_b, dA = Ac_b - Ac_a, C = Ac_a·Lc_b - Lc_a·Ac_b, norm = sqrt(dA² + dL²),
 // d_j = |Ac_j·dL + Lc_j·dA + C| ÷ norm.
@@ -278,7 +342,7 @@ struct Tangents {
   double inX = 0, inY = 0;    // arriving at the span's end, pointing back
 };
 
-// Stage 6 for span k from break s to break e: along the chord for a straight span; for a
+// Tangents of span k from break s to break e: along the chord for a straight span; for a
 // curved one the chord turned by half the arc angle, from σ = (ch ÷ 20) ÷ |f| with f a
 // radius estimate: fB = (Lc_e - Lc_s) ÷ (Ac_e - Ac_s), fA = (Lc_e - Lc_(s+1)) ÷ (Ac_(e-1) - Ac_s).
 // κ = sqrt(1 - σ²), τ = σ if f < 0 else -σ;
@@ -329,7 +393,7 @@ void Emit(BezierPath& path, double x, double y, int32_t kind) {
   path.push_back({ToPixel(x), ToPixel(y), kind});
 }
 
-// Stages 6-7: tangents per span between breaks, then the loop: a move to the first break,
+// The loop from the final breaks: a move to the first break,
 // lines to the ends of straight spans, Beziers with arms of a third of the chord.
 void EmitLoop(FitWorkspace& w, BezierPath& path) {
   const auto& p = w.poly;
@@ -367,54 +431,5 @@ void EmitLoop(FitWorkspace& w, BezierPath& path) {
 }
 
 }  // namespace
-
-// cross = u.x·v.y - u.y·v.x with u = c - p, v = q - c; for cross 0 the angle is 0 going on
-// and -π turning back. Otherwise, with o = |u|, l = |v|, m = |q - p|, s = (o + l + m) / 2:
-// θ = π - 2·atan(sqrt((s - o)(s - l) / (s·(s - m)))), signed as cross.
-// Rounding on flat triangles: s - m <= 0 is taken as a straight vertex (θ = 0), and a
-// product (s - o)(s - l) that comes out below 0 as 0 (θ = π).
-double TurnAngle(Point p, Point c, Point q) {
-  const int64_t ux = static_cast<int64_t>(c.x) - p.x, uy = static_cast<int64_t>(c.y) - p.y;
-  const int64_t vx = static_cast<int64_t>(q.x) - c.x, vy = static_cast<int64_t>(q.y) - c.y;
-  const int64_t wx = static_cast<int64_t>(q.x) - p.x, wy = static_cast<int64_t>(q.y) - p.y;
-  const int64_t cross = ux * vy - uy * vx;
-  if (cross == 0) return ux * vx + uy * vy > 0 ? 0.0 : -kFitPi;
-  const double o = Length(ux, uy);
-  const double l = Length(vx, vy);
-  const double m = Length(wx, wy);
-  const double s = (o + l + m) / 2;
-  double theta = 0;
-  if (s - m > 0) {
-    const double top = std::max((s - o) * (s - l), 0.0);
-    theta = kFitPi - 2 * std::atan(std::sqrt(top / (s * (s - m))));
-  }
-  return cross < 0 ? -theta : theta;
-}
-
-void FitContourInto(const std::vector<Point>& contour, double tolerance, BezierPath& path,
-                    FitWorkspace& w) {
-  DropRepeats(contour, w.points);
-  Simplify(w, tolerance);
-  if (w.poly.size() <= 3) return;
-  LengthsAndAngles(w);
-  ClassifyLocally(w, tolerance);
-  ClassifyByCurvature(w);
-  DropStraightRuns(w, tolerance);
-  RunningSums(w);
-  SplitInCurvaturePlane(w, tolerance);
-  EmitLoop(w, path);
-}
-
-int FitContour(const std::vector<Point>& contour, double tolerance, BezierPath& path) {
-  const size_t before = path.size();
-  try {
-    FitWorkspace work;
-    FitContourInto(contour, tolerance, path, work);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    path.resize(before);  // a half-built loop would break the path grammar
-    return 0;
-  }
-}
 
 }  // namespace vorla

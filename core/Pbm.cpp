@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 
 namespace vorla {
 
@@ -86,7 +87,11 @@ bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why
   canvas.imageWidth = static_cast<int32_t>(width);
   canvas.rowBytes = static_cast<size_t>(rowBytes);
   // Start all paper: the padding stays paper and each file row is inverted over it.
-  canvas.bits.assign(canvas.rowBytes * static_cast<size_t>(height), 0xFF);
+  try {
+    canvas.bits.assign(canvas.rowBytes * static_cast<size_t>(height), 0xFF);
+  } catch (const std::bad_alloc&) {
+    return Refuse(canvas, why, "not enough memory for the PBM image");
+  }
   const int spare = static_cast<int>(fileRowBytes * 8 - static_cast<size_t>(width));
   const auto lastMask = static_cast<uint8_t>(0xFF << spare);  // the file's padding bits
   for (size_t y = 0; y < static_cast<size_t>(height); ++y) {

@@ -1,10 +1,21 @@
-// The edits the view makes through the document. Each one is a step of the undo history:
-// snapshot, engine operation, then either the engine's working copy becomes the path or
-// the snapshot is popped again, so a refused edit leaves no trace.
-#include "core/Units.h"
+// The document's side of editing: forwards the view uses to query and draw the engine, and
+// the undoable edits. Every edit is one step of the history: snapshot, engine operation,
+// then commit the working copy into the path, or pop the snapshot again so that a refused
+// edit leaves no trace.
 #include "document/VorlaScanDoc.h"
 
+#include "core/Units.h"
+
 namespace vorla {
+
+namespace {
+
+// (zoom × v + 50) ÷ 100, truncating, as the image extent is scaled.
+int32_t ScaleByZoom(int32_t v, int32_t zoom) {
+  return static_cast<int32_t>((int64_t{zoom} * v + 50) / 100);
+}
+
+}  // namespace
 
 void CVorlaScanDoc::DrawSelectedLoops(DrawingSurface& surface, const Point* erase,
                                       const Point* draw) const {
@@ -15,78 +26,97 @@ void CVorlaScanDoc::DrawSelectedLoops(DrawingSurface& surface, const Point* eras
 Rect CVorlaScanDoc::GetPathBounds(int toScreen, int32_t zoom) const {
   const Rect r = m_editor.GetMoveRect();
   if (toScreen) return ConvertRect(r.left, r.top, r.right, r.bottom, 1, m_resolution, zoom);
-  // (zoom × v + 50) ÷ 100, as the picture's extent is scaled
-  auto scale = [zoom](int32_t v) { return static_cast<int32_t>((int64_t(zoom) * v + 50) / 100); };
-  return {scale(r.left), scale(r.top), scale(r.right), scale(r.bottom)};
+  return {ScaleByZoom(r.left, zoom), ScaleByZoom(r.top, zoom), ScaleByZoom(r.right, zoom),
+          ScaleByZoom(r.bottom, zoom)};
 }
 
-namespace {
-
-// The wrapper's ending: store on success, pop the snapshot otherwise.
-bool Finish(CVorlaScanDoc& doc, int engineResult) {
-  if (engineResult == 1) {
-    doc.StorePathFromEditor();
-    return true;
-  }
-  doc.Undo();
-  return false;
-}
-
-}  // namespace
-
-int CVorlaScanDoc::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  PushUndo();
-  return Finish(*this, m_editor.AddCircle(left, top, right, bottom)) ? 1 : 0;
-}
-
-int CVorlaScanDoc::MoveSelectedLoops(int32_t dx, int32_t dy) {
-  PushUndo();
-  return Finish(*this, m_editor.MoveSelectedLoops(dx, dy)) ? 1 : 0;
-}
-
-int CVorlaScanDoc::AddVertex() {
-  PushUndo();
-  const int result = m_editor.AddVertex();
+// Commits on 1, rolls back otherwise; returns what the engine returned.
+int CVorlaScanDoc::FinishEdit(int result) {
+  m_lastEngineResult = result;
   if (result == 1) {
     StorePathFromEditor();
-    if (m_view) m_view->RefreshAllViews();
   } else {
-    // A refused vertex leaves no current vertex behind.
-    m_editor.SetCurVertex(-1);
-    if (m_view) m_view->RefreshAllViews();
     Undo();
   }
   return result;
 }
 
+int CVorlaScanDoc::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  PushUndo();
+  return FinishEdit(m_editor.AddCircle(left, top, right, bottom)) == 1 ? 1 : 0;
+}
+
+int CVorlaScanDoc::MoveSelectedLoops(int32_t dx, int32_t dy) {
+  PushUndo();
+  return FinishEdit(m_editor.MoveSelectedLoops(dx, dy)) == 1 ? 1 : 0;
+}
+
+int CVorlaScanDoc::AddVertex() {
+  PushUndo();
+  const int result = m_editor.AddVertex();
+  m_lastEngineResult = result;
+  if (result == 1) {
+    StorePathFromEditor();
+  } else {
+    // A refused vertex must not stay current: the point it named may be gone after undo.
+    m_editor.SetCurVertex(-1);
+    RefreshViews();
+    Undo();
+    return result;
+  }
+  RefreshViews();
+  return result;
+}
+
+// These three report 1 to the view whatever the engine did; only a change is repainted.
 int CVorlaScanDoc::DeleteCurVertex() {
   PushUndo();
-  if (Finish(*this, m_editor.DeleteCurVertex()) && m_view) m_view->RefreshAllViews();
+  if (FinishEdit(m_editor.DeleteCurVertex()) == 1) RefreshViews();
   return 1;
 }
 
 int CVorlaScanDoc::ToggleLineCurve() {
   PushUndo();
-  if (Finish(*this, m_editor.ToggleLineCurve()) && m_view) m_view->RefreshAllViews();
+  if (FinishEdit(m_editor.ToggleLineCurve()) == 1) RefreshViews();
   return 1;
 }
 
 int CVorlaScanDoc::AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter, SegmentHit* hit) {
   PushUndo();
-  if (Finish(*this, m_editor.AddVertexAtPoint(x, y, diameter, hit)) && m_view)
-    m_view->RefreshAllViews();
+  if (FinishEdit(m_editor.AddVertexAtPoint(x, y, diameter, hit)) == 1) RefreshViews();
   return 1;
 }
 
 int CVorlaScanDoc::DeleteSelectedLoops() {
-  if (m_editor.HasSelectedLoop() != 1) return 0;
+  // Nothing selected: no step in the history at all.
+  if (!m_editor.HasSelectedLoop()) {
+    m_lastEngineResult = 0;
+    return 0;
+  }
   PushUndo();
-  return Finish(*this, m_editor.DeleteSelectedLoops()) ? 1 : 0;
+  return FinishEdit(m_editor.DeleteSelectedLoops()) == 1 ? 1 : 0;
 }
 
 int CVorlaScanDoc::AddPolygonLoop(const std::vector<Point>& points) {
   PushUndo();
-  return Finish(*this, m_editor.AddPolygonLoop(points)) ? 1 : 0;
+  return FinishEdit(m_editor.AddPolygonLoop(points)) == 1 ? 1 : 0;
+}
+
+int CVorlaScanDoc::SetWorkingState(const IKImage& bilevel, BezierPath path) {
+  IKImageInfo info;
+  if (IKGetImageType(bilevel, &info) != 1 || info.bitsPerPixel != 1) return 0;
+  ClearAll();
+  m_undo.RemoveAllUndoData();
+  m_sourceImage = bilevel;
+  m_canvasImage = bilevel;
+  m_binaryImage = bilevel;
+  UpdateImageInfo();
+  m_path = std::move(path);
+  return 1;
+}
+
+void CVorlaScanDoc::RefreshViews() const {
+  if (m_view) m_view->RefreshAllViews();
 }
 
 }  // namespace vorla

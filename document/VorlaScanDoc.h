@@ -13,7 +13,6 @@
 #include "core/SymbolRecord.h"
 #include "document/DocView.h"
 #include "editor/DocUndo.h"
-#include "editor/DrawingSurface.h"
 #include "editor/EditBezier.h"
 #include "editor/EditorHost.h"
 #include "imaging/ImagingKit.h"
@@ -75,7 +74,7 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   bool HasPath() const { return !m_path.empty(); }
   int32_t HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) const;
 
-  // Editing engine access: forwards that let the view query and draw the engine's state.
+  // Editing engine access.
   void LoadPathIntoEditor();
   void StorePathFromEditor();
   int IsCurVertexAnchor() const { return m_editor.IsCurVertexAnchor(); }
@@ -84,24 +83,29 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   int IsPathChanged() const { return m_editor.IsPathChanged(m_path); }
   int IsPointSelected(int32_t index) const { return m_editor.IsPointSelected(index); }
   int MakeMoveRegion() { return m_editor.MakeMoveRegion(); }
-  // The selected loops at the erase offset in white, then at the draw offset in black;
-  // either offset may be null.
+  // The selected loops in white at erase, then in black at draw; a null offset is skipped.
   void DrawSelectedLoops(DrawingSurface& surface, const Point* erase, const Point* draw) const;
-  // Bounding rectangle of the selected loops: scaled by the zoom alone, or with the flag
-  // converted from units to pixels at the document's resolution and the zoom.
+  // The selected loops' box: scaled by zoom only, or converted to pixels when toScreen.
   Rect GetPathBounds(int toScreen, int32_t zoom) const;
 
-  // Undoable edits: each pushes a snapshot, runs the engine operation, and stores the
-  // engine's path on success or pops the snapshot again on failure.
+  // Undoable edits: a snapshot, the engine operation, then commit on 1 or roll back.
   int AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom);
   int MoveSelectedLoops(int32_t dx, int32_t dy);
   int AddVertex();
   int DeleteCurVertex();
   int ToggleLineCurve();
-  // hit, when given, receives what the segment hit test found.
+  // hit, when given, receives what the segment hit test found (the view reports a closing
+  // line it could not test).
   int AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter, SegmentHit* hit = nullptr);
   int DeleteSelectedLoops();
   int AddPolygonLoop(const std::vector<Point>& points);
+  // Takes a bilevel picture as source, canvas and binarized image at once, with its
+  // resolution, and path as the symbol path: the state after a symbol was loaded, for tools
+  // that drive the edits directly. The engine is not loaded; the history is emptied.
+  int SetWorkingState(const IKImage& bilevel, BezierPath path);
+  // What the engine returned in the last undoable edit, before the wrapper's own result
+  // (some wrappers report 1 whatever happened); EDIT_INDEX_FAULT flags an internal error.
+  int LastEngineResult() const { return m_lastEngineResult; }
 
   // Undo.
   void PushUndo() { m_undo.AddUndoData(*this); }
@@ -141,6 +145,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   UndoFields UndoState() override;
 
  private:
+  int FinishEdit(int result);
+  void RefreshViews() const;
   void ReleaseSymbolBuffers();
   // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.
   void ShowNewCanvas(const std::string& title);
@@ -168,6 +174,7 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   IKImage m_savedCanvasImage;
   IKImage m_savedSourceImage;
 
+  int m_lastEngineResult = 0;
   bool m_bModified = false;
   std::string m_strTitle;
   IDocView* m_view = nullptr;

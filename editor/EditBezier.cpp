@@ -59,6 +59,8 @@ void CEditBezier::Empty() {
   m_aBase.clear();
   m_aHandle.clear();
   m_nCurVertex = -1;
+  m_rgnMove.Reset();
+  RenderAnchorBitmap();
 }
 
 // ---------------------------------------------------------------- array helpers

@@ -57,7 +57,7 @@ class CEditBezier {
   // path and m_aBase refilled from m_aEdit (path with the type byte only).
   void StorePath(BezierPath& path);
   int IsPathChanged(const BezierPath& path) const;
-  // Empties both arrays and the handle list; no current vertex.
+  // Empties both arrays and the handle list; no current vertex, no move region.
   void Empty();
 
   // ---- current vertex ----

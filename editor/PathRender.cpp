@@ -196,7 +196,7 @@ void CEditBezier::DrawCurVertexDotted(DrawingSurface& surface, uint16_t resoluti
 
 void CEditBezier::DrawSelectedLoops(DrawingSurface& surface, int32_t dx, int32_t dy,
                                     Color color) const {
-  if (m_aEdit.empty() || !m_host) return;
+  if (m_aEdit.empty() || !m_host || !m_host->EditorHasView()) return;
   const int32_t zoom = m_host->EditorViewZoom();
   const uint16_t resolution = m_host->EditorResolution();
   SurfaceStateGuard keep(surface);

@@ -80,7 +80,9 @@ std::string Describe(const DrawCall& call) {
   }
   s += " pen " + std::string(call.pen.style == PenStyle::Dot ? "dot" : "solid") + "/" +
        std::to_string(call.pen.width) + "/" + Col(call.pen.color);
-  s += call.brush.hollow ? " brush none" : " brush " + Col(call.brush.color);
+  // Only shapes have an inside for the brush to paint.
+  if (call.op == DrawOp::Rectangle || call.op == DrawOp::Ellipse)
+    s += call.brush.hollow ? " brush none" : " brush " + Col(call.brush.color);
   return s;
 }
 

@@ -56,7 +56,8 @@ class RecordingSurface : public DrawingSurface {
   size_t m_count = 0;
 };
 
-// One line per call, for failure messages: "line 3,4 pen solid/1/255,0,0".
+// One line per call, for failure messages: "line 3,4 pen solid/1/255,0,0"; shapes add
+// their brush.
 std::string Describe(const DrawCall& call);
 
 }  // namespace vorla

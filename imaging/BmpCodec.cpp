@@ -106,8 +106,10 @@ bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* 
     const size_t count = h.compression == kAlphaBitFields ? 4 : 3;
     // A 40-byte header is followed by its masks; longer headers hold them inside.
     const uint8_t* m = info + 40;
-    if (headerSize == 40) tableStart += 4 * count;
-    else if (headerSize < 52) return Refuse(why, "the bitmap file's header is damaged");
+    if (headerSize == 40)
+      tableStart += 4 * count;
+    else if (headerSize < 52)
+      return Refuse(why, "the bitmap file's header is damaged");
     if (tableStart > size) return Refuse(why, "the bitmap file is truncated");
     for (size_t i = 0; i < count; ++i) h.masks[i] = U32(m + 4 * i);
     if (headerSize >= 56 && count == 3) h.masks[3] = U32(info + 52);
@@ -115,6 +117,11 @@ bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* 
     h.masks[0] = 0x7C00;
     h.masks[1] = 0x03E0;
     h.masks[2] = 0x001F;
+  } else if (h.bits == 32) {
+    // Uncoded 32-bit pixels are blue, green, red and an unused byte.
+    h.masks[0] = 0x00FF0000;
+    h.masks[1] = 0x0000FF00;
+    h.masks[2] = 0x000000FF;
   }
 
   if (h.bits <= 8) {
@@ -209,9 +216,12 @@ bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, ui
   for (int32_t r = 0; r < h.height; ++r) {
     const uint8_t* row = in + size_t(h.topDown ? h.height - 1 - r : r) * inStride;
     uint8_t* out = pixels + size_t(r) * outStride;
-    if (h.bits <= 8) CopyIndexRow(row, h.bits, h.width, out, outStride);
-    else if (h.bits == 24) std::memcpy(out, row, size_t(h.width) * 3);
-    else CopyMaskedRow(row, h, useAlpha, out);
+    if (h.bits <= 8)
+      CopyIndexRow(row, h.bits, h.width, out, outStride);
+    else if (h.bits == 24)
+      std::memcpy(out, row, size_t(h.width) * 3);
+    else
+      CopyMaskedRow(row, h, useAlpha, out);
   }
   return true;
 }
@@ -226,9 +236,12 @@ bool DecodeRunLength(const uint8_t* data, size_t size, const BmpHeader& h, uint8
   auto put = [&](int32_t x, int32_t y, uint8_t index) {
     if (x < 0 || x >= h.width || y < 0 || y >= h.height) return;
     uint8_t* row = pixels + size_t(y) * stride;
-    if (!four) row[x] = index;
-    else if (x & 1) row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (index & 0x0F));
-    else row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | (index << 4));
+    if (!four)
+      row[x] = index;
+    else if (x & 1)
+      row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (index & 0x0F));
+    else
+      row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | (index << 4));
   };
   size_t p = h.pixelOffset;
   int32_t x = 0, y = 0;

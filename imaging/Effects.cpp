@@ -14,6 +14,69 @@ constexpr double kPi = 3.14159265358979323846;
 // Leptonica shears bilevel pictures faithfully up to 0.35 radians; in hundredths of a degree:
 constexpr int32_t kLargestShear = 2000;
 
+// 1 bit with the threshold; see the definition for the rule.
+IKImage ToBilevel(const IKImage& image, int threshold);
+// 24 bits from a palette picture.
+IKImage ToColour(const IKImage& image);
+// 4 or 8 bits from any other depth.
+IKImage ToIndexed(const IKImage& image, int bits);
+// The pix turned by rest hundredths of a degree (|rest| ≤ 4500), anticlockwise when positive.
+PixPtr RotateRest(PixPtr pix, int32_t rest, bool white);
+
+}  // namespace
+
+IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold) {
+  if (!image) return {};
+  const int from = image.Layout().bitCount;
+  switch (bitsPerPixel) {
+    case 1: return ToBilevel(image, threshold);
+    case 4:
+    case 8: return from == bitsPerPixel ? IKCopyImage(image) : ToIndexed(image, bitsPerPixel);
+    case 24: return from == 24 ? IKCopyImage(image) : ToColour(image);
+    default: return {};
+  }
+}
+
+IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
+                   uint8_t green, uint8_t blue, IKImage* extra) {
+  return IKRotation(image, angle, 0, rotatedBefore, red, green, blue, extra);
+}
+
+// The picture turns anticlockwise by the angle, which brings a line drawn at that angle
+// (clockwise from the x axis, y down) to the horizontal. Quarter turns are done exactly;
+// the remainder, at most 45 degrees either way, through RotateRest.
+// rotatedBefore changes nothing: each call works from the picture it is given.
+IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*rotatedBefore*/,
+                   uint8_t red, uint8_t green, uint8_t blue, IKImage* extra) {
+  if (extra) extra->Reset();
+  if (!image) return {};
+  int32_t a = angle % 36000;
+  if (a < 0) a += 36000;
+  int32_t quarters = a / 9000;
+  int32_t rest = a % 9000;
+  if (rest > 4500) {
+    ++quarters;
+    rest -= 9000;
+  }
+  PixPtr pix = PixFromDib(image);
+  if (pix && rest != 0) pix = RotateRest(std::move(pix), rest, Lightness(red, green, blue) >= 128);
+  if (!pix) return {};
+  // The quarter turns, and the mirror after them, are done while copying back, in the
+  // numbering of camera orientations: 8 a quarter anticlockwise, 3 a half, 6 a quarter
+  // clockwise; mirrored 2, 7, 4, 5.
+  static constexpr int kPlain[4] = {1, 8, 3, 6};
+  static constexpr int kMirrored[4] = {2, 7, 4, 5};
+  const int q = quarters % 4;
+  IKImage out = DibFromPix(pix.get(), nullptr, mirror ? kMirrored[q] : kPlain[q]);
+  if (!out) return {};
+  const bool swapped = q % 2 != 0;
+  IKSetDpi(out, swapped ? image.YDpi() : image.XDpi(), swapped ? image.XDpi() : image.YDpi());
+  return out;
+}
+
+// Stages.
+namespace {
+
 // Reads pixels of a packed bitmap of any of the kit's depths.
 class PixelSource {
  public:
@@ -51,8 +114,8 @@ class PixelSource {
 // An empty image of the source's size and resolution at the target depth.
 IKImage NewLike(const IKImage& source, int bits, const std::vector<DibColour>& palette) {
   const DibLayout& l = source.Layout();
-  IKImage out = IKImage::FromDib(
-      NewDibBytes(l.width, l.height, bits, palette, source.XDpi(), source.YDpi()));
+  IKImage out =
+      IKImage::FromDib(NewDibBytes(l.width, l.height, bits, palette, source.XDpi(), source.YDpi()));
   if (out) IKSetDpi(out, source.XDpi(), source.YDpi());
   return out;
 }
@@ -85,7 +148,13 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
   if (!out) return {};
   const size_t stride = out.Layout().stride;
   uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
-  const std::vector<uint8_t> light = l.bitCount <= 8 ? src.IndexLightness() : std::vector<uint8_t>{};
+  // Palette pictures: one decision per table index. Colour pictures: the lightness
+  // (S + 500) ÷ 1000, with S = 299 R + 587 G + 114 B, is below t exactly when
+  // S + 500 < 1000 t, which spares the division per pixel.
+  std::vector<uint8_t> ink;
+  if (l.bitCount <= 8)
+    for (const uint8_t light : src.IndexLightness()) ink.push_back(light < threshold ? 1 : 0);
+  const long limit = 1000L * threshold - 500;
   for (int32_t r = 0; r < l.height; ++r) {
     const uint8_t* row = image.StoredRow(r);
     uint8_t* orow = pixels + size_t(r) * stride;
@@ -94,10 +163,12 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
       unsigned byte = 0xFF;
       const int32_t end = std::min(l.width, x0 + 8);
       for (int32_t x = x0; x < end; ++x) {
-        const int value = l.bitCount == 24
-                              ? Lightness(row[3 * x + 2], row[3 * x + 1], row[3 * x])
-                              : light[size_t(PixelSource::Index(row, x, l.bitCount))];
-        if (value < threshold) byte &= ~(0x80u >> (x - x0));
+        const bool isInk =
+            l.bitCount == 24
+                ? long(row[3 * x + 2]) * 299 + long(row[3 * x + 1]) * 587 + long(row[3 * x]) * 114 <
+                      limit
+                : ink[size_t(PixelSource::Index(row, x, l.bitCount))] != 0;
+        if (isInk) byte &= ~(0x80u >> (x - x0));
       }
       orow[x0 >> 3] = static_cast<uint8_t>(byte);
     }
@@ -134,7 +205,8 @@ IKImage ToIndexed(const IKImage& image, int bits) {
   if (!out) return {};
   const size_t stride = out.Layout().stride;
   uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
-  const std::vector<uint8_t> light = l.bitCount <= 8 ? src.IndexLightness() : std::vector<uint8_t>{};
+  const std::vector<uint8_t> light =
+      l.bitCount <= 8 ? src.IndexLightness() : std::vector<uint8_t>{};
   for (int32_t r = 0; r < l.height; ++r) {
     const uint8_t* row = image.StoredRow(r);
     uint8_t* orow = pixels + size_t(r) * stride;
@@ -148,8 +220,10 @@ IKImage ToIndexed(const IKImage& image, int bits) {
                                   : light[size_t(PixelSource::Index(row, x, l.bitCount))];
         value = (lightness * (levels - 1) + 127) / 255;
       }
-      if (bits == 8) orow[x] = static_cast<uint8_t>(value);
-      else orow[x >> 1] = static_cast<uint8_t>(orow[x >> 1] | ((x & 1) ? value : value << 4));
+      if (bits == 8)
+        orow[x] = static_cast<uint8_t>(value);
+      else
+        orow[x >> 1] = static_cast<uint8_t>(orow[x >> 1] | ((x & 1) ? value : value << 4));
     }
   }
   return out;
@@ -159,8 +233,7 @@ IKImage ToIndexed(const IKImage& image, int bits) {
 // because area mapping works on 8-bit grey and 32-bit colour only.
 PixPtr RotatablePix(PixPtr pix) {
   if (!pix || pixGetDepth(pix.get()) == 1) return pix;
-  if (pixGetColormap(pix.get()))
-    pix.reset(pixRemoveColormap(pix.get(), REMOVE_CMAP_BASED_ON_SRC));
+  if (pixGetColormap(pix.get())) pix.reset(pixRemoveColormap(pix.get(), REMOVE_CMAP_BASED_ON_SRC));
   if (pix && pixGetDepth(pix.get()) == 4) pix.reset(pixConvert4To8(pix.get(), FALSE));
   return pix;
 }
@@ -191,53 +264,5 @@ PixPtr RotateRest(PixPtr pix, int32_t rest, bool white) {
 }
 
 }  // namespace
-
-IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold) {
-  if (!image) return {};
-  const int from = image.Layout().bitCount;
-  switch (bitsPerPixel) {
-    case 1: return ToBilevel(image, threshold);
-    case 4:
-    case 8: return from == bitsPerPixel ? IKCopyImage(image) : ToIndexed(image, bitsPerPixel);
-    case 24: return from == 24 ? IKCopyImage(image) : ToColour(image);
-    default: return {};
-  }
-}
-
-IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
-                   uint8_t green, uint8_t blue, IKImage* extra) {
-  return IKRotation(image, angle, 0, rotatedBefore, red, green, blue, extra);
-}
-
-// The picture turns anticlockwise by the angle, which brings a line drawn at that angle
-// (clockwise from the x axis, y down) to the horizontal. Quarter turns are done exactly;
-// the remainder, at most 45 degrees either way, by area mapping for grey and colour
-// pictures and by shears for bilevel ones, on a canvas grown to hold the whole picture.
-// rotatedBefore changes nothing: each call works from the picture it is given.
-IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*rotatedBefore*/,
-                   uint8_t red, uint8_t green, uint8_t blue, IKImage* extra) {
-  if (extra) extra->Reset();
-  if (!image) return {};
-  int32_t a = angle % 36000;
-  if (a < 0) a += 36000;
-  int32_t quarters = a / 9000;
-  int32_t rest = a % 9000;
-  if (rest > 4500) {
-    ++quarters;
-    rest -= 9000;
-  }
-  PixPtr pix = PixFromDib(image);
-  if (!pix) return {};
-  // Leptonica turns clockwise for positive angles and quarter counts.
-  if (quarters % 4 != 0) pix.reset(pixRotateOrth(pix.get(), 4 - quarters % 4));
-  if (pix && rest != 0) pix = RotateRest(std::move(pix), rest, Lightness(red, green, blue) >= 128);
-  if (pix && mirror) pix.reset(pixFlipLR(nullptr, pix.get()));
-  if (!pix) return {};
-  IKImage out = DibFromPix(pix.get(), nullptr);
-  if (!out) return {};
-  const bool swapped = quarters % 2 != 0;
-  IKSetDpi(out, swapped ? image.YDpi() : image.XDpi(), swapped ? image.XDpi() : image.YDpi());
-  return out;
-}
 
 }  // namespace vorla

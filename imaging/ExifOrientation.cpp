@@ -22,27 +22,24 @@ struct TiffReader {
   }
 };
 
-// The Orientation entry of the first image directory of an EXIF block's TIFF structure.
-int OrientationInTiff(const uint8_t* tiff, size_t size) {
-  if (size < 8) return 1;
-  TiffReader t{tiff, size, tiff[0] == 'M'};
-  if (!((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M'))) return 1;
-  if (t.U16(2) != 42) return 1;
+}  // namespace
+
+int TiffShortTag(const uint8_t* tiff, size_t size, uint16_t tag, int fallback) {
+  if (!tiff || size < 8) return fallback;
+  if (!((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M'))) return fallback;
+  const TiffReader t{tiff, size, tiff[0] == 'M'};
+  if (t.U16(2) != 42) return fallback;
   const size_t ifd = t.U32(4);
-  if (!t.Has(ifd, 2)) return 1;
+  if (!t.Has(ifd, 2)) return fallback;
   const uint16_t entries = t.U16(ifd);
   for (uint16_t i = 0; i < entries; ++i) {
     const size_t e = ifd + 2 + 12 * size_t(i);
-    if (!t.Has(e, 12)) return 1;
-    if (t.U16(e) == kOrientationTag) {
-      const uint16_t value = t.U16(e + 8);
-      return value >= 1 && value <= 8 ? value : 1;
-    }
+    if (!t.Has(e, 12)) return fallback;
+    // A SHORT value sits in the first two bytes of the entry's value field.
+    if (t.U16(e) == tag) return t.U16(e + 2) == 3 ? t.U16(e + 8) : fallback;
   }
-  return 1;
+  return fallback;
 }
-
-}  // namespace
 
 int ExifOrientation(const uint8_t* data, size_t size) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
@@ -56,8 +53,10 @@ int ExifOrientation(const uint8_t* data, size_t size) {
     const uint8_t* body = data + p + 4;
     const size_t bodySize = length - 2;
     if (marker == 0xE1 && bodySize >= 6 && body[0] == 'E' && body[1] == 'x' && body[2] == 'i' &&
-        body[3] == 'f' && body[4] == 0 && body[5] == 0)
-      return OrientationInTiff(body + 6, bodySize - 6);
+        body[3] == 'f' && body[4] == 0 && body[5] == 0) {
+      const int value = TiffShortTag(body + 6, bodySize - 6, kOrientationTag, 1);
+      return value >= 1 && value <= 8 ? value : 1;
+    }
     p += 2 + length;
   }
   return 1;

@@ -10,6 +10,10 @@
 
 namespace vorla {
 
+// The value of a SHORT tag in the first image directory of a TIFF structure (a TIFF file,
+// or the inside of an EXIF block); fallback when it is absent or unreadable.
+int TiffShortTag(const uint8_t* tiff, size_t size, uint16_t tag, int fallback);
+
 // The EXIF Orientation value 1-8 of a JPEG file, 1 when there is none or it is unreadable.
 int ExifOrientation(const uint8_t* data, size_t size);
 

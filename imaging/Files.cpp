@@ -15,15 +15,92 @@ namespace vorla {
 
 namespace {
 
+constexpr const char* kCancelled = "cancelled";
 // Larger files are refused before reading; no page the program handles comes near this.
 constexpr size_t kMaxFileBytes = size_t(512) << 20;
+
+// Null image, why set to text.
+IKImage Refused(std::string* why, const std::string& text);
+// The progress callback's answer; true (go on) when there is no callback.
+bool Continue(const IKProgress& progress, int percent);
+// The format from the file's first bytes, never from its name.
+IKFormat FormatOfContent(const std::vector<uint8_t>& bytes);
+// Depth at which IKFileLoad delivers a picture of these samples.
+uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel);
+// A non-bitmap file decoded and delivered; null with why set on failure or cancel.
+IKImage DecodeThroughLeptonica(std::vector<uint8_t> bytes, IKFormat format,
+                               const IKProgress& progress, std::string* why);
+
+}  // namespace
+
+int IKFileType(const std::string& path, IKFileInfo* info) {
+  SilenceLeptonica();
+  if (info) *info = IKFileInfo{};
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return 0;
+  const IKFormat format = FormatOfContent(bytes);
+  if (format == IK_FORMAT_UNKNOWN) return 0;
+  if (format == IK_FORMAT_BMP)
+    return ReadBmpInfo(bytes.data(), bytes.size(), info, nullptr) ? 1 : 0;
+  l_int32 found = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
+  if (pixReadHeaderMem(bytes.data(), bytes.size(), &found, &w, &h, &bps, &spp, &colourMap) != 0)
+    return 0;
+  if (info) {
+    // Size as stored; the resolution is known once the picture is loaded.
+    info->bitsPerPixel = DeliveredBits(bps, spp);
+    info->format = format;
+    info->width = w;
+    info->height = h;
+  }
+  return 1;
+}
+
+IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::string* why) {
+  SilenceLeptonica();
+  if (why) why->clear();
+  if (!Continue(progress, 0)) return Refused(why, kCancelled);
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxFileBytes, why)) return {};
+  if (!Continue(progress, 10)) return Refused(why, kCancelled);
+  const IKFormat format = FormatOfContent(bytes);
+  if (format == IK_FORMAT_UNKNOWN)
+    return Refused(why, "the file is not a picture of a known format");
+  IKImage image = format == IK_FORMAT_BMP
+                      ? DecodeBmp(bytes.data(), bytes.size(), why)
+                      : DecodeThroughLeptonica(std::move(bytes), format, progress, why);
+  if (!image) return {};
+  if (!Continue(progress, 100)) return Refused(why, kCancelled);
+  return image;
+}
+
+int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,
+                  std::string* why) {
+  if (!image) {
+    if (why) *why = "no picture to save";
+    return 0;
+  }
+  if (!Continue(progress, 0)) {
+    if (why) *why = kCancelled;
+    return 0;
+  }
+  const std::vector<uint8_t> file = EncodeBmp(image);
+  if (!Continue(progress, 50)) {
+    if (why) *why = kCancelled;
+    return 0;
+  }
+  if (!WriteFileAtomically(path, file, why)) return 0;
+  Continue(progress, 100);
+  return 1;
+}
+
+// Stages.
+namespace {
 
 IKImage Refused(std::string* why, const std::string& text) {
   if (why) *why = text;
   return {};
 }
 
-// The progress callback's answer; true (go on) when there is no callback.
 bool Continue(const IKProgress& progress, int percent) {
   return !progress.report || progress.report(percent);
 }
@@ -41,7 +118,6 @@ IKFormat FormatFromLeptonica(l_int32 format) {
   }
 }
 
-// The format from the file's first bytes, never from its name.
 IKFormat FormatOfContent(const std::vector<uint8_t>& bytes) {
   if (LooksLikeBmp(bytes.data(), bytes.size())) return IK_FORMAT_BMP;
   // Leptonica looks at up to 12 bytes; a shorter file is padded so it reads no further.
@@ -52,7 +128,6 @@ IKFormat FormatOfContent(const std::vector<uint8_t>& bytes) {
   return FormatFromLeptonica(format);
 }
 
-// Depth at which IKFileLoad delivers a picture of these samples.
 uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel) {
   if (samplesPerPixel >= 2) return 24;  // colour, or grey with alpha flattened to colour
   switch (bitsPerSample) {
@@ -76,7 +151,8 @@ size_t WideGreyPnmData(const std::vector<uint8_t>& bytes) {
         ++p;
     }
     if (p >= bytes.size() || !std::isdigit(bytes[p])) return 0;
-    while (p < bytes.size() && std::isdigit(bytes[p]) && field < 1000000) field = field * 10 + (bytes[p++] - '0');
+    while (p < bytes.size() && std::isdigit(bytes[p]) && field < 1000000)
+      field = field * 10 + (bytes[p++] - '0');
   }
   return fields[2] > 255 && p < bytes.size() ? p + 1 : 0;
 }
@@ -104,19 +180,40 @@ void RepairWideGreyPnm(PIX* pix, const std::vector<uint8_t>& bytes) {
 }
 
 // Decodes with leptonica. JPEG damage makes the decoder fail rather than return a
-// partly grey picture; the camera's orientation is applied.
+// partly grey picture.
 PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
   if (format == IK_FORMAT_JPEG) {
     l_int32 warnings = 0;
     PixPtr pix(pixReadMemJpeg(bytes.data(), bytes.size(), 0, 1, &warnings, 0));
     if (!pix || warnings > 0) return nullptr;
-    return ApplyOrientation(pix.get(), ExifOrientation(bytes.data(), bytes.size()));
+    return pix;
   }
   // The first page only; leptonica applies a TIFF's Orientation tag itself.
-  if (format == IK_FORMAT_TIFF) return PixPtr(pixReadMemTiff(bytes.data(), bytes.size(), 0));
+  if (format == IK_FORMAT_TIFF) {
+    PixPtr pix(pixReadMemTiff(bytes.data(), bytes.size(), 0));
+    // Resolution unit 1 says the numbers are only an aspect ratio: no resolution stated.
+    // Leptonica converts centimetres and takes a missing unit as inches, as TIFF defines.
+    constexpr uint16_t kResolutionUnit = 296;
+    if (pix && TiffShortTag(bytes.data(), bytes.size(), kResolutionUnit, 2) == 1) {
+      pixSetXRes(pix.get(), 0);  // pixSetResolution ignores zero
+      pixSetYRes(pix.get(), 0);
+    }
+    return pix;
+  }
   PixPtr pix(pixReadMem(bytes.data(), bytes.size()));
   if (pix && format == IK_FORMAT_PNM) RepairWideGreyPnm(pix.get(), bytes);
   return pix;
+}
+
+// Whether the size the headers state can be delivered, checked before any pixel memory is
+// asked for, so that a file claiming a vast picture is refused at once. Headers that cannot
+// be read are left for the decoder to refuse.
+bool FitsTheKit(const std::vector<uint8_t>& bytes) {
+  l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
+  if (pixReadHeaderMem(bytes.data(), bytes.size(), &format, &w, &h, &bps, &spp, &colourMap) != 0)
+    return true;
+  if (w > kMaxPictureSide || h > kMaxPictureSide) return false;
+  return DibStride(w, DeliveredBits(bps, spp)) * size_t(std::max(h, 0)) <= kMaxDibBytes;
 }
 
 const char* FormatName(IKFormat format) {
@@ -131,75 +228,23 @@ const char* FormatName(IKFormat format) {
   }
 }
 
+// Decodes a file that is not a bitmap file: its stated size checked first, the camera's
+// orientation of a JPEG applied (leptonica applies a TIFF's itself), and the pix delivered
+// as a packed bitmap. Null with why set on any failure, cancelling included.
+IKImage DecodeThroughLeptonica(std::vector<uint8_t> bytes, IKFormat format,
+                               const IKProgress& progress, std::string* why) {
+  if (!FitsTheKit(bytes)) return Refused(why, "the picture is too large");
+  PixPtr pix = DecodeWithLeptonica(bytes, format);
+  if (!pix)
+    return Refused(why, std::string("the ") + FormatName(format) +
+                            " file is damaged, truncated or of a kind that cannot be read");
+  const int orientation =
+      format == IK_FORMAT_JPEG ? ExifOrientation(bytes.data(), bytes.size()) : 1;
+  std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
+  if (!Continue(progress, 70)) return Refused(why, kCancelled);
+  return DibFromPix(pix.get(), why, orientation);
+}
+
 }  // namespace
-
-int IKFileType(const std::string& path, IKFileInfo* info) {
-  SilenceLeptonica();
-  if (info) *info = IKFileInfo{};
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return 0;
-  const IKFormat format = FormatOfContent(bytes);
-  if (format == IK_FORMAT_UNKNOWN) return 0;
-  if (format == IK_FORMAT_BMP) return ReadBmpInfo(bytes.data(), bytes.size(), info, nullptr) ? 1 : 0;
-  l_int32 found = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
-  if (pixReadHeaderMem(bytes.data(), bytes.size(), &found, &w, &h, &bps, &spp, &colourMap) != 0)
-    return 0;
-  if (info) {
-    // Size as stored; the resolution is known once the picture is loaded.
-    info->bitsPerPixel = DeliveredBits(bps, spp);
-    info->format = format;
-    info->width = w;
-    info->height = h;
-  }
-  return 1;
-}
-
-IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::string* why) {
-  SilenceLeptonica();
-  if (why) why->clear();
-  if (!Continue(progress, 0)) return Refused(why, "cancelled");
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, kMaxFileBytes, why)) return {};
-  if (!Continue(progress, 10)) return Refused(why, "cancelled");
-
-  const IKFormat format = FormatOfContent(bytes);
-  if (format == IK_FORMAT_UNKNOWN) return Refused(why, "the file is not a picture of a known format");
-  IKImage image;
-  if (format == IK_FORMAT_BMP) {
-    image = DecodeBmp(bytes.data(), bytes.size(), why);
-    if (!image) return {};
-  } else {
-    PixPtr pix = DecodeWithLeptonica(bytes, format);
-    if (!pix)
-      return Refused(why, std::string("the ") + FormatName(format) +
-                              " file is damaged, truncated or of a kind that cannot be read");
-    std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
-    if (!Continue(progress, 70)) return Refused(why, "cancelled");
-    image = DibFromPix(pix.get(), why);
-    if (!image) return {};
-  }
-  if (!Continue(progress, 100)) return Refused(why, "cancelled");
-  return image;
-}
-
-int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,
-                  std::string* why) {
-  if (!image) {
-    if (why) *why = "no picture to save";
-    return 0;
-  }
-  if (!Continue(progress, 0)) {
-    if (why) *why = "cancelled";
-    return 0;
-  }
-  const std::vector<uint8_t> file = EncodeBmp(image);
-  if (!Continue(progress, 50)) {
-    if (why) *why = "cancelled";
-    return 0;
-  }
-  if (!WriteFileAtomically(path, file, why)) return 0;
-  Continue(progress, 100);
-  return 1;
-}
 
 }  // namespace vorla

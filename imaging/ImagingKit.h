@@ -111,9 +111,13 @@ IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t r
 int IKSetDpi(IKImage& image, int32_t xDpi, int32_t yDpi);
 void IKFreeMemory(IKImage& image);
 
-// A new image at another depth. To 1 bit: a pixel is paper (1, white) when its lightness
-// is at or above the threshold and ink (0) below it; see the implementation for the
-// lightness formula. Other targets keep the colours as near as the depth allows.
+// A new image at another depth. To 1 bit: a pixel's lightness is
+// (299 R + 587 G + 114 B + 500) ÷ 1000 of its colour (a palette pixel's table entry), and
+// it is paper (1, white) when that is at or above the threshold, ink (0) below it: the
+// threshold value itself is paper. The result's table is black, white and the padding
+// bits at the end of each row are paper. To 4 or 8 bits: fewer-bit palette pictures keep
+// their table, others become grey levels of their lightness; to 24 bits: table colours.
+// The same depth (other than 1) gives a shared copy. Null for other depths.
 IKImage IKConvertColor(const IKImage& image, int bitsPerPixel, int threshold);
 
 // Rotates by angle hundredths of a degree so that a line drawn at that angle (measured
@@ -162,8 +166,11 @@ struct IKFileInfo {
 // Non-zero when the file is of a known type; info filled then (depth as IKFileLoad will
 // deliver it, size as stored, resolution for bitmap files only).
 int IKFileType(const std::string& path, IKFileInfo* info);
-// The file's first picture at 1, 4, 8 or 24 bits per pixel with its stated resolution;
-// null when it cannot be read or the callback cancelled. why, when given, gets a reason.
+// The file's first picture at 1, 4, 8 or 24 bits per pixel with its stated resolution
+// rounded to whole dots per inch (0 when none is stated); turned upright when a TIFF or a
+// camera's JPEG says how it was stored; alpha flattened onto white, 16-bit samples reduced
+// to 8, palettes kept. Null when it cannot be read (damaged and truncated files included:
+// never a partial picture) or the callback cancelled. why, when given, gets a reason.
 IKImage IKFileLoad(const std::string& path, const IKProgress& progress,
                    std::string* why = nullptr);
 // Writes a standard BMP with the image's resolution, through a temporary file that

@@ -1,8 +1,11 @@
 #include "imaging/PixBridge.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "imaging/ExifOrientation.h"
 
 namespace vorla {
 
@@ -147,6 +150,50 @@ void CopyColourRows(PIX* pix, uint8_t* pixels, size_t stride) {
   }
 }
 
+// Where output pixel (x, y) of an oriented picture comes from in the w × h source.
+struct Orientation {
+  int code;
+  int32_t w, h;
+  bool SwapsSides() const { return code >= 5; }
+  void Source(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const {
+    switch (code) {
+      case 2: *sx = w - 1 - x, *sy = y; break;
+      case 3: *sx = w - 1 - x, *sy = h - 1 - y; break;
+      case 4: *sx = x, *sy = h - 1 - y; break;
+      case 5: *sx = y, *sy = x; break;
+      case 6: *sx = y, *sy = h - 1 - x; break;
+      case 7: *sx = w - 1 - y, *sy = h - 1 - x; break;
+      case 8: *sx = w - 1 - y, *sy = x; break;
+      default: *sx = x, *sy = y;
+    }
+  }
+};
+
+// Colour rows copied through an orientation, in square tiles so that the reads down the
+// source's columns stay in cache.
+void CopyOrientedColourRows(PIX* pix, const Orientation& o, uint8_t* pixels, size_t stride) {
+  constexpr int32_t kTile = 64;
+  const int32_t outW = o.SwapsSides() ? o.h : o.w;
+  const int32_t outH = o.SwapsSides() ? o.w : o.h;
+  const l_int32 wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  for (int32_t ty = 0; ty < outH; ty += kTile) {
+    for (int32_t tx = 0; tx < outW; tx += kTile) {
+      for (int32_t y = ty; y < std::min(outH, ty + kTile); ++y) {
+        uint8_t* out = pixels + size_t(outH - 1 - y) * stride;
+        for (int32_t x = tx; x < std::min(outW, tx + kTile); ++x) {
+          int32_t sx = 0, sy = 0;
+          o.Source(x, y, &sx, &sy);
+          const l_uint32 word = data[size_t(sy) * size_t(wpl) + size_t(sx)];
+          out[3 * x] = uint8_t(word >> 8);
+          out[3 * x + 1] = uint8_t(word >> 16);
+          out[3 * x + 2] = uint8_t(word >> 24);
+        }
+      }
+    }
+  }
+}
+
 bool IsGreyRamp(const uint8_t* table, uint32_t entries) {
   if (entries < 2) return false;
   for (uint32_t i = 0; i < entries; ++i) {
@@ -196,40 +243,59 @@ std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel
   return bytes;
 }
 
-IKImage DibFromPix(PIX* source, std::string* why) {
+IKImage DibFromPix(PIX* source, std::string* why, int orientation) {
   if (!source) return {};
   SilenceLeptonica();
   PixPtr pix = DeliverableDepth(source, why);
   if (!pix) return {};
   const l_int32 d = pixGetDepth(pix.get());
+  if (orientation < 1 || orientation > 8) orientation = 1;
+  if (d != 32 && orientation != 1) {
+    pix = ApplyOrientation(pix.get(), orientation);
+    if (!pix) {
+      if (why) *why = "not enough memory for the picture";
+      return {};
+    }
+    orientation = 1;
+  }
+  const Orientation turn{orientation, pixGetWidth(pix.get()), pixGetHeight(pix.get())};
+  const int32_t width = turn.SwapsSides() ? turn.h : turn.w;
+  const int32_t height = turn.SwapsSides() ? turn.w : turn.h;
+  const l_int32 xRes = turn.SwapsSides() ? pixGetYRes(pix.get()) : pixGetXRes(pix.get());
+  const l_int32 yRes = turn.SwapsSides() ? pixGetXRes(pix.get()) : pixGetYRes(pix.get());
   const int bits = d == 32 ? 24 : d == 2 ? 4 : d;
   bool invert = false;
   std::vector<DibColour> palette;
   if (bits <= 8) palette = PaletteFor(pix.get(), &invert);
   const bool hasMap = pixGetColormap(pix.get()) != nullptr;
   // Padding bits of a 1-bit row are paper; after inversion a 0 in the pix becomes 1.
-  if (d == 1) pixSetPadBits(pix.get(), invert ? 0 : LighterIndex(palette));
-  else if (d < 32) pixSetPadBits(pix.get(), 0);
+  if (d == 1)
+    pixSetPadBits(pix.get(), invert ? 0 : LighterIndex(palette));
+  else if (d < 32)
+    pixSetPadBits(pix.get(), 0);
 
-  std::vector<uint8_t> bytes =
-      NewDibBytes(pixGetWidth(pix.get()), pixGetHeight(pix.get()), bits, palette,
-                  pixGetXRes(pix.get()), pixGetYRes(pix.get()));
+  std::vector<uint8_t> bytes = NewDibBytes(width, height, bits, palette, xRes, yRes);
   if (bytes.empty()) {
     if (why) *why = "not enough memory for the picture";
     return {};
   }
   const size_t offset = kDibHeaderSize + 4 * palette.size();
-  const size_t stride = DibStride(pixGetWidth(pix.get()), bits);
-  if (d == 32) CopyColourRows(pix.get(), bytes.data() + offset, stride);
-  else if (d == 2) CopyTwoBitRows(pix.get(), hasMap, bytes.data() + offset, stride);
-  else CopyWordRows(pix.get(), invert, bytes.data() + offset, stride);
+  const size_t stride = DibStride(width, bits);
+  if (d == 32 && orientation != 1)
+    CopyOrientedColourRows(pix.get(), turn, bytes.data() + offset, stride);
+  else if (d == 32)
+    CopyColourRows(pix.get(), bytes.data() + offset, stride);
+  else if (d == 2)
+    CopyTwoBitRows(pix.get(), hasMap, bytes.data() + offset, stride);
+  else
+    CopyWordRows(pix.get(), invert, bytes.data() + offset, stride);
 
   IKImage image = IKImage::FromDib(std::move(bytes));
   if (!image) {
     if (why) *why = "the picture's size is not supported";
     return {};
   }
-  IKSetDpi(image, pixGetXRes(pix.get()), pixGetYRes(pix.get()));
+  IKSetDpi(image, xRes, yRes);
   return image;
 }
 
@@ -264,8 +330,10 @@ PixPtr PixFromDib(const IKImage& image) {
   if (l.bitCount == 1 && l.paletteEntries == 2) {
     const uint8_t* e0 = table;
     const uint8_t* e1 = table + 4;
-    const bool blackWhite = Lightness(e0[2], e0[1], e0[0]) == 0 && Lightness(e1[2], e1[1], e1[0]) == 255;
-    const bool whiteBlack = Lightness(e0[2], e0[1], e0[0]) == 255 && Lightness(e1[2], e1[1], e1[0]) == 0;
+    const bool blackWhite =
+        Lightness(e0[2], e0[1], e0[0]) == 0 && Lightness(e1[2], e1[1], e1[0]) == 255;
+    const bool whiteBlack =
+        Lightness(e0[2], e0[1], e0[0]) == 255 && Lightness(e1[2], e1[1], e1[0]) == 0;
     invert = blackWhite;
     needMap = !blackWhite && !whiteBlack;
   } else if (l.bitCount != 1) {
@@ -281,9 +349,13 @@ PixPtr PixFromDib(const IKImage& image) {
     }
   }
   if (needMap) {
+    // The map gets an entry for every possible index, those past the table's end reading
+    // as its first entry (as everywhere in the kit), so no pixel can point outside it.
     PIXCMAP* cmap = pixcmapCreate(l.bitCount);
-    for (uint32_t i = 0; i < l.paletteEntries; ++i)
-      pixcmapAddColor(cmap, table[4 * i + 2], table[4 * i + 1], table[4 * i]);
+    for (uint32_t i = 0; i < (1u << l.bitCount); ++i) {
+      const uint8_t* e = table + 4 * (i < l.paletteEntries ? i : 0);
+      pixcmapAddColor(cmap, e[2], e[1], e[0]);
+    }
     pixSetColormap(pix.get(), cmap);
   }
   return pix;

@@ -23,8 +23,10 @@ using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 // may show a message, so the kit switches its reports off before using it.
 void SilenceLeptonica();
 
-// Packed bitmaps larger than this are refused rather than attempted.
+// Packed bitmaps larger than this, or wider or taller than the kit's images may be, are
+// refused rather than attempted.
 constexpr size_t kMaxDibBytes = size_t(1) << 30;
+constexpr int32_t kMaxPictureSide = 1 << 17;
 
 // A colour table entry as the packed bitmap stores it.
 struct DibColour {
@@ -37,13 +39,14 @@ struct DibColour {
 // the dots per inch given), colour table written, pixels zero. Empty when too large or
 // out of memory.
 std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel,
-                                 const std::vector<DibColour>& palette, int32_t xDpi,
-                                 int32_t yDpi);
+                                 const std::vector<DibColour>& palette, int32_t xDpi, int32_t yDpi);
 
 // The pix as a packed bitmap of 1, 4, 8 or 24 bits per pixel: alpha flattened onto white,
 // 16-bit samples reduced to their high byte, 2-bit pictures widened to 4 bits, colour maps
-// kept. Resolution taken from the pix. Null (why set) when it cannot be delivered.
-IKImage DibFromPix(PIX* pix, std::string* why);
+// kept. Resolution taken from the pix. orientation (1-8, as EXIF numbers them) turns or
+// mirrors the picture on the way; full colour pictures are turned while they are copied,
+// which saves a whole pass over them. Null (why set) when it cannot be delivered.
+IKImage DibFromPix(PIX* pix, std::string* why, int orientation = 1);
 
 // The image as a pix: 1-bit pictures with a black and white table become plain 1-bit
 // pixes (1 = black); other palette pictures carry a colour map; 24-bit ones become

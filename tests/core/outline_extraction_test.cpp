@@ -44,11 +44,12 @@ std::string Trace(const Raster& r) {
   return PathToText(path);
 }
 
-// A rectangular paper region left..right x top..bottom enclosed by ink. Each pixel of its top
-// row has ink above (code 4), and its walk circles the 2 x 2 block below-right of it in 9
-// steps, too short to keep, marking row top + 1 as it goes. The first start with ink only
-// to its left (code 2) is then (left, top + 2): the kept walk runs down the left side, along
-// the bottom, up the right side and back along the top, all corners sharp.
+// A rectangular paper region left..right x top..bottom enclosed by ink, an even number of
+// pixels wide. The first unvisited pixel of its top row has ink above (code 4), and its walk
+// circles the 2 x 2 block below-right of it in 9 steps, too short to keep; block by block
+// this marks rows top and top + 1 entirely. The first start with ink only to its left
+// (code 2) is then (left, top + 2): the kept walk runs down the left side, along the bottom,
+// up the right side and back along the top, all corners sharp.
 std::string PaperBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const std::string l = std::to_string(left), t = std::to_string(top);
   const std::string r = std::to_string(right), b = std::to_string(bottom);
@@ -72,8 +73,8 @@ TEST(OutlineExtraction, AllInkYieldsNothing) {
 }
 
 TEST(OutlineExtraction, SpecksVanish) {
-  // A lone paper pixel in ink has no paper neighbour at all; a 3 x 3 ink dot on paper is a
-  // hole whose walk is 12 steps; a 4 x 4 paper counter is walked in 12 steps too.
+  // A lone paper pixel in ink has no paper neighbour at all; the hole around a 3 x 3 ink dot
+  // and a 4 x 4 paper counter are both walked in about a dozen steps.
   Raster lone(64, 64);
   lone.Ink(0, 0, 63, 63);
   lone.Paper(30, 30, 30, 30);

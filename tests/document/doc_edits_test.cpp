@@ -1,165 +1,195 @@
-// The undoable edits: every wrapper's success stores one step, every refusal leaves the
-// path, the flags and the history as they were.
+// The document's undoable edits: each is one step of the history, committed on success and
+// leaving no trace on failure, and the forwards the view reads.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
-#include "core/Units.h"
+#include "DocFixtures.h"
+#include "core/Path.h"
 #include "document/VorlaScanDoc.h"
+#include "editor/EditBezier.h"
 #include "editor/RecordingSurface.h"
-#include "tests/document/DocFixtures.h"
 
 namespace vorla {
 namespace {
 
 using testing::RecordingView;
 
+// Two squares in document units: (0,0)-(100,100) and (300,0)-(400,100).
+BezierPath TwoSquares() {
+  return {{0, 0, PT_MOVETO},     {100, 0, PT_LINETO},   {100, 100, PT_LINETO},
+          {0, 100, 3},           {300, 0, PT_MOVETO},   {400, 0, PT_LINETO},
+          {400, 100, PT_LINETO}, {300, 100, 3}};
+}
+
 class DocEditsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     doc.SetView(&view);
-    SymbolRecord r;
-    r.header.width = 600;
-    r.header.height = 600;
-    r.count = 4;
-    r.points = {{0, 0}, {500, 0}, {500, 400}, {0, 400}};
-    r.kinds = {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
-    ASSERT_EQ(doc.LoadSymbolRecord(r, "e"), 1);
-    loaded = doc.GetPath();
+    IKImage white = IKCreateImage(2000, 2000, 1, 255, 255, 255);
+    IKSetDpi(white, 400, 400);
+    ASSERT_EQ(doc.SetWorkingState(white, TwoSquares()), 1);
+    doc.LoadPathIntoEditor();
   }
+
+  // What an edit may change, captured to compare before and after.
+  struct State {
+    BezierPath path;
+    std::vector<TAG_BezierArrayEx> edit;
+    size_t undo = 0;
+    bool symbolModified = false;
+    int32_t cur = -1;
+    bool operator==(const State&) const = default;
+  };
+  // Anchor marks are left out: they belong to the last commit's anchor bitmap, and a
+  // reload after undo starts without them.
+  State Capture() const {
+    std::vector<TAG_BezierArrayEx> edit = doc.GetEditor().Edit();
+    for (TAG_BezierArrayEx& p : edit) p.kind &= ~PT_ANCHORMARK;
+    return {doc.GetPath(), edit, doc.GetUndo().GetSize(), doc.IsSymbolModified(),
+            doc.GetEditor().GetCurVertex()};
+  }
+
   RecordingView view;
   CVorlaScanDoc doc;
-  BezierPath loaded;
 };
 
-struct EditCase {
+// A wrapper set up to be refused by the engine, with the result the document reports.
+struct RefusedEdit {
   const char* name;
-  std::function<void(CVorlaScanDoc&)> prepare;
+  std::function<void(CVorlaScanDoc&)> setup;
   std::function<int(CVorlaScanDoc&)> edit;
-  int result;
-  bool changes;    // the edit went through: one step, a new path, marked modified
-  bool refreshes;  // the views were asked to repaint
+  int reported;
 };
 
-class EditTable : public DocEditsTest, public ::testing::WithParamInterface<EditCase> {};
+class RefusedEditTest : public DocEditsTest, public ::testing::WithParamInterface<RefusedEdit> {};
 
-TEST_P(EditTable, StepOrNoTrace) {
-  const EditCase& c = GetParam();
-  if (c.prepare) c.prepare(doc);
-  view.calls.clear();
-  EXPECT_EQ(c.edit(doc), c.result);
-  EXPECT_EQ(doc.CanUndo(), c.changes);
-  EXPECT_EQ(doc.IsSymbolModified(), c.changes);
-  EXPECT_EQ(doc.GetPath() != loaded, c.changes);
-  EXPECT_EQ(!view.calls.empty(), c.refreshes);
-  // The engine's working copy is what the document holds, either way.
-  EXPECT_EQ(doc.GetEditor().Edit().size(), doc.GetPath().size());
-  EXPECT_TRUE(IsWellFormedPath(doc.GetPath()));
-  if (c.changes) {
-    ASSERT_EQ(doc.Undo(), 1);
-    EXPECT_EQ(doc.GetPath(), loaded);
-    EXPECT_FALSE(doc.IsSymbolModified()) << "as it was when the step was pushed";
-    EXPECT_FALSE(doc.CanUndo());
+TEST_P(RefusedEditTest, LeavesPathHistoryAndFlagsAsTheyWere) {
+  const RefusedEdit& c = GetParam();
+  c.setup(doc);
+  const State before = Capture();
+  EXPECT_EQ(c.edit(doc), c.reported);
+  State after = Capture();
+  // A refused AddVertex also drops the current vertex; everything else is as it was.
+  if (std::string(c.name) == "AddVertexOnControlPoint") {
+    EXPECT_EQ(after.cur, -1);
+    after.cur = before.cur;
   }
+  EXPECT_EQ(after.path, before.path);
+  EXPECT_EQ(after.edit, before.edit);
+  EXPECT_EQ(after.undo, before.undo);
+  EXPECT_EQ(after.symbolModified, before.symbolModified);
+  EXPECT_EQ(after.cur, before.cur);
+  std::string why;
+  EXPECT_TRUE(IsWellFormedPath(doc.GetPath(), 0, &why)) << why;
 }
 
-void Current(CVorlaScanDoc& d, int32_t i) { d.GetEditor().SetCurVertex(i); }
-void SelectAll(CVorlaScanDoc& d) { d.SelectLoopsInRect({-100000, -100000, 100000, 100000}); }
+void Nothing(CVorlaScanDoc&) {}
 
 INSTANTIATE_TEST_SUITE_P(
-    Wrappers, EditTable,
+    Wrappers, RefusedEditTest,
     ::testing::Values(
-        EditCase{"AddCircle", nullptr, [](auto& d) { return d.AddCircle(100, 100, 300, 300); },
-                 1, true, false},
-        EditCase{"AddPolygonLoop", nullptr,
-                 [](auto& d) { return d.AddPolygonLoop({{10, 10}, {60, 10}, {10, 60}}); }, 1,
-                 true, false},
-        EditCase{"PolygonOfOnePointRefused", nullptr,
-                 [](auto& d) { return d.AddPolygonLoop({{10, 10}}); }, 0, false, false},
-        EditCase{"MoveSelectedLoops", SelectAll,
-                 [](auto& d) { return d.MoveSelectedLoops(10, -5); }, 1, true, false},
-        EditCase{"AddVertex", [](auto& d) { Current(d, 0); },
-                 [](auto& d) { return d.AddVertex(); }, 1, true, true},
-        EditCase{"AddVertexWithoutCurrentRefused", nullptr,
-                 [](auto& d) { return d.AddVertex(); }, ADDVERTEX_NO_CURRENT, false, true},
-        EditCase{"DeleteCurVertex", [](auto& d) { Current(d, 1); },
-                 [](auto& d) { return d.DeleteCurVertex(); }, 1, true, true},
-        EditCase{"DeleteWithoutCurrentStillReportsDone", nullptr,
-                 [](auto& d) { return d.DeleteCurVertex(); }, 1, false, false},
-        EditCase{"ToggleLineCurve", [](auto& d) { Current(d, 1); },
-                 [](auto& d) { return d.ToggleLineCurve(); }, 1, true, true},
-        EditCase{"DeleteSelectedLoops", SelectAll,
-                 [](auto& d) { return d.DeleteSelectedLoops(); }, 1, true, false},
-        EditCase{"DeleteWithoutSelectionRefused", nullptr,
-                 [](auto& d) { return d.DeleteSelectedLoops(); }, 0, false, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+        RefusedEdit{"PolygonOfOnePoint", Nothing,
+                    [](CVorlaScanDoc& d) { return d.AddPolygonLoop({{5, 5}}); }, 0},
+        RefusedEdit{"DeleteVertexWithoutCurrent", Nothing,
+                    [](CVorlaScanDoc& d) { return d.DeleteCurVertex(); }, 1},
+        RefusedEdit{"ToggleWithoutCurrent", Nothing,
+                    [](CVorlaScanDoc& d) { return d.ToggleLineCurve(); }, 1},
+        RefusedEdit{"AddVertexAtEmptySpot", Nothing,
+                    [](CVorlaScanDoc& d) { return d.AddVertexAtPoint(1500, 1500, 8); }, 1},
+        RefusedEdit{"AddVertexWithoutCurrent", Nothing,
+                    [](CVorlaScanDoc& d) { return d.AddVertex(); }, ADDVERTEX_NO_CURRENT},
+        RefusedEdit{"AddVertexOnControlPoint",
+                    [](CVorlaScanDoc& d) {
+                      // A circle's first control point cannot take a new vertex.
+                      ASSERT_EQ(d.AddCircle(600, 600, 800, 800), 1);
+                      d.GetEditor().SetCurVertex(9);
+                    },
+                    [](CVorlaScanDoc& d) { return d.AddVertex(); }, ADDVERTEX_CONTROL_POINT}),
+    [](const ::testing::TestParamInfo<RefusedEdit>& param) { return param.param.name; });
 
-TEST_F(DocEditsTest, RefusedAddVertexLeavesNoCurrentVertex) {
-  // A circle's first control point: a vertex cannot be added after it.
-  ASSERT_EQ(doc.AddCircle(100, 100, 300, 300), 1);
-  const BezierPath before = doc.GetPath();
-  const size_t steps = doc.GetUndo().GetSize();
-  doc.GetEditor().SetCurVertex(5);
-  EXPECT_EQ(doc.AddVertex(), ADDVERTEX_CONTROL_POINT);
-  EXPECT_EQ(doc.GetEditor().GetCurVertex(), -1);
-  EXPECT_EQ(doc.GetPath(), before);
-  EXPECT_EQ(doc.GetUndo().GetSize(), steps) << "the step was popped again";
+TEST_F(DocEditsTest, DeleteSelectedLoopsWithoutSelectionPushesNothing) {
+  const State before = Capture();
+  EXPECT_EQ(doc.DeleteSelectedLoops(), 0);
+  EXPECT_EQ(Capture(), before);
 }
 
-TEST_F(DocEditsTest, SixEditsUndoToTheFirst) {
-  for (int i = 0; i < 6; ++i) ASSERT_EQ(doc.AddPolygonLoop({{i, 0}, {i + 50, 0}, {i, 50}}), 1);
+TEST_F(DocEditsTest, SuccessfulEditCommitsAndUndoRestores) {
+  const State before = Capture();
+  ASSERT_EQ(doc.SelectLoopsInRect({290, -10, 410, 110}), 1);
+  ASSERT_EQ(doc.DeleteSelectedLoops(), 1);
+  const BezierPath squares = TwoSquares();
+  EXPECT_EQ(doc.GetPath(), BezierPath(squares.begin(), squares.begin() + 4));
+  EXPECT_EQ(doc.GetUndo().GetSize(), 1u);
+  EXPECT_TRUE(doc.IsSymbolModified());
+
+  ASSERT_EQ(doc.Undo(), 1);
+  EXPECT_EQ(doc.GetPath(), before.path);
+  EXPECT_EQ(doc.GetEditor().Edit(), before.edit);
+  EXPECT_EQ(doc.GetUndo().GetSize(), 0u);
+}
+
+TEST_F(DocEditsTest, MovingSelectedLoopsShiftsOnlyThem) {
+  ASSERT_EQ(doc.SelectLoopsInRect({-10, -10, 110, 110}), 1);
+  ASSERT_EQ(doc.MoveSelectedLoops(7, -3), 1);
+  const BezierPath& p = doc.GetPath();
+  ASSERT_EQ(p.size(), 8u);
+  EXPECT_EQ(p[0], (TAG_BezierArray{7, -3, PT_MOVETO}));
+  EXPECT_EQ(p[2], (TAG_BezierArray{107, 97, PT_LINETO}));
+  EXPECT_EQ(p[4], (TAG_BezierArray{300, 0, PT_MOVETO}));
+}
+
+TEST_F(DocEditsTest, SixEditsKeepFiveSnapshots) {
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(doc.AddPolygonLoop({{1000 + 10 * i, 0}, {1005 + 10 * i, 10}, {1000 + 10 * i, 20}}),
+              1);
+  }
+  EXPECT_EQ(CountLoops(doc.GetPath()), 8u);
+  EXPECT_EQ(doc.GetUndo().GetSize(), 5u);
   int undone = 0;
   while (doc.Undo() == 1) ++undone;
   EXPECT_EQ(undone, 5);
-  EXPECT_EQ(CountLoops(doc.GetPath()), 2u) << "the square and the first polygon remain";
+  // The oldest polygon stays: its snapshot was the one dropped.
+  EXPECT_EQ(CountLoops(doc.GetPath()), 3u);
 }
 
-TEST_F(DocEditsTest, VertexDragCommitOnlyWhenChanged) {
-  // What the view does at the end of a drag.
-  auto endDrag = [&] {
-    if (doc.IsPathChanged() == 1) {
-      doc.PushUndo();
-      doc.StorePathFromEditor();
-    }
-  };
-  Current(doc, 2);
-  endDrag();
-  EXPECT_FALSE(doc.CanUndo()) << "a drag that ends where it started pushes nothing";
-  ASSERT_EQ(doc.GetEditor().MoveCurVertex(doc.GetPath()[2].x + 7, doc.GetPath()[2].y), 1);
-  endDrag();
-  ASSERT_TRUE(doc.CanUndo());
-  ASSERT_EQ(doc.Undo(), 1);
-  EXPECT_EQ(doc.GetPath(), loaded) << "the snapshot holds the path from before the drag";
+TEST_F(DocEditsTest, VertexEditsRefreshTheViews) {
+  doc.GetEditor().SetCurVertex(1);
+  view.calls.clear();
+  ASSERT_EQ(doc.ToggleLineCurve(), 1);
+  EXPECT_EQ(view.calls, std::vector<std::string>{"Refresh"});
+  std::string why;
+  EXPECT_TRUE(IsWellFormedPath(doc.GetPath(), 0, &why)) << why;
+  EXPECT_GT(doc.GetPath().size(), TwoSquares().size()) << "the segment became a Bezier";
 }
 
-TEST(DocEditsBounds, SelectedLoopBoundsInUnitsAndPixels) {
-  RecordingView view;
-  view.zoom = 50;
-  CVorlaScanDoc doc;
-  doc.SetView(&view);
-  SymbolRecord blank;
-  blank.header.width = blank.header.height = 1200;
-  ASSERT_EQ(doc.LoadSymbolRecord(blank, nullptr), 1);
-  ASSERT_EQ(doc.AddCircle(0, 0, 1000, 1000), 1);
-  doc.SelectLoopsInRect({-10, -10, 1010, 1010});
+TEST_F(DocEditsTest, PathBoundsScaleByZoomOrConvertToPixels) {
+  ASSERT_EQ(doc.SelectLoopsInRect({290, -10, 410, 110}), 1);
   ASSERT_EQ(doc.MakeMoveRegion(), 1);
-  EXPECT_EQ(doc.GetPathBounds(0, 100), (Rect{0, 0, 1000, 1000}));
-  EXPECT_EQ(doc.GetPathBounds(0, 50), (Rect{0, 0, 500, 500}));
-  EXPECT_EQ(doc.GetPathBounds(1, 50), ConvertRect(0, 0, 1000, 1000, 1, 400, 50));
+  EXPECT_EQ(doc.GetPathBounds(0, 50), (Rect{150, 0, 200, 50}));
+  // 400 dpi: 254 units are 400 pixels.
+  const Rect px = doc.GetPathBounds(1, 100);
+  EXPECT_NEAR(px.left, 472, 1);
+  EXPECT_NEAR(px.right, 630, 1);
+}
 
+TEST_F(DocEditsTest, DrawSelectedLoopsErasesInWhiteThenDrawsInBlack) {
+  ASSERT_EQ(doc.SelectLoopsInRect({290, -10, 410, 110}), 1);
   RecordingSurface surface;
   const Point erase{0, 0};
-  const Point draw{20, 10};
+  const Point draw{5, 5};
   doc.DrawSelectedLoops(surface, &erase, &draw);
-  const auto& calls = surface.Calls();
+  const std::vector<DrawCall>& calls = surface.Calls();
   ASSERT_FALSE(calls.empty());
-  ASSERT_EQ(calls.size() % 2, 0u);
-  EXPECT_EQ(calls.front().pen.color, kWhite) << "erased first";
-  EXPECT_EQ(calls.back().pen.color, kBlack) << "then drawn";
-  const size_t both = calls.size();
-  surface.Clear();
-  doc.DrawSelectedLoops(surface, nullptr, &draw);
-  EXPECT_EQ(surface.Calls().size(), both / 2);
+  EXPECT_EQ(calls.front().pen.color, kWhite);
+  EXPECT_EQ(calls.back().pen.color, kBlack);
+  RecordingSurface onlyDraw;
+  doc.DrawSelectedLoops(onlyDraw, nullptr, &draw);
+  ASSERT_FALSE(onlyDraw.Calls().empty());
+  EXPECT_EQ(onlyDraw.Calls().size() * 2, calls.size());
+  EXPECT_EQ(onlyDraw.Calls().front().pen.color, kBlack);
 }
 
 }  // namespace

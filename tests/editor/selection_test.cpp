@@ -41,6 +41,23 @@ TEST(Transfer, LoadMasksTypesAndStoreKeepsTheEngineMarks) {
   EXPECT_EQ(engine.IsPathChanged(stored), 0);  // selection alone is no change
 }
 
+TEST(Transfer, EmptyForgetsEverything) {
+  FakeHost host;
+  CEditBezier engine;
+  engine.SetHost(&host);
+  engine.LoadPath(Square());
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  engine.MakeMoveRegion();
+  engine.SetCurVertex(2);
+  engine.Empty();
+  EXPECT_TRUE(engine.Edit().empty());
+  EXPECT_TRUE(engine.Base().empty());
+  EXPECT_TRUE(engine.Handles().empty());
+  EXPECT_EQ(engine.GetCurVertex(), -1);
+  EXPECT_EQ(engine.GetMoveRect(), (Rect{0, 0, 0, 0}));
+  EXPECT_TRUE(engine.AnchorBitmap().IsAllWhite());
+}
+
 TEST(Transfer, PathChangedOnCountPositionOrType) {
   CEditBezier engine;
   const Pts path = Square();

@@ -14,8 +14,9 @@ namespace {
 // must either be refused or give a well-formed image; out-of-bounds reads show up under
 // the address sanitizer.
 TEST(BmpDecodeMutations, NeverReadPastTheFileOrDeliverBrokenImages) {
-  const char* const files[] = {"bmpsuite_pal1.bmp", "bmpsuite_pal4rle.bmp", "bmpsuite_pal8os2.bmp",
-                               "bmpsuite_rgb16-565.bmp", "pillow_hopper_rle8.bmp", "lept_test1.bmp"};
+  const char* const files[] = {"bmpsuite_pal1.bmp",      "bmpsuite_pal4rle.bmp",
+                               "bmpsuite_pal8os2.bmp",   "bmpsuite_rgb16-565.bmp",
+                               "pillow_hopper_rle8.bmp", "lept_test1.bmp"};
   uint32_t state = 2463534242u;
   auto next = [&state] {
     state ^= state << 13;

@@ -20,9 +20,7 @@ struct ThresholdCase {
   int expected;
 };
 
-void PrintTo(const ThresholdCase& c, std::ostream* os) {
-  *os << c.colour << " at " << c.threshold;
-}
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.colour << " at " << c.threshold; }
 
 class Threshold : public ::testing::TestWithParam<ThresholdCase> {};
 
@@ -42,7 +40,8 @@ TEST_P(Threshold, DecidesPaperOrInk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pixels, Threshold,
-    ::testing::Values(ThresholdCase{{127, 127, 127}, 128, 0}, ThresholdCase{{128, 128, 128}, 128, 1},
+    ::testing::Values(ThresholdCase{{127, 127, 127}, 128, 0},
+                      ThresholdCase{{128, 128, 128}, 128, 1},
                       ThresholdCase{{129, 129, 129}, 128, 1}, ThresholdCase{{9, 9, 9}, 10, 0},
                       ThresholdCase{{10, 10, 10}, 10, 1}, ThresholdCase{{245, 245, 245}, 246, 0},
                       ThresholdCase{{246, 246, 246}, 246, 1}, ThresholdCase{{0, 0, 0}, 0, 1},
@@ -64,8 +63,13 @@ void SetIndex(IKImage& image, int32_t x, int32_t y, int index) {
   const DibLayout& l = image.Layout();
   uint8_t* row = image.MutableData() + l.pixelOffset + size_t(l.height - 1 - y) * l.stride;
   switch (l.bitCount) {
-    case 1: row[x >> 3] = uint8_t((row[x >> 3] & ~(0x80 >> (x & 7))) | (index << (7 - (x & 7)))); break;
-    case 4: row[x >> 1] = uint8_t((x & 1) ? (row[x >> 1] & 0xF0) | index : (row[x >> 1] & 0x0F) | index << 4); break;
+    case 1:
+      row[x >> 3] = uint8_t((row[x >> 3] & ~(0x80 >> (x & 7))) | (index << (7 - (x & 7))));
+      break;
+    case 4:
+      row[x >> 1] =
+          uint8_t((x & 1) ? (row[x >> 1] & 0xF0) | index : (row[x >> 1] & 0x0F) | index << 4);
+      break;
     default: row[x] = uint8_t(index);
   }
 }
@@ -105,7 +109,8 @@ TEST(ConvertColor, BilevelResultHasBlackWhiteTableAndKeepsResolution) {
   EXPECT_EQ(info.xDpi, 300);
   EXPECT_EQ(info.yDpi, 150);
   const uint8_t* table = out.Data() + kDibHeaderSize;
-  EXPECT_EQ(std::vector<uint8_t>(table, table + 8), (std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(table, table + 8),
+            (std::vector<uint8_t>{0, 0, 0, 0, 255, 255, 255, 0}));
   EXPECT_TRUE(test::PaddingIsPaper(out));
   EXPECT_EQ(ColourAt(out, 32, 2), (Rgb{0, 0, 0}));
 }

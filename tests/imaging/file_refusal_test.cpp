@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,11 +39,21 @@ class DamagedFiles : public ::testing::Test {
 // One file of each format and coding; each is cut at several lengths, and must then be
 // refused with a reason rather than delivered in part.
 const char* const kSamples[] = {
-    "bmpsuite_pal1.bmp",       "bmpsuite_pal4rle.bmp",       "bmpsuite_pal8os2.bmp",
-    "bmpsuite_rgb16-565.bmp",  "pillow_hopper_rle8.bmp",     "lept_marge.jpg",
-    "lept_lucasta.047.jpg",    "lept_barcode-128-300.png",   "ocrmypdf_baiona.png",
-    "lept_feyn.tif",           "libtiff_lzw-single-strip.tiff", "pillow_copyleft.tiff",
-    "libtiff_minisblack-1c-16b.tiff", "lept_jpeg-coded.tif",   "lept_test1.bmp",
+    "bmpsuite_pal1.bmp",
+    "bmpsuite_pal4rle.bmp",
+    "bmpsuite_pal8os2.bmp",
+    "bmpsuite_rgb16-565.bmp",
+    "pillow_hopper_rle8.bmp",
+    "lept_marge.jpg",
+    "lept_lucasta.047.jpg",
+    "lept_barcode-128-300.png",
+    "ocrmypdf_baiona.png",
+    "lept_feyn.tif",
+    "libtiff_lzw-single-strip.tiff",
+    "pillow_copyleft.tiff",
+    "libtiff_minisblack-1c-16b.tiff",
+    "lept_jpeg-coded.tif",
+    "lept_test1.bmp",
     "libtiff_ref_o-testfax3_bug54_1dnoEOL.tiff",
 };
 
@@ -104,6 +114,18 @@ TEST_F(DamagedFiles, UnknownEmptyAndMissingFilesAreRefused) {
     std::string why;
     EXPECT_TRUE(IKFileLoad(path, IKProgress{}, &why).IsNull()) << path;
     EXPECT_FALSE(why.empty()) << path;
+  }
+}
+
+// A file that claims a picture far larger than the kit holds is refused from its header,
+// before memory for it is asked for.
+TEST_F(DamagedFiles, VastPicturesAreRefusedFromTheirHeader) {
+  for (const char* head : {"P6\n20000 20000\n255\n", "P5\n40000 40000\n255\n"}) {
+    std::vector<uint8_t> bytes(head, head + std::strlen(head));
+    bytes.resize(bytes.size() + 4096, 0);
+    std::string why;
+    EXPECT_TRUE(IKFileLoad(Write("vast.pnm", bytes), IKProgress{}, &why).IsNull()) << head;
+    EXPECT_EQ(why, "the picture is too large") << head;
   }
 }
 

@@ -70,7 +70,8 @@ inline IKImage BilevelImage(const std::vector<std::string>& rows) {
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = data + l.pixelOffset + size_t(height - 1 - y) * l.stride;
     for (int32_t x = 0; x < width; ++x)
-      if (rows[size_t(y)][size_t(x)] == '#') row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
+      if (rows[size_t(y)][size_t(x)] == '#')
+        row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
   }
   return image;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -51,9 +52,12 @@ IKImage PageWithBlock(int bits) {
   for (int32_t y = 20; y < 40; ++y) {
     uint8_t* row = data + l.pixelOffset + size_t(l.height - 1 - y) * l.stride;
     for (int32_t x = 70; x < 100; ++x) {
-      if (bits == 1) row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
-      else if (bits == 8) row[x] = 0;
-      else row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
+      if (bits == 1)
+        row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
+      else if (bits == 8)
+        row[x] = 0;
+      else
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 0;
     }
   }
   return page;
@@ -104,8 +108,10 @@ TEST(Rotation, DrawnLineBecomesHorizontal) {
         for (int dy = -1; dy <= 1; ++dy) {
           const auto y = static_cast<int32_t>(std::lround(100 + (x - 100) * t)) + dy;
           uint8_t* row = data + l.pixelOffset + size_t(l.height - 1 - y) * l.stride;
-          if (bits == 1) row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
-          else row[x] = 0;
+          if (bits == 1)
+            row[x >> 3] = uint8_t(row[x >> 3] & ~(0x80 >> (x & 7)));
+          else
+            row[x] = 0;
         }
       }
       IKImage out = Rotate(page, angle);
@@ -173,6 +179,37 @@ TEST(Rotation, MirroredHalfTurnReversesStoredRows) {
   for (int32_t r = 0; r < h; ++r)
     for (int32_t x = 0; x < bilevel.Layout().width; ++x)
       EXPECT_EQ(IsDark(out, x, h - 1 - r), IsDark(bilevel, x, r)) << x << "," << r;
+}
+
+// A palette picture whose pixels point past the end of its short table: those pixels read
+// as the table's first entry, and nothing is read outside the table.
+TEST(Rotation, IndicesPastTheTableReadAsTheFirstEntry) {
+  std::vector<uint8_t> dib(40 + 4 * 3 + 8 * 8, 0);
+  auto put32 = [&dib](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, 8);
+  put32(8, 8);
+  dib[12] = 1;
+  dib[14] = 8;
+  put32(32, 3);
+  const uint8_t table[12] = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0};  // black, white, red
+  std::copy(table, table + 12, dib.begin() + 40);
+  for (size_t i = 0; i < 64; ++i) dib[52 + i] = i % 2 ? 1 : 200;  // 200: past the table
+  IKImage image = IKImage::FromDib(dib);
+  ASSERT_TRUE(image);
+  for (int32_t angle : {9000, 1000}) {
+    IKImage out = Rotate(image, angle);
+    ASSERT_TRUE(out) << angle;
+    if (angle == 9000) {
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+          const Rgb c = ColourAt(out, x, y);
+          EXPECT_TRUE(c == (Rgb{0, 0, 0}) || c == (Rgb{255, 255, 255})) << c;
+        }
+    }
+  }
 }
 
 TEST(Rotation, NullImageFailsAndReleasesExtra) {

@@ -1,0 +1,333 @@
+// vorla-edit [--canvas W H] [--resolution R] PATH.txt OP...
+// Runs editing operations on a symbol path the way the editing view does, one word per
+// operation, and prints what each returned and what the document and the engine hold
+// afterwards. It makes the engine's behaviour comparable from outside, step by step.
+// Exit status: 0 done, 2 bad usage, a malformed path or operation, 3 an operation refused
+// because an index lies outside the engine's arrays (nothing is printed then).
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Path.h"
+#include "document/DocView.h"
+#include "document/VorlaScanDoc.h"
+#include "editor/EditBezier.h"
+#include "imaging/ImagingKit.h"
+
+namespace {
+
+using namespace vorla;
+
+constexpr const char* kUsage =
+    "usage: vorla-edit [--canvas W H] [--resolution R] PATH.txt OP...\n"
+    "  OP: cur:I move:X,Y commit addv delv toggle addat:X,Y,D poly:X1,Y1,X2,Y2,...\n"
+    "      circle:L,T,R,B select:L,T,R,B clear region moveloops:DX,DY delloops\n"
+    "      hit:X,Y,ZOOM seg:X,Y,D undo";
+
+constexpr int32_t kMaxCanvasSide = 32767;
+constexpr size_t kMaxPathPoints = 8'000'000;
+
+// The view of a document nobody looks at: zoom 100, nothing to repaint.
+class HeadlessView final : public IDocView {
+ public:
+  void ResetView() override {}
+  void SetMode(int32_t) override {}
+  void SetZoomDirect(int32_t) override {}
+  int32_t GetZoom() const override { return 100; }
+  void RebuildDisplayImage(int32_t) override {}
+  Rect GetScreenRect() const override { return {0, 0, 1024, 768}; }
+  void ShowZoomInZoomBox(int32_t) override {}
+  void RefreshAllViews() override {}
+  void SetBackground(int32_t) override {}
+};
+
+struct Options {
+  int32_t width = 2000;
+  int32_t height = 2000;
+  int32_t resolution = 400;
+  std::string pathFile;
+  std::vector<std::string> ops;
+};
+
+// One operation: its name and its numbers.
+struct Op {
+  std::string text;
+  std::string name;
+  std::vector<int32_t> args;
+};
+
+class UsageError {
+ public:
+  explicit UsageError(std::string why) : m_why(std::move(why)) {}
+  const std::string& why() const { return m_why; }
+
+ private:
+  std::string m_why;
+};
+
+// A decimal number -?[0-9]+ that fits in 32 bits.
+std::optional<int32_t> ParseNumber(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const size_t digitsAt = text[0] == '-' ? 1 : 0;
+  if (digitsAt == text.size()) return std::nullopt;
+  for (size_t i = digitsAt; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  }
+  int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int32_t> ParseRanged(std::string_view text, int32_t lo, int32_t hi) {
+  const auto v = ParseNumber(text);
+  if (!v || *v < lo || *v > hi) return std::nullopt;
+  return v;
+}
+
+bool ParseArguments(int argc, char** argv, Options& options, std::string& why) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--canvas") {
+      if (i + 2 >= argc) {
+        why = "--canvas needs a width and a height";
+        return false;
+      }
+      const auto w = ParseRanged(argv[i + 1], 1, kMaxCanvasSide);
+      const auto h = ParseRanged(argv[i + 2], 1, kMaxCanvasSide);
+      if (!w || !h) {
+        why = "--canvas takes a width and a height from 1 to 32767 pixels";
+        return false;
+      }
+      options.width = *w;
+      options.height = *h;
+      i += 2;
+    } else if (arg == "--resolution") {
+      const auto r = i + 1 < argc ? ParseRanged(argv[i + 1], 1, 65535) : std::nullopt;
+      if (!r) {
+        why = "--resolution takes a whole number of dpi from 1 to 65535";
+        return false;
+      }
+      options.resolution = *r;
+      ++i;
+    } else if (arg == "--help" || arg == "-h") {
+      why.clear();
+      return false;
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) {
+    why = "no path file given";
+    return false;
+  }
+  options.pathFile = argv[i++];
+  for (; i < argc; ++i) options.ops.emplace_back(argv[i]);
+  return true;
+}
+
+// name or name:N,N,... with the count of numbers the operation takes (-1: pairs, at least 1).
+Op ParseOp(const std::string& text) {
+  struct Shape {
+    std::string_view name;
+    int numbers;
+  };
+  static constexpr Shape kShapes[] = {
+      {"cur", 1},    {"move", 2},   {"commit", 0},    {"addv", 0},  {"delv", 0},
+      {"toggle", 0}, {"addat", 3},  {"poly", -1},     {"circle", 4}, {"select", 4},
+      {"clear", 0},  {"region", 0}, {"moveloops", 2}, {"delloops", 0}, {"hit", 3},
+      {"seg", 3},    {"undo", 0},
+  };
+  Op op;
+  op.text = text;
+  const size_t colon = text.find(':');
+  op.name = text.substr(0, colon);
+  const Shape* shape = nullptr;
+  for (const Shape& s : kShapes) {
+    if (s.name == op.name) shape = &s;
+  }
+  if (!shape) throw UsageError("unknown operation \"" + text + "\"");
+  if (colon != std::string::npos) {
+    std::string_view rest = std::string_view(text).substr(colon + 1);
+    while (true) {
+      const size_t comma = rest.find(',');
+      const auto v = ParseNumber(rest.substr(0, comma));
+      if (!v) throw UsageError("operation \"" + text + "\": numbers are -?[0-9]+");
+      op.args.push_back(*v);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+  }
+  const int n = static_cast<int>(op.args.size());
+  const bool fits = shape->numbers >= 0 ? n == shape->numbers : (n >= 2 && n % 2 == 0);
+  if (!fits) {
+    throw UsageError("operation \"" + text + "\" takes " +
+                     (shape->numbers == 1 ? std::string("1 number")
+                     : shape->numbers >= 0 ? std::to_string(shape->numbers) + " numbers"
+                                          : std::string("pairs of numbers")));
+  }
+  return op;
+}
+
+// x y kind lines in document units; blank lines and # comments skipped; must be well formed.
+BezierPath ReadPathFile(const std::string& name) {
+  std::ifstream in(name);
+  if (!in) throw UsageError("cannot read " + name);
+  BezierPath path;
+  std::string line;
+  size_t lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string x, y, kind, extra;
+    words >> x >> y >> kind;
+    const auto px = ParseNumber(x);
+    const auto py = ParseNumber(y);
+    const auto pk = ParseRanged(kind, 0, 255);
+    if (!px || !py || !pk || (words >> extra)) {
+      throw UsageError(name + ":" + std::to_string(lineNo) +
+                       ": expected three integers x y kind, kind from 0 to 255");
+    }
+    if (path.size() >= kMaxPathPoints) throw UsageError(name + ": too many points");
+    path.push_back({*px, *py, *pk});
+  }
+  if (in.bad()) throw UsageError("cannot read " + name);
+  std::string why;
+  if (!IsWellFormedPath(path, 0, &why)) throw UsageError(name + ": " + why);
+  return path;
+}
+
+class IndexFault {};
+
+void CheckEngineResult(int result) {
+  if (result == EDIT_INDEX_FAULT) throw IndexFault();
+}
+
+// Runs one operation; the text of its result.
+std::string Run(CVorlaScanDoc& doc, const Op& op) {
+  CEditBezier& engine = doc.GetEditor();
+  const std::vector<int32_t>& a = op.args;
+  auto wrapped = [&](int result) {
+    CheckEngineResult(doc.LastEngineResult());
+    return std::to_string(result);
+  };
+  if (op.name == "cur") {
+    int deselected = 0;
+    CheckEngineResult(engine.SetCurVertex(a[0], &deselected));
+    return std::to_string(deselected);
+  }
+  if (op.name == "move") {
+    const int r = engine.MoveCurVertex(a[0], a[1]);
+    CheckEngineResult(r);
+    return std::to_string(r);
+  }
+  if (op.name == "commit") {
+    if (!doc.IsPathChanged()) return "0";
+    doc.PushUndo();
+    doc.StorePathFromEditor();
+    return "1";
+  }
+  if (op.name == "addv") return wrapped(doc.AddVertex());
+  if (op.name == "delv") return wrapped(doc.DeleteCurVertex());
+  if (op.name == "toggle") return wrapped(doc.ToggleLineCurve());
+  if (op.name == "addat") return wrapped(doc.AddVertexAtPoint(a[0], a[1], a[2]));
+  if (op.name == "poly") {
+    std::vector<Point> points;
+    for (size_t i = 0; i + 1 < a.size(); i += 2) points.push_back({a[i], a[i + 1]});
+    return wrapped(doc.AddPolygonLoop(points));
+  }
+  if (op.name == "circle") return wrapped(doc.AddCircle(a[0], a[1], a[2], a[3]));
+  if (op.name == "select") return std::to_string(doc.SelectLoopsInRect({a[0], a[1], a[2], a[3]}));
+  if (op.name == "clear") return std::to_string(doc.ClearLoopSelection());
+  if (op.name == "region") {
+    const int r = doc.MakeMoveRegion();
+    CheckEngineResult(r);
+    const Rect box = engine.GetMoveRect();
+    return std::to_string(r) + " " + std::to_string(box.left) + " " + std::to_string(box.top) +
+           " " + std::to_string(box.right) + " " + std::to_string(box.bottom);
+  }
+  if (op.name == "moveloops") return wrapped(doc.MoveSelectedLoops(a[0], a[1]));
+  if (op.name == "delloops") return wrapped(doc.DeleteSelectedLoops());
+  if (op.name == "hit") return std::to_string(doc.HitTestPathPoint(a[0], a[1], a[2]));
+  if (op.name == "seg") {
+    int32_t first = -1, last = -1;
+    CheckEngineResult(engine.HitTestSegment(a[0], a[1], a[2], &first, &last));
+    return std::to_string(first) + " " + std::to_string(last);
+  }
+  // undo
+  return std::to_string(doc.Undo());
+}
+
+void PrintPoints(std::ostream& out, const char* label, const std::vector<TAG_BezierArray>& points) {
+  out << label << ' ' << points.size() << '\n';
+  for (const TAG_BezierArray& p : points) out << p.x << ' ' << p.y << ' ' << p.kind << '\n';
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  std::string why;
+  if (!ParseArguments(argc, argv, options, why)) {
+    if (why.empty()) {
+      std::cout << kUsage << '\n';
+      return 0;
+    }
+    std::cerr << "vorla-edit: " << why << " (vorla-edit --help shows the usage)\n";
+    return 2;
+  }
+  try {
+    std::vector<Op> ops;
+    for (const std::string& text : options.ops) ops.push_back(ParseOp(text));
+    BezierPath path = ReadPathFile(options.pathFile);
+
+    IKImage picture = IKCreateImage(options.width, options.height, 1, 255, 255, 255);
+    if (picture.IsNull()) {
+      std::cerr << "vorla-edit: no memory for a " << options.width << " x " << options.height
+                << " picture\n";
+      return 2;
+    }
+    IKSetDpi(picture, options.resolution, options.resolution);
+    HeadlessView view;
+    CVorlaScanDoc doc;
+    doc.SetView(&view);
+    if (doc.SetWorkingState(picture, std::move(path)) != 1) {
+      std::cerr << "vorla-edit: the document refused the picture\n";
+      return 2;
+    }
+    doc.LoadPathIntoEditor();
+    doc.GetEditor().SetCurVertex(-1);
+
+    std::ostringstream out;
+    for (const Op& op : ops) {
+      const std::string result = Run(doc, op);
+      out << op.text << " => " << result << " | cur " << doc.GetEditor().GetCurVertex()
+          << " | handles ";
+      const std::vector<int32_t>& handles = doc.GetEditor().Handles();
+      for (size_t i = 0; i < handles.size(); ++i) out << (i ? "," : "") << handles[i];
+      out << " | undo " << doc.GetUndo().GetSize() << '\n';
+    }
+    PrintPoints(out, "path", doc.GetPath());
+    PrintPoints(out, "edit", doc.GetEditor().Edit());
+    std::cout << out.str();
+    return std::cout.good() ? 0 : 2;
+  } catch (const UsageError& e) {
+    std::cerr << "vorla-edit: " << e.why() << '\n';
+    return 2;
+  } catch (const IndexFault&) {
+    std::cerr << "vorla-edit: an index lies outside the engine's arrays\n";
+    return 3;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Main(argc, argv); }

@@ -1,0 +1,181 @@
+// The anchor bitmap and the pixel hit test of segments, and adding a vertex on a clicked
+// segment. The host is 200 × 200 pixels at 254 dpi, so units are pixels.
+
+#include <gtest/gtest.h>
+
+#include "EditorTestSupport.h"
+
+namespace vorla::test {
+namespace {
+
+// (20,20) (120,20) (120,120) (20,120).
+Pts Square20() { return {{20, 20, 6}, {120, 20, 2}, {120, 120, 2}, {20, 120, 3}}; }
+
+class SegmentHitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { engine.SetHost(&host); }
+  void Commit() { engine.StorePath(doc); }
+  std::pair<int32_t, int32_t> Hit(int32_t x, int32_t y, int32_t d = 6) {
+    int32_t first = 7, last = 7;
+    engine.HitTestSegment(x, y, d, &first, &last);
+    return {first, last};
+  }
+  FakeHost host;
+  CEditBezier engine;
+  BezierPath doc;
+};
+
+TEST_F(SegmentHitTest, AnchorSquaresAreCutAtThePictureEdges) {
+  engine.LoadPath({{0, 0, 6}, {50, 50, 2}, {60, 10, 4}, {70, 10, 4}, {80, 50, 5}});
+  const MonoRaster& bmp = engine.AnchorBitmap();
+  ASSERT_EQ(bmp.Width(), 224);  // whole bytes of the picture's rows
+  ASSERT_EQ(bmp.Height(), 200);
+  // Anchors: (0,0) cut to 2 × 2, (50,50) and the curve's end (80,50) whole; no squares on
+  // the control points.
+  EXPECT_EQ(bmp.BlackCount(), 4u + 9u + 9u);
+  EXPECT_TRUE(bmp.IsBlack(0, 0));
+  EXPECT_TRUE(bmp.IsBlack(1, 1));
+  EXPECT_FALSE(bmp.IsBlack(2, 2));
+  EXPECT_TRUE(bmp.IsBlack(49, 51));
+  EXPECT_TRUE(bmp.IsBlack(81, 49));
+  EXPECT_FALSE(bmp.IsBlack(60, 10));
+}
+
+TEST_F(SegmentHitTest, AnchorBitmapFollowsTheCommittedCopy) {
+  engine.LoadPath(Square20());
+  engine.SetCurVertex(1);
+  engine.MoveCurVertex(150, 60);
+  EXPECT_TRUE(engine.AnchorBitmap().IsBlack(120, 20));
+  Commit();
+  EXPECT_FALSE(engine.AnchorBitmap().IsBlack(120, 20));
+  EXPECT_TRUE(engine.AnchorBitmap().IsBlack(150, 60));
+  host.m_hasView = false;
+  engine.RenderAnchorBitmap();
+  EXPECT_TRUE(engine.AnchorBitmap().IsEmpty());
+}
+
+TEST_F(SegmentHitTest, StraightSegmentsVerticesAndMisses) {
+  engine.LoadPath(Square20());
+  struct Case {
+    int32_t x, y;
+    int32_t first, last;
+  };
+  const Case cases[] = {
+      {70, 21, 0, 1},     // just below the top edge
+      {70, 22, 0, 1},     // two below: inside the box widened by 3
+      {70, 23, -1, -1},   // three below: on the box's excluded bottom edge
+      {70, 17, -1, -1},   // three above: in the box, but the disc covers rows 14..19
+      {121, 70, 1, 2},    // right edge
+      {70, 118, 2, 3},    // bottom edge
+      {20, 70, 0, 3},     // the implied closing line: start and last point
+      {120, 20, -1, -1},  // on a vertex, though two segments meet there
+      {22, 22, -1, -1},   // next to a vertex
+      {70, 70, -1, -1},   // inside, away from everything
+      {70, 24, -1, -1},   // four pixels below the top edge
+      {70, 16, -1, -1},   // four pixels above it
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Hit(c.x, c.y), std::make_pair(c.first, c.last)) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(SegmentHitTest, EarlierSegmentInThePathWins) {
+  // A vertical line at x = 71 crosses the square's top edge under the disc.
+  const Pts cross = {{71, 0, 6}, {71, 60, 2}, {90, 60, 3}};
+  Pts squareFirst = Square20();
+  squareFirst.insert(squareFirst.end(), cross.begin(), cross.end());
+  engine.LoadPath(squareFirst);
+  EXPECT_EQ(Hit(70, 21), std::make_pair(0, 1));
+
+  Pts crossFirst = cross;
+  const Pts sq = Square20();
+  crossFirst.insert(crossFirst.end(), sq.begin(), sq.end());
+  engine.LoadPath(crossFirst);
+  EXPECT_EQ(Hit(70, 21), std::make_pair(0, 1));  // the vertical line, now first
+  EXPECT_EQ(Hit(100, 21), std::make_pair(3, 4));  // only the square's top edge
+}
+
+TEST_F(SegmentHitTest, CurveIsTestedOnItsPixels) {
+  // Apex of the curve at (70, 55); the chord lies at y = 100.
+  engine.LoadPath({{20, 100, 6}, {20, 40, 4}, {120, 40, 4}, {120, 100, 4}, {70, 160, 3}});
+  EXPECT_EQ(Hit(70, 56), std::make_pair(0, 3));
+  EXPECT_EQ(Hit(70, 75), std::make_pair(-1, -1));  // inside the box, off the curve
+  EXPECT_EQ(Hit(95, 130), std::make_pair(3, 4));
+  EXPECT_EQ(Hit(45, 130), std::make_pair(0, 4));  // closing line
+}
+
+TEST_F(SegmentHitTest, ClickAtTheBottomEdgeWithABoxFarRight) {
+  // The box reaches the last row and starts at byte 7: the row band would run past the end
+  // of the bitmaps. It must still find the segment (and ASan sees no overread).
+  engine.LoadPath({{60, 198, 6}, {150, 198, 2}, {150, 150, 3}});
+  EXPECT_EQ(Hit(100, 199), std::make_pair(0, 1));
+}
+
+TEST_F(SegmentHitTest, ClosingLineOffThePictureAfterACurveIsReported) {
+  // A curve above the picture whose closing line runs along y = -2: the click at the top
+  // row is inside both boxes, yet nothing can be drawn.
+  engine.LoadPath({{20, -2, 6}, {20, -50, 4}, {60, -50, 4}, {60, -2, 5}});
+  int32_t first = 0, last = 0;
+  bool failed = false;
+  EXPECT_EQ(engine.HitTestSegment(40, 0, 6, &first, &last, &failed), 0);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(first, -1);
+  EXPECT_EQ(last, -1);
+  // A straight closing line off the picture is no such failure.
+  engine.LoadPath({{20, -2, 6}, {40, -40, 2}, {60, -2, 3}});
+  EXPECT_EQ(engine.HitTestSegment(40, 0, 6, &first, &last, &failed), 0);
+  EXPECT_FALSE(failed);
+}
+
+TEST_F(SegmentHitTest, NoViewOrNoPictureMeansNoHit) {
+  engine.LoadPath(Square20());
+  host.m_hasPicture = false;
+  EXPECT_EQ(Hit(70, 21), std::make_pair(-1, -1));
+  host.m_hasPicture = true;
+  host.m_hasView = false;
+  EXPECT_EQ(Hit(70, 21), std::make_pair(-1, -1));
+}
+
+TEST_F(SegmentHitTest, ResolutionZeroMeansFourHundredDpi) {
+  host.m_resolution = 0;
+  // 127 units at 400 dpi are 200 pixels; 63 units are 99 pixels.
+  engine.LoadPath({{13, 13, 6}, {63, 13, 2}, {63, 63, 3}});
+  EXPECT_EQ(Hit(60, 21), std::make_pair(0, 1));
+}
+
+TEST_F(SegmentHitTest, AddVertexAtPointInsertsOnTheHitSegment) {
+  engine.LoadPath(Square20());
+  engine.SetCurVertex(2);
+  EXPECT_EQ(engine.AddVertexAtPoint(70, 70, 6), 0);
+  EXPECT_EQ(engine.Edit(), Square20());
+  SegmentHit hit;
+  EXPECT_EQ(engine.AddVertexAtPoint(70, 21, 6, &hit), 1);
+  EXPECT_EQ(hit.first, 0);
+  EXPECT_EQ(hit.last, 1);
+  EXPECT_EQ(engine.Edit(),
+            (Pts{{20, 20, 6}, {70, 20, 2}, {120, 20, 2}, {120, 120, 2}, {20, 120, 3}}));
+  EXPECT_EQ(engine.GetCurVertex(), 2);  // left alone
+  EXPECT_TRUE(WellFormed(engine));
+}
+
+TEST_F(SegmentHitTest, VertexAddedToASelectedLoopGoesWithIt) {
+  // Select a loop, click its segment in the add-vertex mode, delete the selected loops:
+  // nothing may stay behind.
+  engine.LoadPath(Square20());
+  engine.SelectLoopsInRect({0, 0, 200, 200});
+  ASSERT_EQ(engine.AddVertexAtPoint(20, 70, 6), 1);
+  Commit();
+  ASSERT_EQ(engine.DeleteSelectedLoops(), 1);
+  EXPECT_TRUE(engine.Edit().empty());
+  EXPECT_TRUE(WellFormed(engine));
+}
+
+TEST(FlattenBezierMember, TwentyTwoPointsFromStartToEnd) {
+  Point out[22];
+  EXPECT_EQ(CEditBezier::FlattenBezier({3, 4}, {10, 50}, {90, 50}, {100, 4}, 21, out), 22);
+  EXPECT_EQ(out[0], (Point{3, 4}));
+  EXPECT_EQ(out[21], (Point{100, 4}));
+}
+
+}  // namespace
+}  // namespace vorla::test
