@@ -75,7 +75,12 @@ void CDocUndo::KeepBinary(const IKImage& binary, const IKImage& canvas, Tag_UnDo
   record.binaryImage = IKCopyImage(binary);
   // A bilevel canvas is its own binarized picture: sharing it costs nothing.
   if (!binary || binary.SharesBytesWith(canvas) || binary.Layout().bitCount != 1) return;
-  std::vector<uint8_t> packed = PackRuns(binary.Data(), binary.Size());
+  std::vector<uint8_t> packed;
+  try {
+    packed = PackRuns(binary.Data(), binary.Size());
+  } catch (const std::bad_alloc&) {
+    return;  // no room to pack: the shared handle serves
+  }
   // Not worth it unless the packed form is well below the picture.
   if (packed.size() * 2 > binary.Size()) return;
   packed.shrink_to_fit();
