@@ -107,7 +107,8 @@ void Serpentine(benchmark::State& state) {
   state.SetComplexityN(rows);
 }
 
-// One disc of growing radius: a single smooth contour, the fitting's curved spans.
+// One disc of radius N: a single smooth contour of about 2πN steps on about 4 N² pixels,
+// so linear cost shows here as N² with a steady px/s.
 void BigDisc(benchmark::State& state) {
   const auto r = static_cast<double>(state.range(0));
   const auto side = static_cast<int32_t>(2 * r + 16);
@@ -117,9 +118,9 @@ void BigDisc(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-// A comb whose N teeth grow longer one by one. Each simplification split takes off only the
-// tooth tip nearest the end of its span, so the splits nest N deep over spans of nearly the
-// whole contour: the shape that makes the simplification grow faster than its length.
+// A comb whose N teeth grow longer one by one, on about 48 N² pixels with a contour of about
+// 8 N² steps. The teeth look like a case for deeply nested simplification splits, but the
+// chord of a span soon runs along the tips and the splits stay balanced: a steady px/s.
 void GrowingComb(benchmark::State& state) {
   const auto teeth = static_cast<int32_t>(state.range(0));
   const int32_t pitch = 6;

@@ -208,7 +208,7 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
     return 1;
   }
   ClearAll();
-  Undo();
+  RollBack();
   return 0;
 }
 

@@ -36,7 +36,7 @@ int CVorlaScanDoc::FinishEdit(int result) {
   if (result == 1) {
     StorePathFromEditor();
   } else {
-    Undo();
+    RollBack();
   }
   return result;
 }
@@ -61,7 +61,7 @@ int CVorlaScanDoc::AddVertex() {
     // A refused vertex must not stay current: the point it named may be gone after undo.
     m_editor.SetCurVertex(-1);
     RefreshViews();
-    Undo();
+    RollBack();
     return result;
   }
   RefreshViews();
@@ -113,6 +113,11 @@ int CVorlaScanDoc::SetWorkingState(const IKImage& bilevel, BezierPath path) {
   UpdateImageInfo();
   m_path = std::move(path);
   return 1;
+}
+
+void CVorlaScanDoc::RollBack() {
+  Undo();
+  m_undo.ReinstateDropped();
 }
 
 void CVorlaScanDoc::RefreshViews() const {

@@ -313,7 +313,7 @@ int CVorlaScanDoc::ExtractOutlines() {
   ClearPaths();
   IKImageInfo info;
   if (IKGetImageType(m_binaryImage, &info) != 1) {
-    Undo();
+    RollBack();
     return 0;
   }
   // The kit stores the bottom row first; extraction reads from the top row as displayed,
@@ -326,7 +326,7 @@ int CVorlaScanDoc::ExtractOutlines() {
   raster.planes = 1;
   raster.bitsPerPixel = 1;
   if (BitmapToOutlines(raster, m_path) != 1) {
-    Undo();
+    RollBack();
     return 0;
   }
   // With the white margin around the picture, the first loop is the frame of the paper.

@@ -146,6 +146,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
 
  private:
   int FinishEdit(int result);
+  // A change that failed after its PushUndo: undo it and leave the history as before.
+  void RollBack();
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
   // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.

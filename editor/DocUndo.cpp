@@ -11,6 +11,7 @@ CDocUndo::~CDocUndo() { RemoveAllUndoData(); }
 
 void CDocUndo::AddUndoData(IUndoSubject& doc) {
   const UndoFields f = doc.UndoState();
+  ForgetDropped();
   try {
     Tag_UnDoData record;
     // Pictures only matter before symbol data exists: after that, no undoable step
@@ -33,7 +34,7 @@ void CDocUndo::AddUndoData(IUndoSubject& doc) {
     return;  // the change goes ahead without a step to undo it
   }
   if (m_records.size() > kMaxRecords) {
-    DropRecord(m_records.front());
+    m_dropped = std::move(m_records.front());
     m_records.erase(m_records.begin());
   }
 }
@@ -60,6 +61,19 @@ void CDocUndo::RestoreUndoData(IUndoSubject& doc) {
 void CDocUndo::RemoveAllUndoData() {
   for (Tag_UnDoData& record : m_records) DropRecord(record);
   m_records.clear();
+  ForgetDropped();
+}
+
+void CDocUndo::ReinstateDropped() {
+  if (!m_dropped || m_records.size() >= kMaxRecords) return;
+  m_records.insert(m_records.begin(), std::move(*m_dropped));
+  m_dropped.reset();
+}
+
+void CDocUndo::ForgetDropped() {
+  if (!m_dropped) return;
+  DropRecord(*m_dropped);
+  m_dropped.reset();
 }
 
 void CDocUndo::DropRecord(Tag_UnDoData& record) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Path.h"
@@ -81,6 +82,10 @@ class CDocUndo {
   bool CanUndo() const { return !m_records.empty(); }
   // Drops every snapshot, oldest first.
   void RemoveAllUndoData();
+  // Puts back the oldest snapshot that the last AddUndoData pushed out of a full history.
+  // A change that fails pops its own snapshot again and calls this, so that the history is
+  // what it was before the attempt instead of one step shorter.
+  void ReinstateDropped();
 
   size_t GetSize() const { return m_records.size(); }
   const Tag_UnDoData& GetRecord(size_t index) const { return m_records[index]; }
@@ -91,8 +96,11 @@ class CDocUndo {
   static void KeepBinary(const IKImage& binary, const IKImage& canvas, Tag_UnDoData& record);
   // The record's binarized picture as an image again (null when it cannot be rebuilt).
   static IKImage TakeBinary(Tag_UnDoData& record);
+  void ForgetDropped();
 
   std::vector<Tag_UnDoData> m_records;
+  // What the last AddUndoData pushed out, held until the next push or a full reset.
+  std::optional<Tag_UnDoData> m_dropped;
 };
 
 }  // namespace vorla

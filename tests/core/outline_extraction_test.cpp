@@ -66,6 +66,13 @@ TEST(OutlineExtraction, BlankPageYieldsOnlyTheFrame) {
   EXPECT_EQ(Trace(Raster(64, 64)), Frame(64, 64));
 }
 
+// With an odd paper width the block walks along the top row leave its last pixel unmarked.
+// That pixel has ink to its right (code 6), so the frame's walk starts there and runs left
+// along the top first: the search from code 7 round to 2 finds the left neighbour.
+TEST(OutlineExtraction, OddWidthFrameStartsAtTheTopRightCorner) {
+  EXPECT_EQ(Trace(Raster(41, 30)), "38 2 6\n2 2 2\n2 27 2\n38 27 2\n38 2 3\n");
+}
+
 TEST(OutlineExtraction, AllInkYieldsNothing) {
   Raster r(64, 64);
   r.Ink(0, 0, 63, 63);

@@ -93,7 +93,11 @@ TEST(DocUndo, DroppedRecordsReleaseTheirPictures) {
   s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
   CDocUndo undo;
   for (int i = 0; i < 6; ++i) undo.AddUndoData(s);
-  EXPECT_EQ(s.source.ShareCount(), 1 + 5);
+  EXPECT_EQ(undo.GetSize(), 5u);
+  // The record pushed out is held until the next push, in case the change fails.
+  EXPECT_EQ(s.source.ShareCount(), 1 + 5 + 1);
+  undo.AddUndoData(s);
+  EXPECT_EQ(s.source.ShareCount(), 1 + 5 + 1);
   undo.RemoveAllUndoData();
   EXPECT_EQ(s.source.ShareCount(), 1);
 }
@@ -128,6 +132,26 @@ TEST(DocUndo, RunPackingRoundTrips) {
   std::vector<uint8_t> back;
   EXPECT_FALSE(UnpackRuns({5, 1, 2}, &back)) << "literal cut short";
   EXPECT_FALSE(UnpackRuns({200}, &back)) << "run without its byte";
+}
+
+TEST(DocUndo, FailedChangeOnAFullHistoryKeepsTheOldestStep) {
+  PlainSubject s;
+  CDocUndo undo;
+  for (int i = 0; i < 5; ++i) {
+    s.threshold = uint8_t(100 + i);
+    undo.AddUndoData(s);
+  }
+  s.threshold = 200;
+  undo.AddUndoData(s);       // the attempt's snapshot pushes threshold 100 out
+  undo.RestoreUndoData(s);   // the attempt failed: its snapshot goes again
+  undo.ReinstateDropped();
+  ASSERT_EQ(undo.GetSize(), 5u);
+  EXPECT_EQ(undo.GetRecord(0).threshold, 100);
+  EXPECT_EQ(undo.GetRecord(4).threshold, 104);
+  // Only once: a second call has nothing to put back.
+  undo.RestoreUndoData(s);
+  undo.ReinstateDropped();
+  EXPECT_EQ(undo.GetSize(), 4u);
 }
 
 // ---------------------------------------------------------------------------------------
