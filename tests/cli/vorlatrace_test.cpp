@@ -119,11 +119,21 @@ TEST_F(VorlatraceTest, BadUsageExitsTwoAndWritesNothing) {
   }
 }
 
-TEST_F(VorlatraceTest, ThresholdBoundsAreAccepted) {
-  for (const char* t : {"10", "246"}) {
-    const RunResult r = Run(std::string("-t ") + t + " " + P(square));
-    EXPECT_EQ(r.status, 0) << t << ": " << r.err;
+TEST_F(VorlatraceTest, AcceptedOptionForms) {
+  const std::string in = P(square);
+  const std::string cases[] = {
+      "-t 10 " + in,
+      "-t 246 " + in,
+      "--rotate=-250 " + in,
+      "--rotate 0 " + in,
+      "-- " + in,  // everything after -- is an input
+      "-o " + P(dir / "{}.txt") + " " + in + " " + in,  // several inputs with a pattern
+  };
+  for (const std::string& args : cases) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
   }
+  EXPECT_TRUE(fs::exists(dir / "square.txt"));
 }
 
 // The text output: a header line and one line per point.
