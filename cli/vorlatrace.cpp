@@ -88,11 +88,16 @@ bool EndsWith(const std::string& s, const char* suffix) {
 }
 
 bool FormatOf(const std::string& file, Format* format) {
-  if (file == "-" || EndsWith(file, ".txt")) *format = Format::kText;
-  else if (EndsWith(file, ".vsym")) *format = Format::kSymbol;
-  else if (EndsWith(file, ".svg")) *format = Format::kSvg;
-  else if (EndsWith(file, ".bmp")) *format = Format::kBitmap;
-  else return false;
+  if (file == "-" || EndsWith(file, ".txt"))
+    *format = Format::kText;
+  else if (EndsWith(file, ".vsym"))
+    *format = Format::kSymbol;
+  else if (EndsWith(file, ".svg"))
+    *format = Format::kSvg;
+  else if (EndsWith(file, ".bmp"))
+    *format = Format::kBitmap;
+  else
+    return false;
   return true;
 }
 
@@ -133,7 +138,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
       const char* text = value("-t");
       if (!text) return false;
       if (!ParseInt(text, 10, 246, &v)) {
-        *why = "the threshold must be a whole number from 10 to 246, not '" + std::string(text) + "'";
+        *why =
+            "the threshold must be a whole number from 10 to 246, not '" + std::string(text) + "'";
         return false;
       }
       options->threshold = int(v);
@@ -152,8 +158,7 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
       if (!text) return false;
       Output out{text, Format::kText};
       if (!FormatOf(out.pattern, &out.format)) {
-        *why = "cannot tell the format of '" + out.pattern +
-               "': use .vsym, .svg, .txt, .bmp or -";
+        *why = "cannot tell the format of '" + out.pattern + "': use .vsym, .svg, .txt, .bmp or -";
         return false;
       }
       options->outputs.push_back(out);
@@ -170,8 +175,8 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
   if (options->inputs.size() > 1) {
     for (const Output& out : options->outputs) {
       if (out.pattern != "-" && out.pattern.find("{}") == std::string::npos) {
-        *why = "with several inputs, -o " + out.pattern +
-               " would be overwritten: put {} in its name";
+        *why =
+            "with several inputs, -o " + out.pattern + " would be overwritten: put {} in its name";
         return false;
       }
     }
@@ -198,8 +203,8 @@ std::string OutputName(const std::string& pattern, const std::string& stem) {
 // The text form: a header line, then one line per point of the outgoing record.
 std::string TextOf(const SymbolRecord& outgoing) {
   std::string text = "# " + std::to_string(outgoing.header.width) + " " +
-                     std::to_string(outgoing.header.height) + " " +
-                     std::to_string(outgoing.count) + "\n";
+                     std::to_string(outgoing.header.height) + " " + std::to_string(outgoing.count) +
+                     "\n";
   const size_t n = std::min({size_t(outgoing.count < 0 ? 0 : outgoing.count),
                              outgoing.points.size(), outgoing.kinds.size()});
   text.reserve(text.size() + n * 16);
@@ -234,8 +239,8 @@ bool WriteOutput(const Output& out, const std::string& name, const CVorlaScanDoc
         }
         return true;
       }
-      return WriteFileAtomically(name, reinterpret_cast<const uint8_t*>(text.data()),
-                                 text.size(), why) == 1;
+      return WriteFileAtomically(name, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                 why) == 1;
     }
   }
   return false;
@@ -286,9 +291,9 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   IKImageInfo info;
   IKGetImageType(picture, &info);
-  std::fprintf(stderr, "%s: %dx%d pixels, %u dpi, %zu loops, %zu points, %.1f ms\n",
-               input.c_str(), info.width, info.height, unsigned(doc.GetResolution()),
-               CountLoops(doc.GetPath()), doc.GetPath().size(), ms);
+  std::fprintf(stderr, "%s: %dx%d pixels, %u dpi, %zu loops, %zu points, %.1f ms\n", input.c_str(),
+               info.width, info.height, unsigned(doc.GetResolution()), CountLoops(doc.GetPath()),
+               doc.GetPath().size(), ms);
   return true;
 }
 

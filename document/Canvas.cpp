@@ -22,11 +22,24 @@ int32_t UsableDpi(int32_t dpi) { return (dpi != 0 && dpi < 72) ? 0 : dpi; }
 bool RowSizes(int32_t w, int bits, size_t* g, size_t* f) {
   const size_t uw = size_t(w);
   switch (bits) {
-    case 1: *g = (uw + 7) / 8; *f = ((uw + 31) / 32) * 4; return true;
-    case 4: *g = (4 * uw + 7) / 8; *f = ((4 * uw + 31) / 32) * 4; return true;
-    case 8: *g = uw; *f = ((8 * uw + 31) / 32) * 4; return true;
-    case 24: *g = 3 * uw; *f = ((3 * uw + 3) / 4) * 4; return true;
-    default: return false;
+    case 1:
+      *g = (uw + 7) / 8;
+      *f = ((uw + 31) / 32) * 4;
+      return true;
+    case 4:
+      *g = (4 * uw + 7) / 8;
+      *f = ((4 * uw + 31) / 32) * 4;
+      return true;
+    case 8:
+      *g = uw;
+      *f = ((8 * uw + 31) / 32) * 4;
+      return true;
+    case 24:
+      *g = 3 * uw;
+      *f = ((3 * uw + 3) / 4) * 4;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -92,7 +105,8 @@ int CVorlaScanDoc::PrepareCanvas(int withMargin) {
       // W = max(dx, (w + 8) × 11 ÷ 10), H = max(dy, h × 11 ÷ 10)
       const int32_t dx = rx > 0 ? rx : kDefaultDpi;
       const int32_t dy = ry > 0 ? ry : kDefaultDpi;
-      const int32_t W = std::max<int32_t>(dx, static_cast<int32_t>((int64_t(src.width) + 8) * 11 / 10));
+      const int32_t W =
+          std::max<int32_t>(dx, static_cast<int32_t>((int64_t(src.width) + 8) * 11 / 10));
       const int32_t H = std::max<int32_t>(dy, static_cast<int32_t>(int64_t(src.height) * 11 / 10));
       BeginWait();
       IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
@@ -125,8 +139,10 @@ int CVorlaScanDoc::PrepareCanvas(int withMargin) {
     }
   }
 
-  if (!m_canvasImage) m_canvasImage = std::move(kept);
-  else IKFreeMemory(kept);
+  if (!m_canvasImage)
+    m_canvasImage = std::move(kept);
+  else
+    IKFreeMemory(kept);
   return result;
 }
 

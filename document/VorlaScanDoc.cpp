@@ -24,9 +24,9 @@ int CVorlaScanDoc::OnNewDocument() {
 }
 
 UndoFields CVorlaScanDoc::UndoState() {
-  return UndoFields{m_threshold,  m_sourceImage,   m_canvasImage,    m_binaryImage,
-                    m_resolution, m_rotated,       m_path,           m_imageModified,
-                    m_symbolModified, m_originX,   m_originY};
+  return UndoFields{m_threshold,     m_sourceImage, m_canvasImage, m_binaryImage,
+                    m_resolution,    m_rotated,     m_path,        m_imageModified,
+                    m_symbolModified, m_originX,    m_originY};
 }
 
 bool CVorlaScanDoc::EditorPictureInfo(IKImageInfo* info) const {

@@ -57,15 +57,16 @@ void WriteBmp(const fs::path& file, int w, int h, int x0, int y0, int x1, int y1
       row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ink ? grey : 255;
     }
   }
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                               std::streamsize(b.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 class VorlatraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) /
-          ("vorlatrace_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("vorlatrace_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     square = dir / "square.bmp";
@@ -101,11 +102,11 @@ TEST_F(VorlatraceTest, BadUsageExitsTwoAndWritesNothing) {
   const std::string out = P(dir / "o.txt");
   const std::string in = P(square);
   const std::string cases[] = {
-      "",                                 // no input
-      "-t 9 " + in,                       // below the range
-      "-t 247 " + in,                     // above it
-      "-t 12x " + in,                     // not a number
-      "-t",                               // no value
+      "",              // no input
+      "-t 9 " + in,    // below the range
+      "-t 247 " + in,  // above it
+      "-t 12x " + in,  // not a number
+      "-t",            // no value
       "--rotate abc " + in,
       "-o " + P(dir / "o.png") + " " + in,  // unknown format
       "--frobnicate " + in,
@@ -126,7 +127,7 @@ TEST_F(VorlatraceTest, AcceptedOptionForms) {
       "-t 246 " + in,
       "--rotate=-250 " + in,
       "--rotate 0 " + in,
-      "-- " + in,  // everything after -- is an input
+      "-- " + in,                                       // everything after -- is an input
       "-o " + P(dir / "{}.txt") + " " + in + " " + in,  // several inputs with a pattern
   };
   for (const std::string& args : cases) {
