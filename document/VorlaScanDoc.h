@@ -145,6 +145,10 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   UndoFields UndoState() override;
 
  private:
+  // The stages of PrepareCanvas: the picture pasted on a white canvas with a margin, or a
+  // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
+  int BuildCanvasWithMargin(const IKImageInfo& src);
+  int BuildBlankCanvas(const IKImageInfo& src);
   int FinishEdit(int result);
   // A change that failed after its PushUndo: undo it and leave the history as before.
   void RollBack();
