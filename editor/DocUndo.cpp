@@ -12,6 +12,7 @@ CDocUndo::~CDocUndo() { RemoveAllUndoData(); }
 void CDocUndo::AddUndoData(IUndoSubject& doc) {
   const UndoFields f = doc.UndoState();
   ForgetDropped();
+  for (Tag_UnDoData& older : m_records) PackIfAlone(older);
   try {
     Tag_UnDoData record;
     // Pictures only matter before symbol data exists: after that, no undoable step
@@ -19,7 +20,7 @@ void CDocUndo::AddUndoData(IUndoSubject& doc) {
     if (f.path.empty()) {
       record.sourceImage = IKCopyImage(f.sourceImage);
       record.canvasImage = IKCopyImage(f.canvasImage);
-      KeepBinary(f.binaryImage, f.canvasImage, record);
+      record.binaryImage = IKCopyImage(f.binaryImage);
     }
     record.path = std::make_unique<BezierPath>(f.path);
     record.threshold = f.threshold;
@@ -85,22 +86,25 @@ void CDocUndo::DropRecord(Tag_UnDoData& record) {
   record.path.reset();
 }
 
-void CDocUndo::KeepBinary(const IKImage& binary, const IKImage& canvas, Tag_UnDoData& record) {
-  record.binaryImage = IKCopyImage(binary);
-  // A bilevel canvas is its own binarized picture: sharing it costs nothing.
-  if (!binary || binary.SharesBytesWith(canvas) || binary.Layout().bitCount != 1) return;
+void CDocUndo::PackIfAlone(Tag_UnDoData& record) {
+  const IKImage& binary = record.binaryImage;
+  // Shared with the document (or a canvas) it costs nothing; only a picture the document
+  // has since replaced is worth packing, and a record is tried once.
+  if (!binary || record.packTried || binary.ShareCount() != 1 || binary.Layout().bitCount != 1)
+    return;
+  record.packTried = true;
   std::vector<uint8_t> packed;
   try {
     packed = PackRuns(binary.Data(), binary.Size());
   } catch (const std::bad_alloc&) {
-    return;  // no room to pack: the shared handle serves
+    return;  // no room to pack: the picture stays as it is
   }
   // Not worth it unless the packed form is well below the picture.
   if (packed.size() * 2 > binary.Size()) return;
   packed.shrink_to_fit();
-  record.packedBinary = std::move(packed);
   record.packedXDpi = binary.XDpi();
   record.packedYDpi = binary.YDpi();
+  record.packedBinary = std::move(packed);
   record.binaryImage.Reset();
 }
 

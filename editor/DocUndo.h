@@ -25,14 +25,15 @@ struct Tag_UnDoData {
   uint8_t threshold = 128;
   IKImage sourceImage;
   IKImage canvasImage;
-  // The binarized picture, shared; or, when it is a picture of its own (each threshold
-  // step makes one), held run-length packed in packedBinary and rebuilt on restore: a page
-  // of text packs to a small part of its size, and five of them unpacked would cost more
-  // than a tenth of what an open colour page holds.
+  // The binarized picture, shared with the document; once the document has replaced its own
+  // (each threshold step does), held run-length packed in packedBinary and rebuilt on
+  // restore: a page of text packs to a small part of its size, and five of them unpacked
+  // would cost more than a tenth of what an open colour page holds.
   IKImage binaryImage;
   std::vector<uint8_t> packedBinary;
   int32_t packedXDpi = 0;
   int32_t packedYDpi = 0;
+  bool packTried = false;
   uint16_t resolution = 400;
   int32_t rotated = 0;
   std::unique_ptr<BezierPath> path;
@@ -92,8 +93,9 @@ class CDocUndo {
 
  private:
   static void DropRecord(Tag_UnDoData& record);
-  // The binarized picture for the record: packed when that saves memory, else shared.
-  static void KeepBinary(const IKImage& binary, const IKImage& canvas, Tag_UnDoData& record);
+  // Packs the record's binarized picture when the record is its only holder and packing
+  // saves at least half.
+  static void PackIfAlone(Tag_UnDoData& record);
   // The record's binarized picture as an image again (null when it cannot be rebuilt).
   static IKImage TakeBinary(Tag_UnDoData& record);
   void ForgetDropped();

@@ -51,19 +51,29 @@ TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
   s.canvas = MakeColourPicture(16, 16, 0, 0, 0, 1, 1);
   s.binary = IKConvertColor(s.canvas, 1, 128);
-  const IKImage binary = s.binary;
+  // An independent copy to compare with: a second handle would keep the picture shared.
+  const IKImage binary =
+      IKImage::FromDib(std::vector<uint8_t>(s.binary.Data(), s.binary.Data() + s.binary.Size()));
   CDocUndo undo;
   undo.AddUndoData(s);
   ASSERT_EQ(undo.GetSize(), 1u);
   EXPECT_TRUE(undo.GetRecord(0).sourceImage.SharesBytesWith(s.source)) << "shared, not copied";
   EXPECT_TRUE(undo.GetRecord(0).canvasImage.SharesBytesWith(s.canvas));
-  // The canvas's own binarized picture is packed, not shared.
-  EXPECT_TRUE(undo.GetRecord(0).binaryImage.IsNull());
-  EXPECT_FALSE(undo.GetRecord(0).packedBinary.empty());
-  EXPECT_LT(undo.GetRecord(0).packedBinary.size(), s.binary.Size() / 2);
+  EXPECT_TRUE(undo.GetRecord(0).binaryImage.SharesBytesWith(s.binary));
+  EXPECT_TRUE(undo.GetRecord(0).packedBinary.empty()) << "shared while the subject has it";
+  undo.AddUndoData(s);
+  EXPECT_TRUE(undo.GetRecord(0).packedBinary.empty()) << "still shared: nothing to pack";
+  s.threshold = 1;
+  undo.RestoreUndoData(s);
 
+  // The subject moves on to another binarized picture: at the next push the record is
+  // the old one's only holder and packs it.
+  s.binary = IKConvertColor(s.canvas, 1, 50);
   s.path = {{1, 2, PT_MOVETO}, {3, 4, PT_LINETO}, {5, 6, PT_LINETO | PT_CLOSEFIGURE}};
   undo.AddUndoData(s);
+  EXPECT_TRUE(undo.GetRecord(0).binaryImage.IsNull());
+  EXPECT_FALSE(undo.GetRecord(0).packedBinary.empty());
+  EXPECT_LT(undo.GetRecord(0).packedBinary.size(), binary.Size() / 2);
   const Tag_UnDoData& withPath = undo.GetRecord(1);
   EXPECT_TRUE(withPath.sourceImage.IsNull());
   EXPECT_TRUE(withPath.canvasImage.IsNull());
