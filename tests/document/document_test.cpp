@@ -144,6 +144,23 @@ TEST_F(DocTest, ChooseFitZoomTakesLargestStrictFit) {
   EXPECT_EQ(empty.ChooseFitZoom({0, 0, 10, 10}), 800) << "no picture has no size";
 }
 
+TEST_F(DocTest, ImageInfoWithoutPictureKeepsSizesAndFallsBackTo400) {
+  ASSERT_EQ(doc.OpenPicture(MakeColourPicture(1000, 800, 300, 0, 0, 1, 1), "i"), 1);
+  ASSERT_EQ(doc.GetResolution(), 300);
+  doc.SnapshotImages();
+  doc.FreeImages();
+  doc.UpdateImageInfo();
+  EXPECT_EQ(doc.GetResolution(), 400);
+  EXPECT_EQ(doc.GetImageWidth(), 1108) << "the size fields keep their values";
+  // The snapshot slots give the pictures back.
+  doc.RestoreSnapshotImages();
+  ASSERT_TRUE(doc.HasBinaryImage());
+  doc.UpdateImageInfo();
+  EXPECT_EQ(doc.GetResolution(), 300);
+  doc.RestoreSnapshotImages();  // the slots were emptied by the first restore
+  EXPECT_FALSE(doc.HasBinaryImage());
+}
+
 TEST_F(DocTest, SourceNeedsThresholdOnlyForNonBilevel) {
   EXPECT_EQ(doc.SourceNeedsThreshold(), 0);
   ASSERT_EQ(doc.OpenPicture(MakeColourPicture(10, 10, 0, 0, 0, 1, 1), "c"), 1);
