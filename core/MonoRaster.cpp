@@ -20,15 +20,15 @@ void MonoRaster::FillWhite() {
 
 bool MonoRaster::IsBlack(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= Width() || y >= m_height) return false;
-  const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes) +
-                    static_cast<size_t>(x / 8);
+  const size_t at =
+      static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes) + static_cast<size_t>(x / 8);
   return (m_bytes[at] & (0x80u >> (x % 8))) == 0;
 }
 
 void MonoRaster::PlotClipped(int64_t x, int64_t y) {
   if (x < 0 || y < 0 || x >= Width() || y >= m_height) return;
-  const size_t at = static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes) +
-                    static_cast<size_t>(x / 8);
+  const size_t at =
+      static_cast<size_t>(y) * static_cast<size_t>(m_rowBytes) + static_cast<size_t>(x / 8);
   const auto bit = static_cast<uint8_t>(0x80u >> (x % 8));
   if (m_bytes[at] & bit) {
     m_bytes[at] = static_cast<uint8_t>(m_bytes[at] & ~bit);
@@ -155,8 +155,7 @@ bool BytesOverlap(const MonoRaster& a, const MonoRaster& b, int64_t start, int64
 bool RowsOverlap(const MonoRaster& a, const MonoRaster& b, int32_t left, int32_t top,
                  int32_t bottom) {
   const int64_t rowBytes = a.RowBytes();
-  return BytesOverlap(a, b, int64_t{top} * rowBytes + left / 8,
-                      (int64_t{bottom} - top) * rowBytes);
+  return BytesOverlap(a, b, int64_t{top} * rowBytes + left / 8, (int64_t{bottom} - top) * rowBytes);
 }
 
 int FlattenBezier(Point p0, Point p1, Point p2, Point p3, int n, Point* out) {
@@ -164,8 +163,8 @@ int FlattenBezier(Point p0, Point p1, Point p2, Point p3, int n, Point* out) {
   // B(t) = (1-t)³ p0 + 3t(1-t)² p1 + 3t²(1-t) p2 + t³ p3, then + 0.5 truncated toward zero.
   const auto coord = [](long double t, int32_t c0, int32_t c1, int32_t c2, int32_t c3) {
     const long double u = 1.0L - t;
-    const long double v = u * u * u * c0 + 3.0L * t * u * u * c1 + 3.0L * t * t * u * c2 +
-                          t * t * t * c3;
+    const long double v =
+        u * u * u * c0 + 3.0L * t * u * u * c1 + 3.0L * t * t * u * c2 + t * t * t * c3;
     return static_cast<int32_t>(v + 0.5L);
   };
   for (int k = 0; k <= n; ++k) {

@@ -22,11 +22,24 @@ int32_t UsableDpi(int32_t dpi) { return (dpi != 0 && dpi < 72) ? 0 : dpi; }
 bool RowSizes(int32_t w, int bits, size_t* g, size_t* f) {
   const size_t uw = size_t(w);
   switch (bits) {
-    case 1: *g = (uw + 7) / 8; *f = ((uw + 31) / 32) * 4; return true;
-    case 4: *g = (4 * uw + 7) / 8; *f = ((4 * uw + 31) / 32) * 4; return true;
-    case 8: *g = uw; *f = ((8 * uw + 31) / 32) * 4; return true;
-    case 24: *g = 3 * uw; *f = ((3 * uw + 3) / 4) * 4; return true;
-    default: return false;
+    case 1:
+      *g = (uw + 7) / 8;
+      *f = ((uw + 31) / 32) * 4;
+      return true;
+    case 4:
+      *g = (4 * uw + 7) / 8;
+      *f = ((4 * uw + 31) / 32) * 4;
+      return true;
+    case 8:
+      *g = uw;
+      *f = ((8 * uw + 31) / 32) * 4;
+      return true;
+    case 24:
+      *g = 3 * uw;
+      *f = ((3 * uw + 3) / 4) * 4;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -80,54 +93,57 @@ int CVorlaScanDoc::PrepareCanvas(int withMargin) {
   m_originX = m_originY = 0;
   IKImage kept = std::move(m_canvasImage);
   m_canvasImage.Reset();
-
   int result = 0;
   IKImageInfo src;
-  if (IKGetImageType(m_sourceImage, &src) == 1) {
-    const int t = src.bitsPerPixel;
-    const int32_t rx = src.xDpi;
-    const int32_t ry = src.yDpi;
-    if (withMargin) {
-      // At least one inch at the picture's resolution, and 10 % larger than the picture.
-      // W = max(dx, (w + 8) × 11 ÷ 10), H = max(dy, h × 11 ÷ 10)
-      const int32_t dx = rx > 0 ? rx : kDefaultDpi;
-      const int32_t dy = ry > 0 ? ry : kDefaultDpi;
-      const int32_t W = std::max<int32_t>(dx, static_cast<int32_t>((int64_t(src.width) + 8) * 11 / 10));
-      const int32_t H = std::max<int32_t>(dy, static_cast<int32_t>(int64_t(src.height) * 11 / 10));
-      BeginWait();
-      IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
-      EndWait();
-      if (white) {
-        IKImage pasted = PastePicture(white, m_sourceImage, W / 2, H / 2);
-        IKImageInfo out;
-        if (pasted && IKGetImageType(pasted, &out) == 1) {
-          result = 1;
-          if (out.bitsPerPixel == t) {
-            m_canvasImage = std::move(pasted);
-          } else {
-            BeginWait();
-            m_canvasImage = IKConvertColor(pasted, t, 128);
-            EndWait();
-            IKFreeMemory(pasted);
-          }
-          IKSetDpi(m_canvasImage, UsableDpi(rx), UsableDpi(ry));
-          // origin = PixelsToUnits(trunc(W × 0.1 × 0.5)), the left and top margins
-          m_originX = PixelsToUnits(static_cast<int32_t>(W * 0.1 * 0.5), m_resolution, 100);
-          m_originY = PixelsToUnits(static_cast<int32_t>(H * 0.1 * 0.5), m_resolution, 100);
-        }
-        IKFreeMemory(white);
-      }
-    } else {
-      // A blank page of the picture's size, for symbol data drawn without a picture.
-      m_canvasImage = IKCreateImage(src.width, src.height, t, 255, 255, 255);
-      IKSetDpi(m_canvasImage, rx, ry);
-      result = 1;
-    }
-  }
-
-  if (!m_canvasImage) m_canvasImage = std::move(kept);
-  else IKFreeMemory(kept);
+  if (IKGetImageType(m_sourceImage, &src) == 1)
+    result = withMargin ? BuildCanvasWithMargin(src) : BuildBlankCanvas(src);
+  // A canvas that could not be made leaves the previous one in place.
+  if (!m_canvasImage)
+    m_canvasImage = std::move(kept);
+  else
+    IKFreeMemory(kept);
   return result;
+}
+
+int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
+  const int t = src.bitsPerPixel;
+  // At least one inch at the picture's resolution, and 10 % larger than the picture.
+  // W = max(dx, (w + 8) × 11 ÷ 10), H = max(dy, h × 11 ÷ 10)
+  const int32_t dx = src.xDpi > 0 ? src.xDpi : kDefaultDpi;
+  const int32_t dy = src.yDpi > 0 ? src.yDpi : kDefaultDpi;
+  const int32_t W =
+      std::max<int32_t>(dx, static_cast<int32_t>((int64_t(src.width) + 8) * 11 / 10));
+  const int32_t H = std::max<int32_t>(dy, static_cast<int32_t>(int64_t(src.height) * 11 / 10));
+  BeginWait();
+  IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
+  EndWait();
+  if (!white) return 0;
+  IKImage pasted = PastePicture(white, m_sourceImage, W / 2, H / 2);
+  IKFreeMemory(white);
+  IKImageInfo out;
+  if (!pasted || IKGetImageType(pasted, &out) != 1) return 0;
+  if (out.bitsPerPixel == t) {
+    m_canvasImage = std::move(pasted);
+  } else {
+    BeginWait();
+    m_canvasImage = IKConvertColor(pasted, t, 128);
+    EndWait();
+    IKFreeMemory(pasted);
+  }
+  IKSetDpi(m_canvasImage, UsableDpi(src.xDpi), UsableDpi(src.yDpi));
+  // origin = PixelsToUnits(trunc(W × 0.1 × 0.5)), the left and top margins, at the
+  // document's resolution as it stands now
+  m_originX = PixelsToUnits(static_cast<int32_t>(W * 0.1 * 0.5), m_resolution, 100);
+  m_originY = PixelsToUnits(static_cast<int32_t>(H * 0.1 * 0.5), m_resolution, 100);
+  return 1;
+}
+
+int CVorlaScanDoc::BuildBlankCanvas(const IKImageInfo& src) {
+  // A blank page of the picture's size, for symbol data drawn without a picture. Reported
+  // as made even when it is not: the binarization after it finds no canvas and fails.
+  m_canvasImage = IKCreateImage(src.width, src.height, src.bitsPerPixel, 255, 255, 255);
+  IKSetDpi(m_canvasImage, src.xDpi, src.yDpi);
+  return 1;
 }
 
 IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& picture, int32_t cx,
@@ -141,13 +157,18 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
   size_t f = 0;
   if (!RowSizes(s.width, s.bitCount, &g, &f)) return {};
 
+  const DibLayout& r = canvas.Layout();
+  const uint8_t F = FillValue(picture);
+  // R: the canvas's header and colour table; its pixel bytes would all be overwritten with
+  // the fill value at once, so they are made as fill rather than copied.
   std::vector<uint8_t> bytes;
   try {
-    bytes.assign(canvas.Data(), canvas.Data() + canvas.Size());
+    bytes.reserve(canvas.Size());
+    bytes.assign(canvas.Data(), canvas.Data() + r.pixelOffset);
+    bytes.resize(canvas.Size(), F);
   } catch (const std::bad_alloc&) {
     return {};
   }
-  const DibLayout& r = canvas.Layout();
 
   // A bilevel picture whose first colour is white stores ink as 1; complementing it gives
   // the canvas's own convention, 1 = paper, and keeps the canvas's black-white table.
@@ -156,12 +177,10 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
     const size_t entries = std::min(s.paletteEntries, r.paletteEntries);
     std::memcpy(bytes.data() + kDibHeaderSize, picture.Data() + kDibHeaderSize, 4 * entries);
   }
-  const uint8_t F = FillValue(picture);
 
   // u = R's image size ÷ R's height
   const size_t u = r.sizeImage / size_t(r.height);
   uint8_t* pixels = bytes.data() + r.pixelOffset;
-  std::memset(pixels, F, r.sizeImage);
 
   // A 1- or 4-bit picture starts on the next whole byte.
   const int64_t left = int64_t(cx) - s.width / 2;
@@ -205,7 +224,7 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
     return 1;
   }
   ClearAll();
-  Undo();
+  RollBack();
   return 0;
 }
 

@@ -36,7 +36,7 @@ int CVorlaScanDoc::FinishEdit(int result) {
   if (result == 1) {
     StorePathFromEditor();
   } else {
-    Undo();
+    RollBack();
   }
   return result;
 }
@@ -61,31 +61,29 @@ int CVorlaScanDoc::AddVertex() {
     // A refused vertex must not stay current: the point it named may be gone after undo.
     m_editor.SetCurVertex(-1);
     RefreshViews();
-    Undo();
+    RollBack();
     return result;
   }
   RefreshViews();
   return result;
 }
 
+// These three report 1 to the view whatever the engine did; only a change is repainted.
 int CVorlaScanDoc::DeleteCurVertex() {
   PushUndo();
-  FinishEdit(m_editor.DeleteCurVertex());
-  RefreshViews();
+  if (FinishEdit(m_editor.DeleteCurVertex()) == 1) RefreshViews();
   return 1;
 }
 
 int CVorlaScanDoc::ToggleLineCurve() {
   PushUndo();
-  FinishEdit(m_editor.ToggleLineCurve());
-  RefreshViews();
+  if (FinishEdit(m_editor.ToggleLineCurve()) == 1) RefreshViews();
   return 1;
 }
 
-int CVorlaScanDoc::AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter) {
+int CVorlaScanDoc::AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter, SegmentHit* hit) {
   PushUndo();
-  FinishEdit(m_editor.AddVertexAtPoint(x, y, diameter));
-  RefreshViews();
+  if (FinishEdit(m_editor.AddVertexAtPoint(x, y, diameter, hit)) == 1) RefreshViews();
   return 1;
 }
 
@@ -115,6 +113,11 @@ int CVorlaScanDoc::SetWorkingState(const IKImage& bilevel, BezierPath path) {
   UpdateImageInfo();
   m_path = std::move(path);
   return 1;
+}
+
+void CVorlaScanDoc::RollBack() {
+  Undo();
+  m_undo.ReinstateDropped();
 }
 
 void CVorlaScanDoc::RefreshViews() const {

@@ -1,6 +1,5 @@
 #include "document/VorlaScanDoc.h"
 
-#include <cmath>
 #include <utility>
 
 #include "core/OutlineExtraction.h"
@@ -25,9 +24,9 @@ int CVorlaScanDoc::OnNewDocument() {
 }
 
 UndoFields CVorlaScanDoc::UndoState() {
-  return UndoFields{m_threshold,  m_sourceImage,   m_canvasImage,    m_binaryImage,
-                    m_resolution, m_rotated,       m_path,           m_imageModified,
-                    m_symbolModified, m_originX,   m_originY};
+  return UndoFields{m_threshold,     m_sourceImage, m_canvasImage, m_binaryImage,
+                    m_resolution,    m_rotated,     m_path,        m_imageModified,
+                    m_symbolModified, m_originX,    m_originY};
 }
 
 bool CVorlaScanDoc::EditorPictureInfo(IKImageInfo* info) const {
@@ -314,7 +313,7 @@ int CVorlaScanDoc::ExtractOutlines() {
   ClearPaths();
   IKImageInfo info;
   if (IKGetImageType(m_binaryImage, &info) != 1) {
-    Undo();
+    RollBack();
     return 0;
   }
   // The kit stores the bottom row first; extraction reads from the top row as displayed,
@@ -327,7 +326,7 @@ int CVorlaScanDoc::ExtractOutlines() {
   raster.planes = 1;
   raster.bitsPerPixel = 1;
   if (BitmapToOutlines(raster, m_path) != 1) {
-    Undo();
+    RollBack();
     return 0;
   }
   // With the white margin around the picture, the first loop is the frame of the paper.
@@ -352,38 +351,7 @@ int CVorlaScanDoc::CopyPathToSymbolRecord() {
 }
 
 int32_t CVorlaScanDoc::HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) const {
-  // Half-width of the search square in units: about the same few screen pixels at any zoom.
-  int32_t n = 24;
-  switch (zoom) {
-    case 800: case 400: n = 1; break;
-    case 200: case 150: case 100: n = 2; break;
-    case 90: case 80: n = 3; break;
-    case 70: n = 4; break;
-    case 60: n = 5; break;
-    case 50: n = 6; break;
-    case 40: n = 8; break;
-    case 30: n = 12; break;
-    case 20: n = 16; break;
-    default: break;
-  }
-  int32_t best = -1;
-  float bestDistance = 0.0f;
-  for (size_t i = 0; i < m_path.size(); ++i) {
-    const int64_t xi = m_path[i].x;
-    const int64_t yi = m_path[i].y;
-    if (xi < int64_t(x) - n || xi > int64_t(x) + n || yi < int64_t(y) - n || yi > int64_t(y) + n)
-      continue;
-    // d = sqrt((x - xi)² + (y - yi)²), from the integer sum, kept in single precision.
-    const int64_t dx = int64_t(x) - xi;
-    const int64_t dy = int64_t(y) - yi;
-    const float d = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-    if (best == -1 || d <= bestDistance) {
-      best = static_cast<int32_t>(i);
-      bestDistance = d;
-      if (n > 1) --n;
-    }
-  }
-  return best;
+  return vorla::HitTestPathPoint(m_path, x, y, zoom);
 }
 
 // ---------------------------------------------------------------------------------------

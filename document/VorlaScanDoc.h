@@ -94,7 +94,9 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   int AddVertex();
   int DeleteCurVertex();
   int ToggleLineCurve();
-  int AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter);
+  // hit, when given, receives what the segment hit test found (the view reports a closing
+  // line it could not test).
+  int AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter, SegmentHit* hit = nullptr);
   int DeleteSelectedLoops();
   int AddPolygonLoop(const std::vector<Point>& points);
   // Takes a bilevel picture as source, canvas and binarized image at once, with its
@@ -143,7 +145,13 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   UndoFields UndoState() override;
 
  private:
+  // The stages of PrepareCanvas: the picture pasted on a white canvas with a margin, or a
+  // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
+  int BuildCanvasWithMargin(const IKImageInfo& src);
+  int BuildBlankCanvas(const IKImageInfo& src);
   int FinishEdit(int result);
+  // A change that failed after its PushUndo: undo it and leave the history as before.
+  void RollBack();
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
   // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.

@@ -1,5 +1,7 @@
 #include "editor/DocUndo.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -9,6 +11,8 @@ CDocUndo::~CDocUndo() { RemoveAllUndoData(); }
 
 void CDocUndo::AddUndoData(IUndoSubject& doc) {
   const UndoFields f = doc.UndoState();
+  ForgetDropped();
+  for (Tag_UnDoData& older : m_records) PackIfAlone(older);
   try {
     Tag_UnDoData record;
     // Pictures only matter before symbol data exists: after that, no undoable step
@@ -31,7 +35,7 @@ void CDocUndo::AddUndoData(IUndoSubject& doc) {
     return;  // the change goes ahead without a step to undo it
   }
   if (m_records.size() > kMaxRecords) {
-    DropRecord(m_records.front());
+    m_dropped = std::move(m_records.front());
     m_records.erase(m_records.begin());
   }
 }
@@ -42,7 +46,7 @@ void CDocUndo::RestoreUndoData(IUndoSubject& doc) {
   Tag_UnDoData& record = m_records.back();
   f.sourceImage = std::move(record.sourceImage);
   f.canvasImage = std::move(record.canvasImage);
-  f.binaryImage = std::move(record.binaryImage);
+  f.binaryImage = TakeBinary(record);
   if (record.path) f.path.insert(f.path.end(), record.path->begin(), record.path->end());
   f.rotated = record.rotated;
   f.imageModified = record.imageModified;
@@ -58,13 +62,114 @@ void CDocUndo::RestoreUndoData(IUndoSubject& doc) {
 void CDocUndo::RemoveAllUndoData() {
   for (Tag_UnDoData& record : m_records) DropRecord(record);
   m_records.clear();
+  ForgetDropped();
+}
+
+void CDocUndo::ReinstateDropped() {
+  if (!m_dropped || m_records.size() >= kMaxRecords) return;
+  m_records.insert(m_records.begin(), std::move(*m_dropped));
+  m_dropped.reset();
+}
+
+void CDocUndo::ForgetDropped() {
+  if (!m_dropped) return;
+  DropRecord(*m_dropped);
+  m_dropped.reset();
 }
 
 void CDocUndo::DropRecord(Tag_UnDoData& record) {
   IKFreeMemory(record.sourceImage);
   IKFreeMemory(record.canvasImage);
   IKFreeMemory(record.binaryImage);
+  record.packedBinary.clear();
+  record.packedBinary.shrink_to_fit();
   record.path.reset();
+}
+
+void CDocUndo::PackIfAlone(Tag_UnDoData& record) {
+  const IKImage& binary = record.binaryImage;
+  // Shared with the document (or a canvas) it costs nothing; only a picture the document
+  // has since replaced is worth packing, and a record is tried once.
+  if (!binary || record.packTried || binary.ShareCount() != 1 || binary.Layout().bitCount != 1)
+    return;
+  record.packTried = true;
+  std::vector<uint8_t> packed;
+  try {
+    packed = PackRuns(binary.Data(), binary.Size());
+  } catch (const std::bad_alloc&) {
+    return;  // no room to pack: the picture stays as it is
+  }
+  // Not worth it unless the packed form is well below the picture.
+  if (packed.size() * 2 > binary.Size()) return;
+  packed.shrink_to_fit();
+  record.packedXDpi = binary.XDpi();
+  record.packedYDpi = binary.YDpi();
+  record.packedBinary = std::move(packed);
+  record.binaryImage.Reset();
+}
+
+IKImage CDocUndo::TakeBinary(Tag_UnDoData& record) {
+  if (record.packedBinary.empty()) return std::move(record.binaryImage);
+  std::vector<uint8_t> bytes;
+  if (!UnpackRuns(record.packedBinary, &bytes)) return {};
+  IKImage image = IKImage::FromDib(std::move(bytes));
+  if (image && (image.XDpi() != record.packedXDpi || image.YDpi() != record.packedYDpi))
+    IKSetDpi(image, record.packedXDpi, record.packedYDpi);
+  record.packedBinary.clear();
+  return image;
+}
+
+std::vector<uint8_t> PackRuns(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> out;
+  out.reserve(size / 8 + 16);
+  size_t i = 0;
+  size_t literalStart = 0;
+  auto flushLiterals = [&](size_t end) {
+    while (literalStart < end) {
+      const size_t n = std::min<size_t>(128, end - literalStart);
+      out.push_back(static_cast<uint8_t>(n - 1));
+      out.insert(out.end(), data + literalStart, data + literalStart + n);
+      literalStart += n;
+    }
+  };
+  while (i < size) {
+    size_t run = 1;
+    while (i + run < size && run < 129 && data[i + run] == data[i]) ++run;
+    if (run >= 2) {
+      flushLiterals(i);
+      out.push_back(static_cast<uint8_t>(run + 126));
+      out.push_back(data[i]);
+      i += run;
+      literalStart = i;
+    } else {
+      ++i;
+    }
+  }
+  flushLiterals(size);
+  return out;
+}
+
+bool UnpackRuns(const std::vector<uint8_t>& packed, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  try {
+    size_t i = 0;
+    while (i < packed.size()) {
+      const uint8_t c = packed[i++];
+      if (c < 128) {
+        const size_t n = size_t(c) + 1;
+        if (packed.size() - i < n) return false;
+        bytes->insert(bytes->end(), packed.begin() + std::ptrdiff_t(i),
+                      packed.begin() + std::ptrdiff_t(i + n));
+        i += n;
+      } else {
+        if (i >= packed.size()) return false;
+        bytes->insert(bytes->end(), size_t(c) - 126, packed[i++]);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vorla

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Path.h"
@@ -13,12 +14,26 @@
 
 namespace vorla {
 
+// Run-length packing of bytes: a control byte c < 128 is followed by c + 1 literal bytes,
+// c >= 128 by one byte repeated c - 126 times (2 to 129).
+std::vector<uint8_t> PackRuns(const uint8_t* data, size_t size);
+// The bytes back; false when the stream is cut short or malformed.
+bool UnpackRuns(const std::vector<uint8_t>& packed, std::vector<uint8_t>* bytes);
+
 // One snapshot, in the order the history has always stored them.
 struct Tag_UnDoData {
   uint8_t threshold = 128;
   IKImage sourceImage;
   IKImage canvasImage;
+  // The binarized picture, shared with the document; once the document has replaced its own
+  // (each threshold step does), held run-length packed in packedBinary and rebuilt on
+  // restore: a page of text packs to a small part of its size, and five of them unpacked
+  // would cost more than a tenth of what an open colour page holds.
   IKImage binaryImage;
+  std::vector<uint8_t> packedBinary;
+  int32_t packedXDpi = 0;
+  int32_t packedYDpi = 0;
+  bool packTried = false;
   uint16_t resolution = 400;
   int32_t rotated = 0;
   std::unique_ptr<BezierPath> path;
@@ -68,14 +83,26 @@ class CDocUndo {
   bool CanUndo() const { return !m_records.empty(); }
   // Drops every snapshot, oldest first.
   void RemoveAllUndoData();
+  // Puts back the oldest snapshot that the last AddUndoData pushed out of a full history.
+  // A change that fails pops its own snapshot again and calls this, so that the history is
+  // what it was before the attempt instead of one step shorter.
+  void ReinstateDropped();
 
   size_t GetSize() const { return m_records.size(); }
   const Tag_UnDoData& GetRecord(size_t index) const { return m_records[index]; }
 
  private:
   static void DropRecord(Tag_UnDoData& record);
+  // Packs the record's binarized picture when the record is its only holder and packing
+  // saves at least half.
+  static void PackIfAlone(Tag_UnDoData& record);
+  // The record's binarized picture as an image again (null when it cannot be rebuilt).
+  static IKImage TakeBinary(Tag_UnDoData& record);
+  void ForgetDropped();
 
   std::vector<Tag_UnDoData> m_records;
+  // What the last AddUndoData pushed out, held until the next push or a full reset.
+  std::optional<Tag_UnDoData> m_dropped;
 };
 
 }  // namespace vorla

@@ -295,20 +295,26 @@ int CEditBezier::IsPointSelected(int32_t index) const {
   return (At(index).kind & PT_SELECTED) ? 1 : 0;
 }
 
+namespace {
+
+// Half-width of the hit window in document units at a zoom; the view's 10 % and any other
+// zoom get the widest.
+int32_t PointTolerance(int32_t zoom) {
+  struct Row {
+    int32_t zoom, n;
+  };
+  static constexpr Row kRows[] = {{800, 1}, {400, 1}, {200, 2}, {150, 2}, {100, 2},
+                                  {90, 3},  {80, 3},  {70, 4},  {60, 5},  {50, 6},
+                                  {40, 8},  {30, 12}, {20, 16}};
+  for (const Row& row : kRows)
+    if (row.zoom == zoom) return row.n;
+  return 24;
+}
+
+}  // namespace
+
 int32_t HitTestPathPoint(const BezierPath& path, int32_t x, int32_t y, int32_t zoom) {
-  int32_t n;
-  switch (zoom) {
-    case 800: case 400: n = 1; break;
-    case 200: case 150: case 100: n = 2; break;
-    case 90: case 80: n = 3; break;
-    case 70: n = 4; break;
-    case 60: n = 5; break;
-    case 50: n = 6; break;
-    case 40: n = 8; break;
-    case 30: n = 12; break;
-    case 20: n = 16; break;
-    default: n = 24; break;
-  }
+  int32_t n = PointTolerance(zoom);
   int32_t best = -1;
   float bestDistance = 0.0f;
   const int64_t px = x, py = y;
@@ -456,14 +462,12 @@ int CEditBezier::DeleteCurVertex() {
     // Bezier triple.
     if (BezierPhase(i) != 0) return 0;
     if (i + 1 > e || i - 3 < s) return IndexFault();
-    if (!keepLoop) {
-      // the loop goes whole
-    } else if (TypeOf(i + 1) & PT_BEZIERTO) {
+    if (keepLoop && (TypeOf(i + 1) & PT_BEZIERTO)) {
       // The two curves merge, keeping the outer control points.
       removeFrom = i - 1;
       removeCount = 3;
       cur = i - 3;
-    } else {
+    } else if (keepLoop) {
       // The curve now ends at the next anchor.
       SetType(i + 1, t | (TypeOf(i + 1) & PT_CLOSEFIGURE));
       removeCount = 1;

@@ -57,8 +57,8 @@ bool CMoveCloseLoop::Contains(int32_t x, int32_t y) const {
     for (size_t k = 0; k < n; ++k) {
       const Point a = fig[k], b = fig[(k + 1) % n];
       if ((a.y > py) == (b.y > py)) continue;
-      const double cx = a.x + (py - a.y) * (static_cast<double>(b.x) - a.x) /
-                                  (static_cast<double>(b.y) - a.y);
+      const double cx =
+          a.x + (py - a.y) * (static_cast<double>(b.x) - a.x) / (static_cast<double>(b.y) - a.y);
       if (cx > px) inside = !inside;
     }
   }

@@ -88,8 +88,7 @@ void CEditBezier::DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t
   }
 }
 
-void CEditBezier::DrawCurVertex(DrawingSurface& surface, uint16_t resolution,
-                                int32_t zoom) const {
+void CEditBezier::DrawCurVertex(DrawingSurface& surface, uint16_t resolution, int32_t zoom) const {
   if (m_aEdit.empty()) return;
   SurfaceStateGuard keep(surface);
   surface.SetBkModeTransparent();
@@ -149,8 +148,8 @@ void CEditBezier::DrawCurVertex(DrawingSurface& surface, uint16_t resolution,
   }
 }
 
-void CEditBezier::DrawCurVertexDotted(DrawingSurface& surface, uint16_t resolution,
-                                      int32_t zoom, int enable) const {
+void CEditBezier::DrawCurVertexDotted(DrawingSurface& surface, uint16_t resolution, int32_t zoom,
+                                      int enable) const {
   if (enable == 0 || m_aEdit.empty()) return;
   SurfaceStateGuard keep(surface);
   surface.SetBkModeTransparent();

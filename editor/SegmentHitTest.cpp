@@ -2,15 +2,167 @@
 // the click, and the candidate segments drawn one by one at the binarized picture's grid.
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/Units.h"
 #include "editor/EditBezier.h"
 
 namespace vorla {
 
-uint16_t CEditBezier::HitResolution() const {
-  const uint16_t r = m_host ? m_host->EditorResolution() : 0;
-  return r != 0 ? r : 400;
+namespace {
+
+// One click's test: the disc, the segments drawn so far and the pen, over a picture of
+// W × H pixels whose rows are B bytes long.
+class SegmentProbe {
+ public:
+  SegmentProbe(int32_t x, int32_t y, int32_t d, const IKImageInfo& info)
+      : m_x(x),
+        m_y(y),
+        m_h(d / 2),
+        m_width(info.width),
+        m_height(info.height),
+        m_disc(info.rowBytes, info.height),
+        m_segments(info.rowBytes, info.height) {
+    m_disc.FillEllipse(x - m_h, y - m_h, x + m_h, y + m_h);
+  }
+
+  // Whether the disc shares a pixel with an anchor square. The disc bitmap is white
+  // outside the disc's rows, so those rows decide it.
+  bool TouchesAnchor(const MonoRaster& anchors) const {
+    if (anchors.IsEmpty()) return false;
+    return RowsOverlap(m_disc, anchors, 0, std::max(m_y - m_h, 0),
+                       std::min(m_y + m_h + 1, m_height));
+  }
+
+  void MoveTo(Point p) { m_pen = p; }
+
+  // A straight segment from the pen to p: drawn and compared when the click lies in its
+  // widened box; the pen ends on p either way.
+  bool Line(Point p) {
+    const Rect box = BoxOf({m_pen, p});
+    if (!Contains(box)) {
+      m_pen = p;
+      return false;
+    }
+    m_segments.DrawLine(m_pen, p);
+    m_pen = p;
+    return Overlaps(box);
+  }
+
+  // A curve from the pen; when the rasterized curve left every pixel white, the 22 points
+  // of its flattening are drawn instead.
+  bool Curve(Point c1, Point c2, Point end) {
+    const Point start = m_pen;
+    const Rect box = BoxOf({start, c1, c2, end});
+    m_pen = end;
+    if (!Contains(box)) return false;
+    m_segments.DrawBezier(start, c1, c2, end);
+    if (m_segments.IsAllWhite()) {
+      Point flat[22];
+      FlattenBezier(start, c1, c2, end, 21, flat);
+      m_segments.DrawPolyline(flat, 22);
+    }
+    return Overlaps(box);
+  }
+
+  // Nothing drawn yet at all: a line that should have been drawn fell outside the raster.
+  bool NothingDrawn() const { return m_segments.IsAllWhite(); }
+  bool PenWouldDraw(Point to) const { return Contains(BoxOf({m_pen, to})); }
+
+ private:
+  // Bounding box of the positions, widened by h on every side and clipped to the picture.
+  Rect BoxOf(std::initializer_list<Point> pts) const {
+    Rect b{pts.begin()->x, pts.begin()->y, pts.begin()->x, pts.begin()->y};
+    for (const Point& p : pts) {
+      b.left = std::min(b.left, p.x);
+      b.top = std::min(b.top, p.y);
+      b.right = std::max(b.right, p.x);
+      b.bottom = std::max(b.bottom, p.y);
+    }
+    return {std::max(b.left - m_h, 0), std::max(b.top - m_h, 0), std::min(b.right + m_h, m_width),
+            std::min(b.bottom + m_h, m_height)};
+  }
+  // Right and bottom edges excluded.
+  bool Contains(const Rect& b) const {
+    return b.left <= m_x && m_x < b.right && b.top <= m_y && m_y < b.bottom;
+  }
+  // The whole rows of the box, from its left byte on.
+  bool Overlaps(const Rect& b) const {
+    return b.bottom > b.top && RowsOverlap(m_segments, m_disc, b.left, b.top, b.bottom);
+  }
+
+  int32_t m_x, m_y, m_h, m_width, m_height;
+  MonoRaster m_disc;
+  MonoRaster m_segments;
+  Point m_pen{0, 0};
+};
+
+}  // namespace
+
+int CEditBezier::HitTestSegment(int32_t x, int32_t y, int32_t d, int32_t* first, int32_t* last,
+                                bool* failedAtBezierClose) const {
+  int32_t hitFirst = -1, hitLast = -1;
+  bool failedClose = false;
+  const auto finish = [&](int result) {
+    if (first) *first = hitFirst;
+    if (last) *last = hitLast;
+    if (failedAtBezierClose) *failedAtBezierClose = failedClose;
+    return result;
+  };
+  if (!m_host || !m_host->EditorHasView()) return finish(0);
+  IKImageInfo info;
+  if (!m_host->EditorPictureInfo(&info)) return finish(0);
+  if (info.width <= 0 || info.height <= 0 || info.rowBytes <= 0) return finish(0);
+
+  SegmentProbe probe(x, y, d, info);
+  // A click on or next to an anchor never selects a segment.
+  if (probe.TouchesAnchor(m_bmpAnchors)) return finish(0);
+
+  const uint16_t r = HitResolution();
+  const auto pixel = [&](int32_t k) {
+    const auto& p = m_aBase[static_cast<size_t>(k)];
+    return Point{UnitsToPixels(p.x, r, 100), UnitsToPixels(p.y, r, 100)};
+  };
+  const auto hit = [&](int32_t a, int32_t b) {
+    hitFirst = a;
+    hitLast = b;
+    return finish(1);
+  };
+  const auto size = static_cast<int32_t>(m_aBase.size());
+  bool open = false;
+  int32_t startIndex = -1;
+  Point start{};
+  for (int32_t k = 0; k < size; ++k) {
+    const int32_t t = PointType(m_aBase[static_cast<size_t>(k)].kind);
+    int32_t lastIndex = k;
+    bool afterCurve = false;
+    if (t == PT_MOVETO) {
+      start = pixel(k);
+      probe.MoveTo(start);
+      startIndex = k;
+      open = true;
+      continue;
+    } else if (t & PT_LINETO) {
+      if (probe.Line(pixel(k))) return hit(k - 1, k);
+    } else if (t & PT_BEZIERTO) {
+      if (k + 2 >= size) break;
+      if (probe.Curve(pixel(k), pixel(k + 1), pixel(k + 2))) return hit(k - 1, k + 2);
+      lastIndex = k + 2;
+      afterCurve = true;
+      k += 2;
+    } else {
+      continue;
+    }
+    if (!(PointType(m_aBase[static_cast<size_t>(lastIndex)].kind) & PT_CLOSEFIGURE) || !open)
+      continue;
+    // The loop's implied closing line back to its start.
+    open = false;
+    const bool drawn = probe.PenWouldDraw(start);
+    const bool touched = probe.Line(start);
+    if (drawn && afterCurve && probe.NothingDrawn()) failedClose = true;
+    if (touched) return hit(startIndex, lastIndex);
+  }
+  return finish(0);
 }
 
 void CEditBezier::RenderAnchorBitmap() {
@@ -47,123 +199,9 @@ int CEditBezier::FlattenBezier(Point p0, Point p1, Point p2, Point p3, int n, Po
   return vorla::FlattenBezier(p0, p1, p2, p3, n, out);
 }
 
-int CEditBezier::HitTestSegment(int32_t x, int32_t y, int32_t d, int32_t* first, int32_t* last,
-                                bool* failedAtBezierClose) const {
-  int32_t hitFirst = -1, hitLast = -1;
-  bool failedClose = false;
-  const auto finish = [&](int result) {
-    if (first) *first = hitFirst;
-    if (last) *last = hitLast;
-    if (failedAtBezierClose) *failedAtBezierClose = failedClose;
-    return result;
-  };
-  if (!m_host || !m_host->EditorHasView()) return finish(0);
-  IKImageInfo info;
-  if (!m_host->EditorPictureInfo(&info)) return finish(0);
-  const int32_t W = info.width, H = info.height, B = info.rowBytes;
-  if (W <= 0 || H <= 0 || B <= 0) return finish(0);
-  const uint16_t r = HitResolution();
-  const int32_t h = d / 2;
-
-  MonoRaster disc(B, H);
-  disc.FillEllipse(x - h, y - h, x + h, y + h);
-  // A click on or next to an anchor never selects a segment. The disc bitmap is white
-  // outside the disc's rows, so those rows decide it.
-  if (!m_bmpAnchors.IsEmpty() &&
-      RowsOverlap(disc, m_bmpAnchors, 0, std::max(y - h, 0), std::min(y + h + 1, H)))
-    return finish(0);
-
-  MonoRaster segments(B, H);
-  Point pen{0, 0};
-  const auto pixel = [&](int32_t k) {
-    const auto& p = m_aBase[static_cast<size_t>(k)];
-    return Point{UnitsToPixels(p.x, r, 100), UnitsToPixels(p.y, r, 100)};
-  };
-  // Bounding box of the positions, widened by h and clipped to the picture.
-  const auto boxOf = [&](std::initializer_list<Point> pts) {
-    Rect b{pts.begin()->x, pts.begin()->y, pts.begin()->x, pts.begin()->y};
-    for (const Point& p : pts) {
-      b.left = std::min(b.left, p.x);
-      b.top = std::min(b.top, p.y);
-      b.right = std::max(b.right, p.x);
-      b.bottom = std::max(b.bottom, p.y);
-    }
-    return Rect{std::max(b.left - h, 0), std::max(b.top - h, 0), std::min(b.right + h, W),
-                std::min(b.bottom + h, H)};
-  };
-  const auto contains = [&](const Rect& b) {
-    return b.left <= x && x < b.right && b.top <= y && y < b.bottom;
-  };
-  const auto overlaps = [&](const Rect& b) {
-    return b.bottom > b.top && RowsOverlap(segments, disc, b.left, b.top, b.bottom);
-  };
-
-  const auto size = static_cast<int32_t>(m_aBase.size());
-  bool open = false;
-  int32_t startIndex = -1;
-  Point start{}, previous{};
-  // The closing line from the loop's last point (the pen's position) to its start.
-  const auto closingHit = [&](int32_t lastIndex, bool afterBezier) {
-    open = false;
-    const Rect box = boxOf({pen, start});
-    if (!contains(box)) {
-      pen = start;
-      return false;
-    }
-    segments.DrawLine(pen, start);
-    pen = start;
-    if (afterBezier && segments.IsAllWhite()) failedClose = true;
-    if (!overlaps(box)) return false;
-    hitFirst = startIndex;
-    hitLast = lastIndex;
-    return true;
-  };
-
-  for (int32_t k = 0; k < size; ++k) {
-    const int32_t t = PointType(m_aBase[static_cast<size_t>(k)].kind);
-    if (t == PT_MOVETO) {
-      pen = previous = start = pixel(k);
-      startIndex = k;
-      open = true;
-    } else if (t & PT_LINETO) {
-      const Point p = pixel(k);
-      const Rect box = boxOf({previous, p});
-      if (contains(box)) {
-        segments.DrawLine(pen, p);
-        pen = p;
-        if (overlaps(box)) {
-          hitFirst = k - 1;
-          hitLast = k;
-          return finish(1);
-        }
-      }
-      pen = previous = p;
-      if ((t & PT_CLOSEFIGURE) && open && closingHit(k, false)) return finish(1);
-    } else if (t & PT_BEZIERTO) {
-      if (k + 2 >= size) break;
-      const Point c1 = pixel(k), c2 = pixel(k + 1), end = pixel(k + 2);
-      const Rect box = boxOf({previous, c1, c2, end});
-      if (contains(box)) {
-        segments.DrawBezier(pen, c1, c2, end);
-        if (segments.IsAllWhite()) {
-          Point flat[22];
-          vorla::FlattenBezier(previous, c1, c2, end, 21, flat);
-          segments.DrawPolyline(flat, 22);
-        }
-        pen = end;
-        if (overlaps(box)) {
-          hitFirst = k - 1;
-          hitLast = k + 2;
-          return finish(1);
-        }
-      }
-      pen = previous = end;
-      const bool closes = (PointType(m_aBase[static_cast<size_t>(k + 2)].kind) & PT_CLOSEFIGURE);
-      if (closes && open && closingHit(k + 2, true)) return finish(1);
-      k += 2;
-    }
-  }
-  return finish(0);
+uint16_t CEditBezier::HitResolution() const {
+  const uint16_t r = m_host ? m_host->EditorResolution() : 0;
+  return r != 0 ? r : 400;
 }
 
 }  // namespace vorla

@@ -11,7 +11,6 @@ namespace vorla {
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
-constexpr int32_t kMaxSide = 1 << 17;
 
 enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
@@ -33,6 +32,86 @@ struct BmpHeader {
   int32_t xDpi = 0;
   int32_t yDpi = 0;
 };
+
+// false, why set to text.
+bool Refuse(std::string* why, const char* text);
+// The headers read and checked against the file's size; false (why set) when malformed.
+bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* why);
+// Depth delivered for a file depth: 2 widens to 4, 16 and 32 become 24.
+int DeliveredBits(uint16_t bits);
+// Rows without coding into the kit's bottom-up rows; false when the file is truncated.
+bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
+                        size_t outStride, std::string* why);
+// Run-length coded rows into the kit's rows; false when the file ends before its end marker.
+bool DecodeRunLength(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
+                     size_t stride, std::string* why);
+// Padding bits at the end of 1-bit rows set to the lighter entry's value: paper.
+void PadOneBitRows(uint8_t* pixels, const BmpHeader& h, size_t stride);
+
+}  // namespace
+
+bool LooksLikeBmp(const uint8_t* data, size_t size) {
+  return data && size >= 2 && data[0] == 'B' && data[1] == 'M';
+}
+
+bool ReadBmpInfo(const uint8_t* data, size_t size, IKFileInfo* info, std::string* why) {
+  BmpHeader h;
+  if (!ParseHeader(data, size, &h, why)) return false;
+  if (info) {
+    info->bitsPerPixel = static_cast<uint16_t>(DeliveredBits(h.bits));
+    info->format = IK_FORMAT_BMP;
+    info->width = h.width;
+    info->height = h.height;
+    info->xDpi = h.xDpi;
+    info->yDpi = h.yDpi;
+  }
+  return true;
+}
+
+IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
+  BmpHeader h;
+  if (!ParseHeader(data, size, &h, why)) return {};
+  const int bits = DeliveredBits(h.bits);
+  std::vector<uint8_t> bytes = NewDibBytes(h.width, h.height, bits, h.palette, h.xDpi, h.yDpi);
+  if (bytes.empty()) {
+    Refuse(why, "not enough memory for the picture");
+    return {};
+  }
+  uint8_t* pixels = bytes.data() + kDibHeaderSize + 4 * h.palette.size();
+  const size_t stride = DibStride(h.width, bits);
+  const bool decoded = h.compression == kRle8 || h.compression == kRle4
+                           ? DecodeRunLength(data, size, h, pixels, stride, why)
+                           : DecodeUncompressed(data, size, h, pixels, stride, why);
+  if (!decoded) return {};
+  if (bits == 1) PadOneBitRows(pixels, h, stride);
+  IKImage image = IKImage::FromDib(std::move(bytes));
+  if (!image) {
+    Refuse(why, "the bitmap file states an impossible size");
+    return {};
+  }
+  IKSetDpi(image, h.xDpi, h.yDpi);
+  return image;
+}
+
+std::vector<uint8_t> EncodeBmp(const IKImage& image) {
+  std::vector<uint8_t> file;
+  if (!image) return file;
+  const DibLayout& l = image.Layout();
+  file.resize(kFileHeaderSize + image.Size());
+  uint8_t* f = file.data();
+  f[0] = 'B';
+  f[1] = 'M';
+  auto put32 = [](uint8_t* p, size_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+  };
+  put32(f + 2, file.size());
+  put32(f + 10, kFileHeaderSize + l.pixelOffset);
+  std::memcpy(f + kFileHeaderSize, image.Data(), image.Size());
+  return file;
+}
+
+// Stages.
+namespace {
 
 bool Refuse(std::string* why, const char* text) {
   if (why) *why = text;
@@ -88,7 +167,7 @@ bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* 
     h.topDown = true;
     h.height = h.height == INT32_MIN ? 0 : -h.height;
   }
-  if (h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide)
+  if (h.width <= 0 || h.height <= 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide)
     return Refuse(why, "the bitmap file states an impossible size");
 
   const bool bitFields = h.compression == kBitFields || h.compression == kAlphaBitFields;
@@ -297,65 +376,5 @@ void PadOneBitRows(uint8_t* pixels, const BmpHeader& h, size_t stride) {
 }
 
 }  // namespace
-
-bool LooksLikeBmp(const uint8_t* data, size_t size) {
-  return data && size >= 2 && data[0] == 'B' && data[1] == 'M';
-}
-
-bool ReadBmpInfo(const uint8_t* data, size_t size, IKFileInfo* info, std::string* why) {
-  BmpHeader h;
-  if (!ParseHeader(data, size, &h, why)) return false;
-  if (info) {
-    info->bitsPerPixel = static_cast<uint16_t>(DeliveredBits(h.bits));
-    info->format = IK_FORMAT_BMP;
-    info->width = h.width;
-    info->height = h.height;
-    info->xDpi = h.xDpi;
-    info->yDpi = h.yDpi;
-  }
-  return true;
-}
-
-IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
-  BmpHeader h;
-  if (!ParseHeader(data, size, &h, why)) return {};
-  const int bits = DeliveredBits(h.bits);
-  std::vector<uint8_t> bytes = NewDibBytes(h.width, h.height, bits, h.palette, h.xDpi, h.yDpi);
-  if (bytes.empty()) {
-    Refuse(why, "not enough memory for the picture");
-    return {};
-  }
-  uint8_t* pixels = bytes.data() + kDibHeaderSize + 4 * h.palette.size();
-  const size_t stride = DibStride(h.width, bits);
-  const bool decoded = h.compression == kRle8 || h.compression == kRle4
-                           ? DecodeRunLength(data, size, h, pixels, stride, why)
-                           : DecodeUncompressed(data, size, h, pixels, stride, why);
-  if (!decoded) return {};
-  if (bits == 1) PadOneBitRows(pixels, h, stride);
-  IKImage image = IKImage::FromDib(std::move(bytes));
-  if (!image) {
-    Refuse(why, "the bitmap file states an impossible size");
-    return {};
-  }
-  IKSetDpi(image, h.xDpi, h.yDpi);
-  return image;
-}
-
-std::vector<uint8_t> EncodeBmp(const IKImage& image) {
-  std::vector<uint8_t> file;
-  if (!image) return file;
-  const DibLayout& l = image.Layout();
-  file.resize(kFileHeaderSize + image.Size());
-  uint8_t* f = file.data();
-  f[0] = 'B';
-  f[1] = 'M';
-  auto put32 = [](uint8_t* p, size_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-  };
-  put32(f + 2, file.size());
-  put32(f + 10, kFileHeaderSize + l.pixelOffset);
-  std::memcpy(f + kFileHeaderSize, image.Data(), image.Size());
-  return file;
-}
 
 }  // namespace vorla

@@ -11,198 +11,33 @@ namespace vorla {
 
 namespace {
 
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-uint32_t PelsPerMeter(int32_t dpi) {
-  return dpi > 0 ? static_cast<uint32_t>(std::lround(dpi / 0.0254)) : 0;
-}
-
-std::vector<DibColour> GreyRamp(int entries) {
-  std::vector<DibColour> ramp(static_cast<size_t>(entries));
-  for (int i = 0; i < entries; ++i) {
-    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
-    ramp[size_t(i)] = {level, level, level};
-  }
-  return ramp;
-}
-
-// A colour map entry flattened onto white by its alpha: c' = (c·a + 255·(255 − a)) ÷ 255.
-DibColour FlattenOnWhite(l_int32 r, l_int32 g, l_int32 b, l_int32 a) {
-  auto mix = [a](l_int32 c) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
-  return {mix(b), mix(g), mix(r)};
-}
-
-// Brings the pix to a depth the packed bitmap can hold directly (1, 2, 4, 8 or 32 without
-// alpha); 2 bits are widened while copying. Null with why set when it cannot.
-PixPtr DeliverableDepth(PIX* pix, std::string* why) {
-  const l_int32 d = pixGetDepth(pix);
-  switch (d) {
-    case 1:
-    case 2:
-    case 4:
-    case 8: return PixPtr(pixClone(pix));
-    case 16: {
-      // Only the high byte of each sample carries visible difference at 8 bits.
-      PixPtr grey(pixConvert16To8(pix, L_MS_BYTE));
-      if (!grey && why) *why = "the 16-bit picture could not be reduced";
-      return grey;
-    }
-    case 32: {
-      PixPtr flat(pixGetSpp(pix) == 4 ? pixRemoveAlpha(pix) : pixClone(pix));
-      if (!flat && why) *why = "the picture's transparency could not be flattened";
-      return flat;
-    }
-    default:
-      if (why) *why = "pictures of " + std::to_string(d) + " bits per pixel are not supported";
-      return nullptr;
-  }
-}
-
-// The colour table for a pix of depth 1 to 8, and whether its bits must be inverted
-// (a plain 1-bit pix means black by 1; the packed bitmap gets black, white instead).
-std::vector<DibColour> PaletteFor(PIX* pix, bool* invert) {
-  *invert = false;
-  const l_int32 d = pixGetDepth(pix);
-  if (PIXCMAP* cmap = pixGetColormap(pix)) {
-    std::vector<DibColour> palette;
-    const l_int32 n = pixcmapGetCount(cmap);
-    for (l_int32 i = 0; i < n && i < (1 << (d == 2 ? 4 : d)); ++i) {
-      l_int32 r = 0, g = 0, b = 0, a = 255;
-      pixcmapGetRGBA(cmap, i, &r, &g, &b, &a);
-      palette.push_back(FlattenOnWhite(r, g, b, a));
-    }
-    if (!palette.empty()) return palette;
-  }
-  switch (d) {
-    case 1: *invert = true; return {{0, 0, 0}, {255, 255, 255}};
-    case 2:
-    case 4: return GreyRamp(16);
-    default: return GreyRamp(256);
-  }
-}
-
-// Index of the lighter of a 1-bit table's two entries: the paper value for padding bits.
-int LighterIndex(const std::vector<DibColour>& palette) {
-  if (palette.size() < 2) return 1;
-  auto light = [](const DibColour& c) { return Lightness(c.red, c.green, c.blue); };
-  return light(palette[1]) >= light(palette[0]) ? 1 : 0;
-}
-
-// Stored row r of the bitmap receives pix row h − 1 − r; words are written most
-// significant byte first, which is the bitmap's left-to-right pixel order.
-void CopyWordRows(PIX* pix, bool invert, uint8_t* pixels, size_t stride) {
-  const l_int32 h = pixGetHeight(pix);
-  const l_int32 wpl = pixGetWpl(pix);
-  const l_uint32* data = pixGetData(pix);
-  const uint32_t flip = invert ? 0xFFFFFFFFu : 0u;
-  for (l_int32 r = 0; r < h; ++r) {
-    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
-    uint8_t* out = pixels + size_t(r) * stride;
-    for (l_int32 j = 0; j < wpl; ++j) {
-      const uint32_t word = line[j] ^ flip;
-      out[4 * j] = uint8_t(word >> 24);
-      out[4 * j + 1] = uint8_t(word >> 16);
-      out[4 * j + 2] = uint8_t(word >> 8);
-      out[4 * j + 3] = uint8_t(word);
-    }
-  }
-}
-
-// 2-bit pixels become 4-bit ones with the same index (colour map) or the same grey
-// (v → 5v on the 16-level ramp).
-void CopyTwoBitRows(PIX* pix, bool hasMap, uint8_t* pixels, size_t stride) {
-  const l_int32 w = pixGetWidth(pix);
-  const l_int32 h = pixGetHeight(pix);
-  const l_int32 wpl = pixGetWpl(pix);
-  const l_uint32* data = pixGetData(pix);
-  for (l_int32 r = 0; r < h; ++r) {
-    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
-    uint8_t* out = pixels + size_t(r) * stride;
-    for (l_int32 x = 0; x < w; ++x) {
-      const l_uint32 v = (line[x >> 4] >> (2 * (15 - (x & 15)))) & 3;
-      const auto nibble = static_cast<uint8_t>(hasMap ? v : v * 5);
-      out[x >> 1] = static_cast<uint8_t>(out[x >> 1] | ((x & 1) ? nibble : nibble << 4));
-    }
-  }
-}
-
-// A 32-bit pix word is R, G, B, A from the most significant byte down.
-void CopyColourRows(PIX* pix, uint8_t* pixels, size_t stride) {
-  const l_int32 w = pixGetWidth(pix);
-  const l_int32 h = pixGetHeight(pix);
-  const l_int32 wpl = pixGetWpl(pix);
-  const l_uint32* data = pixGetData(pix);
-  for (l_int32 r = 0; r < h; ++r) {
-    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
-    uint8_t* out = pixels + size_t(r) * stride;
-    for (l_int32 x = 0; x < w; ++x) {
-      const l_uint32 word = line[x];
-      out[3 * x] = uint8_t(word >> 8);
-      out[3 * x + 1] = uint8_t(word >> 16);
-      out[3 * x + 2] = uint8_t(word >> 24);
-    }
-  }
-}
+// Little-endian stores into a header.
+void PutU32(uint8_t* p, uint32_t v);
+void PutU16(uint8_t* p, uint16_t v);
+// Dots per inch to the header's pixels per metre, 0 for none.
+uint32_t PelsPerMeter(int32_t dpi);
+// The pix at a depth the packed bitmap holds directly; null with why set when it cannot be.
+PixPtr DeliverableDepth(PIX* pix, std::string* why);
+// The colour table for a pix of 1 to 8 bits; invert set when its bits must be flipped.
+std::vector<DibColour> PaletteFor(PIX* pix, bool* invert);
+// Index of the lighter of a 1-bit table's two entries.
+int LighterIndex(const std::vector<DibColour>& palette);
+// Row copies from the pix into the bitmap's bottom-up rows, by depth.
+void CopyWordRows(PIX* pix, bool invert, uint8_t* pixels, size_t stride);
+void CopyTwoBitRows(PIX* pix, bool hasMap, uint8_t* pixels, size_t stride);
+void CopyColourRows(PIX* pix, uint8_t* pixels, size_t stride);
+// Whether a colour table is the kit's evenly spaced grey ramp.
+bool IsGreyRamp(const uint8_t* table, uint32_t entries);
 
 // Where output pixel (x, y) of an oriented picture comes from in the w × h source.
 struct Orientation {
   int code;
   int32_t w, h;
   bool SwapsSides() const { return code >= 5; }
-  void Source(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const {
-    switch (code) {
-      case 2: *sx = w - 1 - x, *sy = y; break;
-      case 3: *sx = w - 1 - x, *sy = h - 1 - y; break;
-      case 4: *sx = x, *sy = h - 1 - y; break;
-      case 5: *sx = y, *sy = x; break;
-      case 6: *sx = y, *sy = h - 1 - x; break;
-      case 7: *sx = w - 1 - y, *sy = h - 1 - x; break;
-      case 8: *sx = w - 1 - y, *sy = x; break;
-      default: *sx = x, *sy = y;
-    }
-  }
+  void Source(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const;
 };
-
-// Colour rows copied through an orientation, in square tiles so that the reads down the
-// source's columns stay in cache.
-void CopyOrientedColourRows(PIX* pix, const Orientation& o, uint8_t* pixels, size_t stride) {
-  constexpr int32_t kTile = 64;
-  const int32_t outW = o.SwapsSides() ? o.h : o.w;
-  const int32_t outH = o.SwapsSides() ? o.w : o.h;
-  const l_int32 wpl = pixGetWpl(pix);
-  const l_uint32* data = pixGetData(pix);
-  for (int32_t ty = 0; ty < outH; ty += kTile) {
-    for (int32_t tx = 0; tx < outW; tx += kTile) {
-      for (int32_t y = ty; y < std::min(outH, ty + kTile); ++y) {
-        uint8_t* out = pixels + size_t(outH - 1 - y) * stride;
-        for (int32_t x = tx; x < std::min(outW, tx + kTile); ++x) {
-          int32_t sx = 0, sy = 0;
-          o.Source(x, y, &sx, &sy);
-          const l_uint32 word = data[size_t(sy) * size_t(wpl) + size_t(sx)];
-          out[3 * x] = uint8_t(word >> 8);
-          out[3 * x + 1] = uint8_t(word >> 16);
-          out[3 * x + 2] = uint8_t(word >> 24);
-        }
-      }
-    }
-  }
-}
-
-bool IsGreyRamp(const uint8_t* table, uint32_t entries) {
-  if (entries < 2) return false;
-  for (uint32_t i = 0; i < entries; ++i) {
-    const uint8_t* e = table + 4 * i;
-    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
-    if (e[0] != level || e[1] != level || e[2] != level) return false;
-  }
-  return true;
-}
+// Colour rows copied through an orientation.
+void CopyOrientedColourRows(PIX* pix, const Orientation& o, uint8_t* pixels, size_t stride);
 
 }  // namespace
 
@@ -360,5 +195,197 @@ PixPtr PixFromDib(const IKImage& image) {
   }
   return pix;
 }
+
+// Stages.
+namespace {
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+uint32_t PelsPerMeter(int32_t dpi) {
+  return dpi > 0 ? static_cast<uint32_t>(std::lround(dpi / 0.0254)) : 0;
+}
+
+std::vector<DibColour> GreyRamp(int entries) {
+  std::vector<DibColour> ramp(static_cast<size_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
+    ramp[size_t(i)] = {level, level, level};
+  }
+  return ramp;
+}
+
+// A colour map entry flattened onto white by its alpha: c' = (c·a + 255·(255 − a)) ÷ 255.
+DibColour FlattenOnWhite(l_int32 r, l_int32 g, l_int32 b, l_int32 a) {
+  auto mix = [a](l_int32 c) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
+  return {mix(b), mix(g), mix(r)};
+}
+
+// Brings the pix to a depth the packed bitmap can hold directly (1, 2, 4, 8 or 32 without
+// alpha); 2 bits are widened while copying. Null with why set when it cannot.
+PixPtr DeliverableDepth(PIX* pix, std::string* why) {
+  const l_int32 d = pixGetDepth(pix);
+  switch (d) {
+    case 1:
+    case 2:
+    case 4:
+    case 8: return PixPtr(pixClone(pix));
+    case 16: {
+      // Only the high byte of each sample carries visible difference at 8 bits.
+      PixPtr grey(pixConvert16To8(pix, L_MS_BYTE));
+      if (!grey && why) *why = "the 16-bit picture could not be reduced";
+      return grey;
+    }
+    case 32: {
+      PixPtr flat(pixGetSpp(pix) == 4 ? pixRemoveAlpha(pix) : pixClone(pix));
+      if (!flat && why) *why = "the picture's transparency could not be flattened";
+      return flat;
+    }
+    default:
+      if (why) *why = "pictures of " + std::to_string(d) + " bits per pixel are not supported";
+      return nullptr;
+  }
+}
+
+// The colour table for a pix of depth 1 to 8, and whether its bits must be inverted
+// (a plain 1-bit pix means black by 1; the packed bitmap gets black, white instead).
+std::vector<DibColour> PaletteFor(PIX* pix, bool* invert) {
+  *invert = false;
+  const l_int32 d = pixGetDepth(pix);
+  if (PIXCMAP* cmap = pixGetColormap(pix)) {
+    std::vector<DibColour> palette;
+    const l_int32 n = pixcmapGetCount(cmap);
+    for (l_int32 i = 0; i < n && i < (1 << (d == 2 ? 4 : d)); ++i) {
+      l_int32 r = 0, g = 0, b = 0, a = 255;
+      pixcmapGetRGBA(cmap, i, &r, &g, &b, &a);
+      palette.push_back(FlattenOnWhite(r, g, b, a));
+    }
+    if (!palette.empty()) return palette;
+  }
+  switch (d) {
+    case 1: *invert = true; return {{0, 0, 0}, {255, 255, 255}};
+    case 2:
+    case 4: return GreyRamp(16);
+    default: return GreyRamp(256);
+  }
+}
+
+// Index of the lighter of a 1-bit table's two entries: the paper value for padding bits.
+int LighterIndex(const std::vector<DibColour>& palette) {
+  if (palette.size() < 2) return 1;
+  auto light = [](const DibColour& c) { return Lightness(c.red, c.green, c.blue); };
+  return light(palette[1]) >= light(palette[0]) ? 1 : 0;
+}
+
+// Stored row r of the bitmap receives pix row h − 1 − r; words are written most
+// significant byte first, which is the bitmap's left-to-right pixel order.
+void CopyWordRows(PIX* pix, bool invert, uint8_t* pixels, size_t stride) {
+  const l_int32 h = pixGetHeight(pix);
+  const l_int32 wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  const uint32_t flip = invert ? 0xFFFFFFFFu : 0u;
+  for (l_int32 r = 0; r < h; ++r) {
+    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
+    uint8_t* out = pixels + size_t(r) * stride;
+    for (l_int32 j = 0; j < wpl; ++j) {
+      const uint32_t word = line[j] ^ flip;
+      out[4 * j] = uint8_t(word >> 24);
+      out[4 * j + 1] = uint8_t(word >> 16);
+      out[4 * j + 2] = uint8_t(word >> 8);
+      out[4 * j + 3] = uint8_t(word);
+    }
+  }
+}
+
+// 2-bit pixels become 4-bit ones with the same index (colour map) or the same grey
+// (v → 5v on the 16-level ramp).
+void CopyTwoBitRows(PIX* pix, bool hasMap, uint8_t* pixels, size_t stride) {
+  const l_int32 w = pixGetWidth(pix);
+  const l_int32 h = pixGetHeight(pix);
+  const l_int32 wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  for (l_int32 r = 0; r < h; ++r) {
+    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
+    uint8_t* out = pixels + size_t(r) * stride;
+    for (l_int32 x = 0; x < w; ++x) {
+      const l_uint32 v = (line[x >> 4] >> (2 * (15 - (x & 15)))) & 3;
+      const auto nibble = static_cast<uint8_t>(hasMap ? v : v * 5);
+      out[x >> 1] = static_cast<uint8_t>(out[x >> 1] | ((x & 1) ? nibble : nibble << 4));
+    }
+  }
+}
+
+// A 32-bit pix word is R, G, B, A from the most significant byte down.
+void CopyColourRows(PIX* pix, uint8_t* pixels, size_t stride) {
+  const l_int32 w = pixGetWidth(pix);
+  const l_int32 h = pixGetHeight(pix);
+  const l_int32 wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  for (l_int32 r = 0; r < h; ++r) {
+    const l_uint32* line = data + size_t(h - 1 - r) * size_t(wpl);
+    uint8_t* out = pixels + size_t(r) * stride;
+    for (l_int32 x = 0; x < w; ++x) {
+      const l_uint32 word = line[x];
+      out[3 * x] = uint8_t(word >> 8);
+      out[3 * x + 1] = uint8_t(word >> 16);
+      out[3 * x + 2] = uint8_t(word >> 24);
+    }
+  }
+}
+
+void Orientation::Source(int32_t x, int32_t y, int32_t* sx, int32_t* sy) const {
+  switch (code) {
+    case 2: *sx = w - 1 - x, *sy = y; break;
+    case 3: *sx = w - 1 - x, *sy = h - 1 - y; break;
+    case 4: *sx = x, *sy = h - 1 - y; break;
+    case 5: *sx = y, *sy = x; break;
+    case 6: *sx = y, *sy = h - 1 - x; break;
+    case 7: *sx = w - 1 - y, *sy = h - 1 - x; break;
+    case 8: *sx = w - 1 - y, *sy = x; break;
+    default: *sx = x, *sy = y;
+  }
+}
+
+// Colour rows copied through an orientation, in square tiles so that the reads down the
+// source's columns stay in cache.
+void CopyOrientedColourRows(PIX* pix, const Orientation& o, uint8_t* pixels, size_t stride) {
+  constexpr int32_t kTile = 64;
+  const int32_t outW = o.SwapsSides() ? o.h : o.w;
+  const int32_t outH = o.SwapsSides() ? o.w : o.h;
+  const l_int32 wpl = pixGetWpl(pix);
+  const l_uint32* data = pixGetData(pix);
+  for (int32_t ty = 0; ty < outH; ty += kTile) {
+    for (int32_t tx = 0; tx < outW; tx += kTile) {
+      for (int32_t y = ty; y < std::min(outH, ty + kTile); ++y) {
+        uint8_t* out = pixels + size_t(outH - 1 - y) * stride;
+        for (int32_t x = tx; x < std::min(outW, tx + kTile); ++x) {
+          int32_t sx = 0, sy = 0;
+          o.Source(x, y, &sx, &sy);
+          const l_uint32 word = data[size_t(sy) * size_t(wpl) + size_t(sx)];
+          out[3 * x] = uint8_t(word >> 8);
+          out[3 * x + 1] = uint8_t(word >> 16);
+          out[3 * x + 2] = uint8_t(word >> 24);
+        }
+      }
+    }
+  }
+}
+
+bool IsGreyRamp(const uint8_t* table, uint32_t entries) {
+  if (entries < 2) return false;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const uint8_t* e = table + 4 * i;
+    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
+    if (e[0] != level || e[1] != level || e[2] != level) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 }  // namespace vorla

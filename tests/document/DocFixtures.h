@@ -79,3 +79,12 @@ inline int BitAt(const IKImage& img, int32_t x, int32_t y) {
 }
 
 }  // namespace vorla::testing
+
+namespace vorla::testing {
+
+// Same picture bytes (header, table, pixels), whether shared or not.
+inline bool SameBytes(const IKImage& a, const IKImage& b) {
+  return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
+}
+
+}  // namespace vorla::testing

@@ -102,8 +102,8 @@ IKImage WhiteBilevel(int32_t w, int32_t h) { return IKCreateImage(w, h, 1, 255, 
 TEST(Paste, WhiteFirstBilevelIsInvertedToPaperOne) {
   // Width 13: two bytes per row, three unused bits. Bit 1 = ink in this picture.
   // Row 0 (stored): ink at x = 0 and x = 12; row 1: no ink.
-  const IKImage pic = MakeDib(13, 2, 1, {kWhite, kBlack},
-                              {0x80, 0x08, 0, 0, /**/ 0x00, 0x00, 0, 0});
+  const IKImage pic =
+      MakeDib(13, 2, 1, {kWhite, kBlack}, {0x80, 0x08, 0, 0, /**/ 0x00, 0x00, 0, 0});
   const IKImage out = CVorlaScanDoc::PastePicture(WhiteBilevel(64, 4), pic, 32, 2);
   ASSERT_FALSE(out.IsNull());
   // Start byte ((32 - 6) + 7) ÷ 8 = 4, start row 2 - 1 = 1.
@@ -172,7 +172,8 @@ TEST(Paste, PictureOutsideCanvasIsClipped) {
   // Larger than the canvas and off centre: only what falls inside is written.
   std::vector<uint8_t> px(12 * 6, 0x00);
   const IKImage pic = MakeDib(4, 6, 24, {}, px);
-  const IKImage out = CVorlaScanDoc::PastePicture(IKCreateImage(2, 2, 24, 255, 255, 255), pic, 0, 0);
+  const IKImage out =
+      CVorlaScanDoc::PastePicture(IKCreateImage(2, 2, 24, 255, 255, 255), pic, 0, 0);
   ASSERT_FALSE(out.IsNull());
   EXPECT_EQ(out.StoredRow(0)[0], 0x00);
   EXPECT_EQ(out.StoredRow(1)[5], 0x00);
@@ -183,7 +184,8 @@ TEST(Paste, FourBitOddWidthFillsUnusedHalfByte) {
   for (uint32_t i = 0; i < 16; ++i) greys.push_back((i * 17) * 0x010101u);
   // Width 3: nibbles 1, 2, 3 and an unused nibble holding 0.
   const IKImage pic = MakeDib(3, 1, 4, greys, {0x12, 0x30, 0, 0});
-  const IKImage out = CVorlaScanDoc::PastePicture(IKCreateImage(16, 1, 4, 255, 255, 255), pic, 8, 0);
+  const IKImage out =
+      CVorlaScanDoc::PastePicture(IKCreateImage(16, 1, 4, 255, 255, 255), pic, 8, 0);
   ASSERT_FALSE(out.IsNull());
   // Start byte ((8 - 1) × 4 + 7) ÷ 8 = 4.
   const uint8_t* r = out.StoredRow(0);
@@ -214,7 +216,8 @@ TEST(Paste, TwentyFourBitOddWidth) {
   // Width 3: 9 bytes per row, stride 12.
   std::vector<uint8_t> px = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};
   const IKImage pic = MakeDib(3, 1, 24, {}, px);
-  const IKImage out = CVorlaScanDoc::PastePicture(IKCreateImage(8, 1, 24, 255, 255, 255), pic, 4, 0);
+  const IKImage out =
+      CVorlaScanDoc::PastePicture(IKCreateImage(8, 1, 24, 255, 255, 255), pic, 4, 0);
   ASSERT_FALSE(out.IsNull());
   const uint8_t* r = out.StoredRow(0);
   // Start column 3 × (4 - 1) = 9.
@@ -251,7 +254,8 @@ TEST_F(RotateTest, FailureLeavesStateAsBefore) {
   EXPECT_EQ(doc.RotatePicture(500), 0);
   EXPECT_TRUE(doc.GetSourceImage().SharesBytesWith(source));
   EXPECT_TRUE(doc.GetCanvasImage().SharesBytesWith(canvas));
-  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(binary));
+  EXPECT_TRUE(testing::SameBytes(doc.GetBinaryImage(), binary));
+  EXPECT_EQ(doc.GetBinaryImage().XDpi(), binary.XDpi());
   EXPECT_FALSE(doc.IsRotated());
   EXPECT_EQ(doc.IsImageModified(), modified);
   EXPECT_EQ(doc.GetOrigin(), origin);

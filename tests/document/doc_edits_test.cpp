@@ -155,6 +155,15 @@ TEST_F(DocEditsTest, SixEditsKeepFiveSnapshots) {
   EXPECT_EQ(CountLoops(doc.GetPath()), 3u);
 }
 
+TEST_F(DocEditsTest, FailedEditOnAFullHistoryKeepsAllFiveSteps) {
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(doc.AddPolygonLoop({{1000 + 10 * i, 0}, {1005, 10}}), 1);
+  ASSERT_EQ(doc.GetUndo().GetSize(), 5u);
+  const BezierPath oldest = *doc.GetUndo().GetRecord(0).path;
+  EXPECT_EQ(doc.AddPolygonLoop({{5, 5}}), 0);
+  ASSERT_EQ(doc.GetUndo().GetSize(), 5u);
+  EXPECT_EQ(*doc.GetUndo().GetRecord(0).path, oldest);
+}
+
 TEST_F(DocEditsTest, VertexEditsRefreshTheViews) {
   doc.GetEditor().SetCurVertex(1);
   view.calls.clear();

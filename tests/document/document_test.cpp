@@ -144,6 +144,23 @@ TEST_F(DocTest, ChooseFitZoomTakesLargestStrictFit) {
   EXPECT_EQ(empty.ChooseFitZoom({0, 0, 10, 10}), 800) << "no picture has no size";
 }
 
+TEST_F(DocTest, ImageInfoWithoutPictureKeepsSizesAndFallsBackTo400) {
+  ASSERT_EQ(doc.OpenPicture(MakeColourPicture(1000, 800, 300, 0, 0, 1, 1), "i"), 1);
+  ASSERT_EQ(doc.GetResolution(), 300);
+  doc.SnapshotImages();
+  doc.FreeImages();
+  doc.UpdateImageInfo();
+  EXPECT_EQ(doc.GetResolution(), 400);
+  EXPECT_EQ(doc.GetImageWidth(), 1108) << "the size fields keep their values";
+  // The snapshot slots give the pictures back.
+  doc.RestoreSnapshotImages();
+  ASSERT_TRUE(doc.HasBinaryImage());
+  doc.UpdateImageInfo();
+  EXPECT_EQ(doc.GetResolution(), 300);
+  doc.RestoreSnapshotImages();  // the slots were emptied by the first restore
+  EXPECT_FALSE(doc.HasBinaryImage());
+}
+
 TEST_F(DocTest, SourceNeedsThresholdOnlyForNonBilevel) {
   EXPECT_EQ(doc.SourceNeedsThreshold(), 0);
   ASSERT_EQ(doc.OpenPicture(MakeColourPicture(10, 10, 0, 0, 0, 1, 1), "c"), 1);
@@ -190,7 +207,7 @@ TEST_F(DocTest, RecordWithPointsIsPlacedAtTheOrigin) {
   EXPECT_FALSE(doc.CanUndo());
   EXPECT_EQ(doc.GetTitle(), "sym");
   const Point o = doc.GetOrigin();
-  // Source 502 × 302 units at 400 dpi = 791 × 476 pixels; canvas 878 × 523 with margin.
+  // Source 501 × 301 units at 400 dpi = 789 × 474 pixels; the canvas adds the margin.
   EXPECT_EQ(doc.GetImageWidth(), std::max(400, (UnitsToPixels(501, 400, 100) + 8) * 11 / 10));
   EXPECT_EQ(o.x, PixelsToUnits(int32_t(doc.GetImageWidth() * 0.1 * 0.5), 400, 100));
   ASSERT_EQ(doc.GetPath().size(), 4u);
@@ -210,6 +227,41 @@ TEST_F(DocTest, RecordThatClaimsMissingPointsIsRefused) {
   EXPECT_EQ(doc.GetSymbol().count, 0);
   EXPECT_TRUE(doc.GetSymbol().points.empty());
   EXPECT_FALSE(doc.HasBinaryImage());
+}
+
+TEST_F(DocTest, RecordVariants) {
+  struct Case {
+    const char* name;
+    int32_t width, height;
+    bool withPoints;
+    const char* title;
+    int result;
+    int32_t sourceW;  // pixels of the synthesized source, 0 when refused
+    size_t pathSize;
+  };
+  const Case cases[] = {
+      {"points without a title make a blank page", 500, 300, true, nullptr, 1, 789, 0},
+      {"a title without points makes a blank page", 500, 300, false, "t", 1, 789, 0},
+      {"small sizes are raised to an inch", 10, 0, true, "t", 1, 402, 4},
+      {"a negative width is no size at all", -5, 300, true, "t", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SymbolRecord r = SquareRecord();
+    r.header.width = c.width;
+    r.header.height = c.height;
+    if (!c.withPoints) {
+      r.count = 0;
+      r.points.clear();
+      r.kinds.clear();
+    }
+    EXPECT_EQ(doc.LoadSymbolRecord(r, c.title), c.result) << c.name;
+    IKImageInfo src;
+    EXPECT_EQ(IKGetImageType(doc.GetSourceImage(), &src) == 1 ? src.width : 0, c.sourceW) << c.name;
+    EXPECT_EQ(doc.GetPath().size(), c.pathSize) << c.name;
+    // The record never claims points it does not hold.
+    EXPECT_EQ(size_t(doc.GetSymbol().count), doc.GetSymbol().points.size()) << c.name;
+    EXPECT_FALSE(doc.CanUndo()) << c.name;
+  }
 }
 
 TEST(DocNoView, RecordWithPointsIsRefusedWithoutAView) {

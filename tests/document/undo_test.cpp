@@ -51,15 +51,29 @@ TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
   s.canvas = MakeColourPicture(16, 16, 0, 0, 0, 1, 1);
   s.binary = IKConvertColor(s.canvas, 1, 128);
+  // An independent copy to compare with: a second handle would keep the picture shared.
+  const IKImage binary =
+      IKImage::FromDib(std::vector<uint8_t>(s.binary.Data(), s.binary.Data() + s.binary.Size()));
   CDocUndo undo;
   undo.AddUndoData(s);
   ASSERT_EQ(undo.GetSize(), 1u);
   EXPECT_TRUE(undo.GetRecord(0).sourceImage.SharesBytesWith(s.source)) << "shared, not copied";
   EXPECT_TRUE(undo.GetRecord(0).canvasImage.SharesBytesWith(s.canvas));
   EXPECT_TRUE(undo.GetRecord(0).binaryImage.SharesBytesWith(s.binary));
+  EXPECT_TRUE(undo.GetRecord(0).packedBinary.empty()) << "shared while the subject has it";
+  undo.AddUndoData(s);
+  EXPECT_TRUE(undo.GetRecord(0).packedBinary.empty()) << "still shared: nothing to pack";
+  s.threshold = 1;
+  undo.RestoreUndoData(s);
 
+  // The subject moves on to another binarized picture: at the next push the record is
+  // the old one's only holder and packs it.
+  s.binary = IKConvertColor(s.canvas, 1, 50);
   s.path = {{1, 2, PT_MOVETO}, {3, 4, PT_LINETO}, {5, 6, PT_LINETO | PT_CLOSEFIGURE}};
   undo.AddUndoData(s);
+  EXPECT_TRUE(undo.GetRecord(0).binaryImage.IsNull());
+  EXPECT_FALSE(undo.GetRecord(0).packedBinary.empty());
+  EXPECT_LT(undo.GetRecord(0).packedBinary.size(), binary.Size() / 2);
   const Tag_UnDoData& withPath = undo.GetRecord(1);
   EXPECT_TRUE(withPath.sourceImage.IsNull());
   EXPECT_TRUE(withPath.canvasImage.IsNull());
@@ -67,16 +81,21 @@ TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   ASSERT_TRUE(withPath.path);
   EXPECT_EQ(*withPath.path, s.path);
 
-  // A restore appends to the path the subject holds and hands the images over.
-  s.path.clear();
+  // A restore appends to the path the subject holds and hands the images over, null ones
+  // included.
+  s.path = {{9, 9, PT_MOVETO}};
   s.originX = 7;
   undo.RestoreUndoData(s);
-  EXPECT_EQ(s.path.size(), 3u);
+  EXPECT_EQ(s.path.size(), 4u);
   EXPECT_EQ(s.originX, 0);
   EXPECT_TRUE(s.source.IsNull());
-  undo.RemoveAllUndoData();
+  EXPECT_TRUE(s.binary.IsNull());
+  s.path.clear();
+  undo.RestoreUndoData(s);
   EXPECT_FALSE(undo.CanUndo());
-  EXPECT_EQ(s.source.ShareCount(), 0);
+  EXPECT_EQ(s.source.ShareCount(), 1) << "handed over, not copied";
+  EXPECT_TRUE(testing::SameBytes(s.binary, binary)) << "unpacked as it was";
+  EXPECT_EQ(s.binary.XDpi(), binary.XDpi());
 }
 
 TEST(DocUndo, DroppedRecordsReleaseTheirPictures) {
@@ -84,9 +103,65 @@ TEST(DocUndo, DroppedRecordsReleaseTheirPictures) {
   s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
   CDocUndo undo;
   for (int i = 0; i < 6; ++i) undo.AddUndoData(s);
-  EXPECT_EQ(s.source.ShareCount(), 1 + 5);
+  EXPECT_EQ(undo.GetSize(), 5u);
+  // The record pushed out is held until the next push, in case the change fails.
+  EXPECT_EQ(s.source.ShareCount(), 1 + 5 + 1);
+  undo.AddUndoData(s);
+  EXPECT_EQ(s.source.ShareCount(), 1 + 5 + 1);
   undo.RemoveAllUndoData();
   EXPECT_EQ(s.source.ShareCount(), 1);
+}
+
+TEST(DocUndo, RunPackingRoundTrips) {
+  auto bytes = [](std::initializer_list<std::pair<uint8_t, size_t>> runs) {
+    std::vector<uint8_t> v;
+    for (const auto& [value, count] : runs) v.insert(v.end(), count, value);
+    return v;
+  };
+  std::vector<uint8_t> ramp(300);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i * 7);
+  const std::vector<std::vector<uint8_t>> cases = {
+      {},
+      {42},
+      bytes({{1, 2}}),
+      bytes({{0xFF, 129}}),                // the longest run
+      bytes({{0xFF, 130}}),                // one more than a run holds
+      bytes({{0xFF, 1000}, {0, 1}, {0xFF, 3}}),
+      std::vector<uint8_t>(ramp.begin(), ramp.begin() + 128),  // the longest literal
+      ramp,                                // literals across several control bytes
+      bytes({{5, 1}, {6, 1}, {6, 1}, {7, 1}}),
+  };
+  for (size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<uint8_t> packed = PackRuns(cases[c].data(), cases[c].size());
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(UnpackRuns(packed, &back)) << "case " << c;
+    EXPECT_EQ(back, cases[c]) << "case " << c;
+  }
+  EXPECT_LE(PackRuns(bytes({{0xFF, 129 * 10}}).data(), 1290).size(), 20u);
+
+  std::vector<uint8_t> back;
+  EXPECT_FALSE(UnpackRuns({5, 1, 2}, &back)) << "literal cut short";
+  EXPECT_FALSE(UnpackRuns({200}, &back)) << "run without its byte";
+}
+
+TEST(DocUndo, FailedChangeOnAFullHistoryKeepsTheOldestStep) {
+  PlainSubject s;
+  CDocUndo undo;
+  for (int i = 0; i < 5; ++i) {
+    s.threshold = uint8_t(100 + i);
+    undo.AddUndoData(s);
+  }
+  s.threshold = 200;
+  undo.AddUndoData(s);       // the attempt's snapshot pushes threshold 100 out
+  undo.RestoreUndoData(s);   // the attempt failed: its snapshot goes again
+  undo.ReinstateDropped();
+  ASSERT_EQ(undo.GetSize(), 5u);
+  EXPECT_EQ(undo.GetRecord(0).threshold, 100);
+  EXPECT_EQ(undo.GetRecord(4).threshold, 104);
+  // Only once: a second call has nothing to put back.
+  undo.RestoreUndoData(s);
+  undo.ReinstateDropped();
+  EXPECT_EQ(undo.GetSize(), 4u);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -132,10 +207,12 @@ TEST_F(DocUndoTest, ThresholdStepsShareSourceAndCanvas) {
     EXPECT_TRUE(doc.GetUndo().GetRecord(i).canvasImage.SharesBytesWith(canvas));
   }
   EXPECT_EQ(source.ShareCount(), 6);
-  // Undo puts back the binarized picture of that step.
-  const IKImage before = doc.GetUndo().GetRecord(4).binaryImage;
+  // Undo puts back the binarized picture of that step, at its resolution.
+  const IKImage before = doc.GetBinaryImage();
+  ASSERT_EQ(ThresholdStep(200), 1);
   ASSERT_EQ(doc.Undo(), 1);
-  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(before));
+  EXPECT_TRUE(testing::SameBytes(doc.GetBinaryImage(), before));
+  EXPECT_EQ(doc.GetBinaryImage().XDpi(), 300);
 }
 
 TEST_F(DocUndoTest, SnapshotWithPathKeepsCurrentPicturesAndRestoresFlags) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,8 @@ struct CaseName {
 inline std::string Dump(const Pts& pts) {
   std::string s;
   for (const auto& p : pts)
-    s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.kind) +
-         ") ";
+    s +=
+        "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.kind) + ") ";
   return s;
 }
 
@@ -73,6 +75,28 @@ inline Pts Square() {  // (0,0) (100,0) (100,100) (0,100)
 inline Pts Load(CEditBezier& engine, const Pts& path) {
   engine.LoadPath(path);
   return path;
+}
+
+// A traced corpus page beside the checkout: its path in document units (NAME.txt, one
+// "x y kind" a line) and the canvas size from the header of NAME.pbm, rows padded to whole
+// 32-bit words. False when the files are not there.
+inline bool LoadGolden(const std::string& name, BezierPath& path, int32_t& width, int32_t& height) {
+  const std::string base = std::string(VORLA_SHARED_DIR) + "/golden/" + name;
+  std::ifstream pbm(base + ".pbm", std::ios::binary);
+  std::ifstream txt(base + ".txt");
+  if (!pbm || !txt) return false;
+  std::string magic;
+  pbm >> magic >> width >> height;
+  if (magic != "P4" || width <= 0 || height <= 0) return false;
+  width = (width + 31) / 32 * 32;
+  path.clear();
+  std::string line;
+  while (std::getline(txt, line)) {
+    std::istringstream in(line);
+    TAG_BezierArray p;
+    if (in >> p.x >> p.y >> p.kind) path.push_back(p);
+  }
+  return !path.empty();
 }
 
 }  // namespace vorla::test

@@ -162,6 +162,13 @@ TEST_F(MoveRegion, NestedLoopIsAHoleAndOnlySelectedLoopsCount) {
   EXPECT_FALSE(engine.MoveRegion().Contains(550, 520));
 }
 
+TEST_F(MoveRegion, ControlPointsOutsideTheAnchorsWidenTheRect) {
+  engine.LoadPath({{0, 0, 6}, {10, -40, 4}, {90, -40, 4}, {100, 0, 4}, {50, 80, 3}});
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  ASSERT_EQ(engine.MakeMoveRegion(), 1);
+  EXPECT_EQ(engine.GetMoveRect(), (Rect{0, -40, 100, 80}));
+}
+
 TEST_F(MoveRegion, RegionIsInScreenPixelsAtTheViewsZoom) {
   host.m_zoom = 50;
   engine.LoadPath(Square());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EditorTestSupport.h"
 #include "editor/RecordingSurface.h"
 
@@ -76,8 +78,8 @@ TEST_F(Render, PointMarkerShapeColourAndBrush) {
       {3, 0, 0x00, DrawOp::Rectangle, kRed, false},
       {4, 0, 0x00, DrawOp::Ellipse, kBlue, false},
       {5, 0, 0x00, DrawOp::Ellipse, kBlue, false},
-      {4, 0, 0x80, DrawOp::Ellipse, kRed, false},   // a marked curve end
-      {4, 1, 0x00, DrawOp::Ellipse, kBlue, true},   // filled
+      {4, 0, 0x80, DrawOp::Ellipse, kRed, false},  // a marked curve end
+      {4, 1, 0x00, DrawOp::Ellipse, kBlue, true},  // filled
       {2, 1, 0x00, DrawOp::Rectangle, kRed, true},
       {2, 0, 0x01, DrawOp::Rectangle, kGreen, true},  // selected: green, always filled
       {4, 0, 0x81, DrawOp::Ellipse, kGreen, true},
@@ -86,16 +88,22 @@ TEST_F(Render, PointMarkerShapeColourAndBrush) {
     surface.Clear();
     DrawPointMarker(surface, 10, 20, c.type, c.filled, c.flags);
     const Brush brush = c.ownBrush ? Brush{false, c.color} : Brush{false, {9, 9, 9}};
-    EXPECT_TRUE(SameCalls(surface.Calls(),
-                          {Mark(c.shape, {10, 20}, {PenStyle::Solid, 1, c.color}, brush)}))
+    EXPECT_TRUE(
+        SameCalls(surface.Calls(), {Mark(c.shape, {10, 20}, {PenStyle::Solid, 1, c.color}, brush)}))
         << "type " << c.type << " filled " << c.filled << " flags " << c.flags;
     ExpectRestored();
   }
 }
 
 TEST_F(Render, PathWithMarkersThenOutlineAndCurveEndsMarked) {
-  engine.LoadPath({{0, 0, 6}, {10, 0, 2}, {20, 0, 4}, {20, 10, 4}, {10, 10, 5},
-                   {40, 40, 6}, {50, 40, 2}, {40, 50, 3}});
+  engine.LoadPath({{0, 0, 6},
+                   {10, 0, 2},
+                   {20, 0, 4},
+                   {20, 10, 4},
+                   {10, 10, 5},
+                   {40, 40, 6},
+                   {50, 40, 2},
+                   {40, 50, 3}});
   const Brush keep{false, {9, 9, 9}};
   engine.DrawPath(surface, 254, 100);
   EXPECT_TRUE(surface.IsTransparent());
@@ -104,12 +112,12 @@ TEST_F(Render, PathWithMarkersThenOutlineAndCurveEndsMarked) {
       {Mark(DrawOp::Rectangle, {0, 0}, kRed1, keep), Move({0, 0}, kBlack1, keep),
        Mark(DrawOp::Rectangle, {10, 0}, kRed1, keep), Line({10, 0}, kBlack1, keep),
        Mark(DrawOp::Ellipse, {20, 0}, kBlue1, keep), Mark(DrawOp::Ellipse, {20, 10}, kBlue1, keep),
-       Mark(DrawOp::Rectangle, {10, 10}, kRed1, keep),
-       Curve({20, 0}, {20, 10}, {10, 10}, kBlack1), Line({0, 0}, kBlack1, keep),
-       Mark(DrawOp::Rectangle, {40, 40}, kRed1, keep), Move({40, 40}, kBlack1, keep),
-       Mark(DrawOp::Rectangle, {50, 40}, kRed1, keep), Line({50, 40}, kBlack1, keep),
-       Mark(DrawOp::Rectangle, {40, 50}, kRed1, keep), Line({40, 50}, kBlack1, keep),
-       Mark(DrawOp::Rectangle, {40, 50}, kRed1, keep), Line({40, 40}, kBlack1, keep)}));
+       Mark(DrawOp::Rectangle, {10, 10}, kRed1, keep), Curve({20, 0}, {20, 10}, {10, 10}, kBlack1),
+       Line({0, 0}, kBlack1, keep), Mark(DrawOp::Rectangle, {40, 40}, kRed1, keep),
+       Move({40, 40}, kBlack1, keep), Mark(DrawOp::Rectangle, {50, 40}, kRed1, keep),
+       Line({50, 40}, kBlack1, keep), Mark(DrawOp::Rectangle, {40, 50}, kRed1, keep),
+       Line({40, 50}, kBlack1, keep), Mark(DrawOp::Rectangle, {40, 50}, kRed1, keep),
+       Line({40, 40}, kBlack1, keep)}));
   ExpectRestored();
   EXPECT_EQ(engine.Base()[4].kind, 5 | PT_ANCHORMARK);
   EXPECT_EQ(engine.Edit()[4].kind, 5);
@@ -153,11 +161,11 @@ TEST_F(Render, CurrentLastPointHighlightsTheClosingLine) {
   engine.SetCurVertex(3);  // handles 2, 3, 0
   engine.DrawCurVertex(surface, 254, 100);
   const Brush keep{false, {9, 9, 9}};
-  EXPECT_TRUE(SameCalls(surface.Calls(),
-                        {Move({100, 100}, kBlack1, keep), Line({0, 100}, kBlack1, keep),
-                         Line({0, 0}, kBlack1, keep), Move({0, 100}, kRed2, keep),
-                         Line({0, 0}, kRed2, keep),
-                         Mark(DrawOp::Rectangle, {0, 100}, kRed1, Brush{false, kRed})}));
+  EXPECT_TRUE(SameCalls(
+      surface.Calls(),
+      {Move({100, 100}, kBlack1, keep), Line({0, 100}, kBlack1, keep), Line({0, 0}, kBlack1, keep),
+       Move({0, 100}, kRed2, keep), Line({0, 0}, kRed2, keep),
+       Mark(DrawOp::Rectangle, {0, 100}, kRed1, Brush{false, kRed})}));
   ExpectRestored();
 }
 
@@ -166,10 +174,10 @@ TEST_F(Render, CurrentStartHighlightsItsFirstSegment) {
   engine.SetCurVertex(0);  // handles 3, 0, 1
   engine.DrawCurVertex(surface, 254, 100);
   const Brush keep{false, {9, 9, 9}};
-  EXPECT_TRUE(SameCalls(surface.Calls(),
-                        {Move({0, 100}, kBlack1, keep), Line({0, 0}, kBlack1, keep),
-                         Line({100, 0}, kRed2, keep),
-                         Mark(DrawOp::Rectangle, {0, 0}, kRed1, Brush{false, kRed})}));
+  EXPECT_TRUE(SameCalls(
+      surface.Calls(),
+      {Move({0, 100}, kBlack1, keep), Line({0, 0}, kBlack1, keep), Line({100, 0}, kRed2, keep),
+       Mark(DrawOp::Rectangle, {0, 0}, kRed1, Brush{false, kRed})}));
 }
 
 TEST_F(Render, CurrentControlPointDrawsItsCurveRed) {
@@ -190,8 +198,7 @@ TEST_F(Render, CurrentControlPointDrawsItsCurveRed) {
   engine.DrawCurVertex(surface, 254, 100);
   ASSERT_EQ(surface.Calls().size(), 4u);
   EXPECT_EQ(surface.Calls()[1].pen, kBlack1);
-  EXPECT_EQ(Describe(surface.Calls()[2]),
-            Describe(Line({30, 30}, kRed2, Brush{false, {9, 9, 9}})));
+  EXPECT_EQ(Describe(surface.Calls()[2]), Describe(Line({30, 30}, kRed2, Brush{false, {9, 9, 9}})));
   EXPECT_EQ(Describe(surface.Calls()[3]),
             Describe(Mark(DrawOp::Ellipse, {30, 0}, kRed1, Brush{false, kRed})));
 }
@@ -213,10 +220,9 @@ TEST_F(Render, DottedPreviewFollowsTheLivePositions) {
   engine.SetCurVertex(3);
   engine.MoveCurVertex(10, 90);
   engine.DrawCurVertexDotted(surface, 254, 100, 1);
-  EXPECT_TRUE(SameCalls(surface.Calls(),
-                        {Move({100, 100}, dot, keep), Line({10, 90}, dot, keep),
-                         Line({0, 0}, dot, keep), Move({10, 90}, dot, keep),
-                         Line({0, 0}, dot, keep)}));
+  EXPECT_TRUE(SameCalls(surface.Calls(), {Move({100, 100}, dot, keep), Line({10, 90}, dot, keep),
+                                          Line({0, 0}, dot, keep), Move({10, 90}, dot, keep),
+                                          Line({0, 0}, dot, keep)}));
 }
 
 TEST_F(Render, SelectedLoopsAtAnOffsetInOneColour) {
@@ -228,11 +234,52 @@ TEST_F(Render, SelectedLoopsAtAnOffsetInOneColour) {
   engine.DrawSelectedLoops(surface, 5, 7, kWhite);
   const Pen white{PenStyle::Solid, 1, kWhite};
   const Brush keep{false, {9, 9, 9}};
-  EXPECT_TRUE(SameCalls(surface.Calls(),
-                        {Move({5, 7}, white, keep), Line({5, 7}, white, keep),
-                         Curve({15, -3}, {25, -3}, {35, 7}, white), Move({35, 7}, white, keep),
-                         Line({5, 7}, white, keep)}));
+  EXPECT_TRUE(SameCalls(surface.Calls(), {Move({5, 7}, white, keep), Line({5, 7}, white, keep),
+                                          Curve({15, -3}, {25, -3}, {35, 7}, white),
+                                          Move({35, 7}, white, keep), Line({5, 7}, white, keep)}));
   ExpectRestored();
+}
+
+// The strokes a recording draws: (from, to) for lines of nonzero length and
+// (from, c1, c2, end) for curves, in a canonical order.
+std::vector<std::vector<int32_t>> Strokes(const std::vector<DrawCall>& calls) {
+  std::vector<std::vector<int32_t>> strokes;
+  Point at{};
+  for (const auto& c : calls) {
+    if (c.op == DrawOp::MoveTo) {
+      at = c.pts[0];
+    } else if (c.op == DrawOp::LineTo) {
+      if (!(at == c.pts[0])) strokes.push_back({at.x, at.y, c.pts[0].x, c.pts[0].y});
+      at = c.pts[0];
+    } else if (c.op == DrawOp::Bezier) {
+      strokes.push_back(
+          {at.x, at.y, c.pts[0].x, c.pts[0].y, c.pts[1].x, c.pts[1].y, c.pts[2].x, c.pts[2].y});
+      at = c.pts[2];
+    }
+  }
+  std::sort(strokes.begin(), strokes.end());
+  return strokes;
+}
+
+TEST_F(Render, SelectedLoopsInPlaceRetraceTheOutline) {
+  engine.LoadPath({{0, 0, 6},
+                   {40, 0, 2},
+                   {50, 10, 4},
+                   {50, 30, 4},
+                   {40, 40, 4},
+                   {0, 40, 3},
+                   {10, 10, 6},
+                   {20, 10, 4},
+                   {30, 20, 4},
+                   {10, 30, 5}});
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  engine.SelectLoopsInRect({10, 10, 11, 11});
+  engine.DrawPath(surface, 254, 100);
+  const auto outline = Strokes(surface.Calls());
+  surface.Clear();
+  engine.DrawSelectedLoops(surface, 0, 0, kBlack);
+  EXPECT_EQ(Strokes(surface.Calls()), outline);
+  EXPECT_EQ(outline.size(), 6u);
 }
 
 }  // namespace

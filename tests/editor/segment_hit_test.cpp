@@ -91,7 +91,7 @@ TEST_F(SegmentHitTest, EarlierSegmentInThePathWins) {
   const Pts sq = Square20();
   crossFirst.insert(crossFirst.end(), sq.begin(), sq.end());
   engine.LoadPath(crossFirst);
-  EXPECT_EQ(Hit(70, 21), std::make_pair(0, 1));  // the vertical line, now first
+  EXPECT_EQ(Hit(70, 21), std::make_pair(0, 1));   // the vertical line, now first
   EXPECT_EQ(Hit(100, 21), std::make_pair(3, 4));  // only the square's top edge
 }
 

@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         HandleCase{"StartOfSecondLoop", SquareThenCurves(), 4, {10, 4, 5, 6, 7}, 1},
         // A start followed at once by the last point: a straight first segment, not a curve
         // whose handles would run past the loop.
-        HandleCase{"TwoPointLoop", Pts{{0, 0, 6}, {10, 0, 3}, {50, 50, 6}, {60, 50, 3}}, 0,
-                   {1, 0, 1}, 1}),
+        HandleCase{
+            "TwoPointLoop", Pts{{0, 0, 6}, {10, 0, 3}, {50, 50, 6}, {60, 50, 3}}, 0, {1, 0, 1}, 1}),
     CaseName());
 
 TEST(CurrentVertex, DeselectionFlagAndClearing) {
@@ -234,6 +234,31 @@ TEST(Selection, SelectingCarriesLivePositionsIntoTheCommittedCopy) {
   EXPECT_EQ(engine.Base()[1], (TAG_BezierArray{110, -5, 2 | PT_SELECTED}));
 }
 
+TEST(Selection, UncommittedLoopCannotBeSelected) {
+  // The committed copy has no room for the new loop's marks yet: the whole selection is
+  // refused rather than done in part.
+  CEditBezier engine;
+  engine.LoadPath(Square());
+  engine.AddPolygonLoop({{200, 200}, {300, 200}, {250, 300}});
+#ifdef NDEBUG
+  EXPECT_EQ(engine.SelectLoopsInRect({0, 0, 400, 400}), EDIT_INDEX_FAULT);
+  EXPECT_EQ(engine.HasSelectedLoop(), 0);
+#else
+  EXPECT_DEATH(engine.SelectLoopsInRect({0, 0, 400, 400}), "");
+#endif
+  EXPECT_EQ(engine.SelectLoopsInRect({0, 0, 1, 1}), 1);  // committed loops still can
+}
+
+TEST(HitTestPathPoint, ToleranceOfEveryZoomLevel) {
+  const std::pair<int32_t, int32_t> levels[] = {
+      {800, 1}, {400, 1}, {200, 2}, {150, 2}, {100, 2}, {90, 3},  {80, 3},
+      {70, 4},  {60, 5},  {50, 6},  {40, 8},  {30, 12}, {20, 16}, {10, 24}};
+  for (const auto& [zoom, n] : levels) {
+    EXPECT_EQ(HitTestPathPoint({{100 + n, 100 - n, 6}}, 100, 100, zoom), 0) << zoom;
+    EXPECT_EQ(HitTestPathPoint({{100 - n - 1, 100, 6}}, 100, 100, zoom), -1) << zoom;
+  }
+}
+
 struct PointHitCase {
   const char* name;
   Pts path;
@@ -255,8 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         PointHitCase{"ThreeAwayHorizontally", {{13, 10, 6}}, 10, 10, 100, -1},
         PointHitCase{"ThreeAwayVertically", {{10, 7, 6}}, 10, 10, 100, -1},
         PointHitCase{"TieGoesToTheLater", {{11, 10, 6}, {9, 10, 2}}, 10, 10, 100, 1},
-        PointHitCase{"NearerLaterInsideNarrowedWindow", {{12, 12, 6}, {11, 10, 2}}, 10, 10, 100,
-                     1},
+        PointHitCase{"NearerLaterInsideNarrowedWindow", {{12, 12, 6}, {11, 10, 2}}, 10, 10, 100, 1},
         PointHitCase{"LaterOutsideNarrowedWindow", {{30, 30, 6}, {34, 10, 2}}, 10, 10, 10, 0},
         PointHitCase{"UnknownZoomIsWidest", {{34, 10, 6}}, 10, 10, 37, 0},
         PointHitCase{"Zoom800IsOneUnit", {{12, 10, 6}}, 10, 10, 800, -1},

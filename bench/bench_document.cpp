@@ -1,0 +1,190 @@
+// The document's memory and time on an A4 colour scan at 400 dpi: what it holds after
+// opening, after five threshold changes (each with its undo snapshot), after a rotation, and
+// the peak on the way; and the time of each step.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "document/DocView.h"
+#include "document/VorlaScanDoc.h"
+#include "imaging/ImagingKit.h"
+
+// Live and peak heap bytes of this program, counted at operator new and delete. Every image
+// lives in a std::vector, so this sees all of them.
+namespace {
+
+std::atomic<size_t> g_live{0};
+std::atomic<size_t> g_peak{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* CountedAlloc(size_t n) {
+  void* raw = std::malloc(n + kHeader);
+  if (!raw) throw std::bad_alloc();
+  *static_cast<size_t*>(raw) = n;
+  const size_t live = g_live.fetch_add(n) + n;
+  size_t peak = g_peak.load();
+  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+  }
+  return static_cast<char*>(raw) + kHeader;
+}
+
+void CountedFree(void* p) noexcept {
+  if (!p) return;
+  void* raw = static_cast<char*>(p) - kHeader;
+  g_live.fetch_sub(*static_cast<size_t*>(raw));
+  std::free(raw);
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return CountedAlloc(n); }
+void* operator new[](size_t n) { return CountedAlloc(n); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
+
+namespace vorla {
+namespace {
+
+class BenchView : public IDocView {
+ public:
+  void ResetView() override {}
+  void SetMode(int32_t) override {}
+  void SetZoomDirect(int32_t z) override { m_zoom = z; }
+  int32_t GetZoom() const override { return m_zoom; }
+  void RebuildDisplayImage(int32_t) override {}
+  Rect GetScreenRect() const override { return {0, 0, 1280, 1024}; }
+  void ShowZoomInZoomBox(int32_t) override {}
+  void RefreshAllViews() override {}
+  void SetBackground(int32_t) override {}
+
+ private:
+  int32_t m_zoom = 100;
+};
+
+// A4 at 400 dpi, 24 bits: a light paper tone with dark blocks in lines, like printed text.
+IKImage MakeA4Scan() {
+  constexpr int32_t kW = 3307, kH = 4677;
+  IKImage img = IKCreateImage(kW, kH, 24, 235, 232, 225);
+  IKSetDpi(img, 400, 400);
+  const DibLayout& l = img.Layout();
+  uint8_t* px = img.MutableData() + l.pixelOffset;
+  for (int32_t y = 300; y < kH - 300; ++y) {
+    if ((y / 60) % 2 == 0 || y % 60 > 45) continue;
+    uint8_t* row = px + size_t(y) * l.stride;
+    for (int32_t x = 300; x < kW - 300; ++x) {
+      if ((x / 25) % 3 == 2) continue;
+      row[3 * x] = 40;
+      row[3 * x + 1] = 50;
+      row[3 * x + 2] = 60;
+    }
+  }
+  return img;
+}
+
+double MiB(size_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+// The memory report: the whole sequence once per iteration, counters in MiB.
+void BM_DocumentMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const size_t base = g_live.load();
+    g_peak.store(base);
+    state.ResumeTiming();
+    {
+      BenchView view;
+      CVorlaScanDoc doc;
+      doc.SetView(&view);
+      {
+        const IKImage scan = MakeA4Scan();  // the loaded file, handed over like a load
+        doc.OpenPicture(scan, "a4");
+      }
+      const size_t opened = g_live.load() - base;
+      for (int i = 0; i < 5; ++i) {
+        doc.PushUndo();
+        doc.SetThreshold(static_cast<uint8_t>(100 + 10 * i));
+      }
+      const size_t thresholds = g_live.load() - base;
+      const size_t beforeRotation = g_live.load();
+      g_peak.store(beforeRotation);
+      doc.RotatePicture(250);
+      const size_t rotated = g_live.load() - base;
+      const size_t rotationPeak = g_peak.load() - beforeRotation;
+      state.counters["open_MiB"] = MiB(opened);
+      state.counters["thresholds_MiB"] = MiB(thresholds);
+      state.counters["thresholds_added_pct"] =
+          100.0 * (double(thresholds) - double(opened)) / double(opened);
+      state.counters["rotation_MiB"] = MiB(rotated);
+      state.counters["rotation_transient_MiB"] = MiB(rotationPeak);
+      IKImageInfo src, canvas;
+      IKGetImageType(doc.GetSourceImage(), &src);
+      IKGetImageType(doc.GetCanvasImage(), &canvas);
+      state.counters["new_source_canvas_MiB"] =
+          MiB(doc.GetSourceImage().Size() + doc.GetCanvasImage().Size());
+      state.counters["peak_MiB"] = MiB(g_peak.load() > base ? g_peak.load() - base : 0);
+      benchmark::DoNotOptimize(doc.GetBinaryImage().Data());
+    }
+  }
+}
+BENCHMARK(BM_DocumentMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Time of the steps on their own.
+class A4Fixture : public benchmark::Fixture {
+ public:
+  void SetUp(const benchmark::State&) override {
+    doc.SetView(&view);
+    scan = MakeA4Scan();
+  }
+  void TearDown(const benchmark::State&) override {
+    doc.ClearAll();
+    scan.Reset();
+  }
+  BenchView view;
+  CVorlaScanDoc doc;
+  IKImage scan;
+};
+
+BENCHMARK_DEFINE_F(A4Fixture, OpenPicture)(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(doc.OpenPicture(scan, "a4"));
+}
+BENCHMARK_REGISTER_F(A4Fixture, OpenPicture)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(A4Fixture, ThresholdStep)(benchmark::State& state) {
+  doc.OpenPicture(scan, "a4");
+  uint8_t t = 100;
+  for (auto _ : state) {
+    doc.PushUndo();
+    benchmark::DoNotOptimize(doc.SetThreshold(t));
+    t = static_cast<uint8_t>(t == 150 ? 100 : t + 10);
+  }
+}
+BENCHMARK_REGISTER_F(A4Fixture, ThresholdStep)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(A4Fixture, RotateAndUndo)(benchmark::State& state) {
+  doc.OpenPicture(scan, "a4");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(doc.RotatePicture(250));
+    doc.Undo();
+  }
+}
+BENCHMARK_REGISTER_F(A4Fixture, RotateAndUndo)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(A4Fixture, ExtractOutlines)(benchmark::State& state) {
+  doc.OpenPicture(scan, "a4");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(doc.ExtractOutlines());
+    state.PauseTiming();
+    doc.Undo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_REGISTER_F(A4Fixture, ExtractOutlines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vorla
+
+BENCHMARK_MAIN();

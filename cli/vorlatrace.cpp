@@ -1,0 +1,325 @@
+// vorlatrace: what the program does when a user opens a picture and extracts its outlines,
+// without a window. Each input is opened, binarized, optionally straightened, traced, and
+// written in the formats the -o files ask for.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/SymbolRecord.h"
+#include "document/DocView.h"
+#include "document/SymbolFileIO.h"
+#include "document/VorlaScanDoc.h"
+#include "imaging/AtomicFile.h"
+#include "imaging/ImagingKit.h"
+
+namespace vorla {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "Usage: vorlatrace [options] INPUT...\n"
+    "Traces the outlines of each picture as the program does when a picture is opened and\n"
+    "its outlines extracted, and writes the symbol data.\n"
+    "\n"
+    "Options:\n"
+    "  -t N          threshold, 10 to 246 (default 128); lighter pixels are paper\n"
+    "  --rotate N    straighten by N hundredths of a degree first, as the tilt line does\n"
+    "  -o FILE       write the result; the format follows the extension:\n"
+    "                  .vsym  symbol file\n"
+    "                  .svg   SVG drawing\n"
+    "                  .txt   text: '# width height count', then 'x y kind' per point\n"
+    "                  .bmp   the binarized picture\n"
+    "                  -      text on standard output\n"
+    "                several -o are allowed; with several inputs every FILE must contain\n"
+    "                {} (replaced by the input's name without folder and extension) or be -\n"
+    "  -h, --help    show this help\n"
+    "\n"
+    "One line per picture goes to standard error. Exit status: 0 when every input was\n"
+    "traced, 1 when any failed (the others are still processed), 2 for bad usage.\n";
+
+enum class Format { kSymbol, kSvg, kText, kBitmap };
+
+struct Output {
+  std::string pattern;
+  Format format;
+};
+
+struct Options {
+  int threshold = 128;
+  int32_t rotate = 0;
+  std::vector<Output> outputs;
+  std::vector<std::string> inputs;
+  bool help = false;
+};
+
+// The document's view when there is no window: a fixed screen, and a zoom it remembers.
+class HeadlessView : public IDocView {
+ public:
+  void ResetView() override {}
+  void SetMode(int32_t) override {}
+  void SetZoomDirect(int32_t zoom) override { m_zoom = zoom; }
+  int32_t GetZoom() const override { return m_zoom; }
+  void RebuildDisplayImage(int32_t) override {}
+  Rect GetScreenRect() const override { return {0, 0, 1280, 1024}; }
+  void ShowZoomInZoomBox(int32_t) override {}
+  void RefreshAllViews() override {}
+  void SetBackground(int32_t) override {}
+
+ private:
+  int32_t m_zoom = 100;
+};
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = s[s.size() - n + i];
+    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != suffix[i]) return false;
+  }
+  return true;
+}
+
+bool FormatOf(const std::string& file, Format* format) {
+  if (file == "-" || EndsWith(file, ".txt"))
+    *format = Format::kText;
+  else if (EndsWith(file, ".vsym"))
+    *format = Format::kSymbol;
+  else if (EndsWith(file, ".svg"))
+    *format = Format::kSvg;
+  else if (EndsWith(file, ".bmp"))
+    *format = Format::kBitmap;
+  else
+    return false;
+  return true;
+}
+
+// A whole decimal integer in [lo, hi], nothing else around it.
+bool ParseInt(const char* text, long lo, long hi, long* value) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
+
+// Fills options from the command line; false with a reason for bad usage.
+bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      options->inputs.push_back(arg);
+      continue;
+    }
+    // An option's value is the next argument, or follows '=' for the long option.
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        *why = std::string(name) + " needs a value";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    long v = 0;
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      options->help = true;
+    } else if (arg == "-t") {
+      const char* text = value("-t");
+      if (!text) return false;
+      if (!ParseInt(text, 10, 246, &v)) {
+        *why =
+            "the threshold must be a whole number from 10 to 246, not '" + std::string(text) + "'";
+        return false;
+      }
+      options->threshold = int(v);
+    } else if (arg == "--rotate" || arg.rfind("--rotate=", 0) == 0) {
+      const char* text = arg == "--rotate" ? value("--rotate") : argv[i] + 9;
+      if (!text) return false;
+      // Anything beyond a full turn either way is a mistake rather than an angle.
+      if (!ParseInt(text, -36000, 36000, &v)) {
+        *why = "--rotate takes hundredths of a degree from -36000 to 36000, not '" +
+               std::string(text) + "'";
+        return false;
+      }
+      options->rotate = int32_t(v);
+    } else if (arg == "-o") {
+      const char* text = value("-o");
+      if (!text) return false;
+      Output out{text, Format::kText};
+      if (!FormatOf(out.pattern, &out.format)) {
+        *why = "cannot tell the format of '" + out.pattern + "': use .vsym, .svg, .txt, .bmp or -";
+        return false;
+      }
+      options->outputs.push_back(out);
+    } else {
+      *why = "unknown option '" + arg + "'";
+      return false;
+    }
+  }
+  if (options->help) return true;
+  if (options->inputs.empty()) {
+    *why = "no input picture";
+    return false;
+  }
+  if (options->inputs.size() > 1) {
+    for (const Output& out : options->outputs) {
+      if (out.pattern != "-" && out.pattern.find("{}") == std::string::npos) {
+        *why =
+            "with several inputs, -o " + out.pattern + " would be overwritten: put {} in its name";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The input's file name without its folder and last extension.
+std::string StemOf(const std::string& input) {
+  const size_t slash = input.find_last_of('/');
+  std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+std::string OutputName(const std::string& pattern, const std::string& stem) {
+  std::string name = pattern;
+  for (size_t at = name.find("{}"); at != std::string::npos; at = name.find("{}", at + stem.size()))
+    name.replace(at, 2, stem);
+  return name;
+}
+
+// The text form: a header line, then one line per point of the outgoing record.
+std::string TextOf(const SymbolRecord& outgoing) {
+  std::string text = "# " + std::to_string(outgoing.header.width) + " " +
+                     std::to_string(outgoing.header.height) + " " + std::to_string(outgoing.count) +
+                     "\n";
+  const size_t n = std::min({size_t(outgoing.count < 0 ? 0 : outgoing.count),
+                             outgoing.points.size(), outgoing.kinds.size()});
+  text.reserve(text.size() + n * 16);
+  for (size_t i = 0; i < n; ++i) {
+    text += std::to_string(outgoing.points[i].x);
+    text += ' ';
+    text += std::to_string(outgoing.points[i].y);
+    text += ' ';
+    text += std::to_string(int(outgoing.kinds[i]));
+    text += '\n';
+  }
+  return text;
+}
+
+// Writes one result; false with a reason.
+bool WriteOutput(const Output& out, const std::string& name, const CVorlaScanDoc& doc,
+                 const SymbolRecord& outgoing, std::string* why) {
+  switch (out.format) {
+    case Format::kSymbol:
+      return SaveSymbolFile(name, doc.GetSymbol(), why) == 1;
+    case Format::kSvg:
+      return SaveSvgFile(name, doc.GetSymbol(), why) == 1;
+    case Format::kBitmap:
+      return IKBmpFileSave(name, doc.GetBinaryImage(), IKProgress{}, why) != 0;
+    case Format::kText: {
+      const std::string text = TextOf(outgoing);
+      if (name == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+            std::fflush(stdout) != 0) {
+          *why = "standard output could not be written";
+          return false;
+        }
+        return true;
+      }
+      return WriteFileAtomically(name, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                 why) == 1;
+    }
+  }
+  return false;
+}
+
+// One picture from file to outputs; false with a reason.
+bool TraceOne(const std::string& input, const Options& options, std::string* why) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string loadWhy;
+  const IKImage picture = IKFileLoad(input, IKProgress{}, &loadWhy);
+  if (!picture) {
+    *why = loadWhy.empty() ? "the picture could not be read" : loadWhy;
+    return false;
+  }
+  HeadlessView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  if (doc.OpenPicture(picture, StemOf(input)) != 1) {
+    *why = "the picture could not be placed on a working canvas";
+    return false;
+  }
+  if (options.threshold != doc.GetThreshold() &&
+      doc.SetThreshold(static_cast<uint8_t>(options.threshold)) != 1) {
+    *why = "the picture could not be binarized";
+    return false;
+  }
+  if (options.rotate != 0 && doc.RotatePicture(options.rotate) != 1) {
+    *why = "the picture could not be rotated";
+    return false;
+  }
+  if (doc.ExtractOutlines() != 1) {
+    *why = "the outlines could not be extracted";
+    return false;
+  }
+  // As the save command does: the path into the record, then the outgoing record.
+  doc.CopyPathToSymbolRecord();
+  const SymbolRecord outgoing = MakeOutgoingRecord(doc.GetSymbol());
+  const std::string stem = StemOf(input);
+  for (const Output& out : options.outputs) {
+    const std::string name = OutputName(out.pattern, stem);
+    std::string writeWhy;
+    if (!WriteOutput(out, name, doc, outgoing, &writeWhy)) {
+      *why = "cannot write " + name + (writeWhy.empty() ? "" : ": " + writeWhy);
+      return false;
+    }
+  }
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  IKImageInfo info;
+  IKGetImageType(picture, &info);
+  std::fprintf(stderr, "%s: %dx%d pixels, %u dpi, %zu loops, %zu points, %.1f ms\n", input.c_str(),
+               info.width, info.height, unsigned(doc.GetResolution()), CountLoops(doc.GetPath()),
+               doc.GetPath().size(), ms);
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  Options options;
+  std::string why;
+  if (!ParseArguments(argc, argv, &options, &why)) {
+    std::fprintf(stderr, "vorlatrace: %s\nTry 'vorlatrace --help'.\n", why.c_str());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  int status = kExitOk;
+  for (const std::string& input : options.inputs) {
+    std::string failure;
+    if (!TraceOne(input, options, &failure)) {
+      std::fprintf(stderr, "vorlatrace: %s: %s\n", input.c_str(), failure.c_str());
+      status = kExitFailed;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace vorla
+
+int main(int argc, char** argv) { return vorla::Run(argc, argv); }
