@@ -81,9 +81,28 @@ TEST_P(EditFuzz, EveryStepKeepsTheGrammarAndUndoesExactly) {
         }
         what = "move+commit";
         break;
-      case 2: doc.AddVertex(); edited(); what = "addv"; break;
-      case 3: doc.DeleteCurVertex(); edited(); what = "delv"; break;
-      case 4: doc.ToggleLineCurve(); edited(); what = "toggle"; break;
+      // The vertex commands are offered only while the current vertex is an anchor.
+      case 2:
+        if (doc.IsCurVertexAnchor()) {
+          doc.AddVertex();
+          edited();
+        }
+        what = "addv";
+        break;
+      case 3:
+        if (doc.IsCurVertexAnchor()) {
+          doc.DeleteCurVertex();
+          edited();
+        }
+        what = "delv";
+        break;
+      case 4:
+        if (doc.IsCurVertexAnchor()) {
+          doc.ToggleLineCurve();
+          edited();
+        }
+        what = "toggle";
+        break;
       case 5:
         doc.AddVertexAtPoint(pick(0, pxW), pick(0, pxH), pick(4, 40));
         edited();
@@ -117,7 +136,12 @@ TEST_P(EditFuzz, EveryStepKeepsTheGrammarAndUndoesExactly) {
         }
         what = "moveloops";
         break;
-      case 10: doc.DeleteSelectedLoops(); edited(); what = "delloops"; break;
+      case 10:
+        // As the view does after deleting loops: the current vertex may be gone with them.
+        if (doc.DeleteSelectedLoops() == 1) doc.GetEditor().SetCurVertex(-1);
+        edited();
+        what = "delloops";
+        break;
       default: {
         const size_t before = doc.GetUndo().GetSize();
         if (doc.Undo() == 1) {
