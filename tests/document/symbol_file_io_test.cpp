@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "core/SymbolFile.h"
+#include "DocFixtures.h"
 #include "document/SymbolFileIO.h"
+#include "document/VorlaScanDoc.h"
 #include "imaging/AtomicFile.h"
 
 namespace vorla {
@@ -250,6 +253,102 @@ TEST_F(SvgRenderTest, SizeIsReadInMillimetres) {
   ASSERT_NE(pix, nullptr);
   EXPECT_EQ(pixGetWidth(pix.get()), 192);
   EXPECT_EQ(pixGetHeight(pix.get()), 96);
+}
+
+
+// Ink bounding box of a picture given as an ink test over its pixels; empty when blank.
+struct InkBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+
+InkBox FindInk(int w, int h, const std::function<bool(int, int)>& ink) {
+  InkBox b{w, h, -1, -1};
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (!ink(x, y)) continue;
+      b.left = std::min(b.left, x);
+      b.top = std::min(b.top, y);
+      b.right = std::max(b.right, x);
+      b.bottom = std::max(b.bottom, y);
+    }
+  }
+  return b;
+}
+
+// A traced page, written as SVG and rendered at the page's resolution, gives back the page:
+// the fitted outlines stray from the pixel edges by about a pixel at most.
+TEST_F(SvgRenderTest, TracedPageRendersBackToItsPicture) {
+  // A ring, a square and a disc on white, at 200 dpi.
+  const int w = 400, h = 300;
+  IKImage picture = IKCreateImage(w, h, 24, 255, 255, 255);
+  IKSetDpi(picture, 200, 200);
+  const DibLayout& l = picture.Layout();
+  uint8_t* px = picture.MutableData() + l.pixelOffset;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double ring = std::hypot(x + 0.5 - 100, y + 0.5 - 150);
+      const double disc = std::hypot(x + 0.5 - 320, y + 0.5 - 200);
+      const bool ink = (ring < 70 && ring > 40) || (x >= 200 && x < 280 && y >= 60 && y < 140) ||
+                       disc < 50;
+      if (ink) std::memset(px + size_t(h - 1 - y) * l.stride + 3 * x, 0, 3);
+    }
+  }
+  testing::RecordingView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  ASSERT_EQ(doc.OpenPicture(picture, "sample"), 1);
+  ASSERT_EQ(doc.ExtractOutlines(), 1);
+  ASSERT_TRUE(doc.HasPath());
+  const int dpi = doc.GetResolution();
+  PixPtr rendered = Render(doc.GetSymbol(), "-d " + std::to_string(dpi) + " -p " +
+                                                std::to_string(dpi));
+  ASSERT_NE(rendered, nullptr);
+  PIX* grey = pixConvertTo8(rendered.get(), 0);
+  ASSERT_NE(grey, nullptr);
+  const int rw = pixGetWidth(grey), rh = pixGetHeight(grey);
+  auto renderedInk = [&](int x, int y) {
+    l_uint32 v = 255;
+    pixGetPixel(grey, x, y, &v);
+    return v < 128;
+  };
+  const IKImage& bin = doc.GetBinaryImage();
+  const int bw = doc.GetImageWidth(), bh = doc.GetImageHeight();
+  auto pictureInk = [&](int x, int y) { return testing::BitAt(bin, x, y) == 0; };
+
+  const InkBox a = FindInk(bw, bh, pictureInk);
+  const InkBox b = FindInk(rw, rh, renderedInk);
+  ASSERT_GT(a.Width(), 0);
+  EXPECT_NEAR(b.Width(), a.Width(), 3);
+  EXPECT_NEAR(b.Height(), a.Height(), 3);
+  // Aligned on the ink's top-left corner, pixels differ only along the picture's edges:
+  // within two pixels of a pixel of the other colour.
+  auto nearEdge = [&](int x, int y) {
+    const bool centre = pictureInk(x, y);
+    for (int dy = -2; dy <= 2; ++dy) {
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < bw && ny < bh && pictureInk(nx, ny) != centre) return true;
+      }
+    }
+    return false;
+  };
+  int ink = 0, differ = 0, farFromEdge = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) {
+      const bool p = pictureInk(a.left + x, a.top + y);
+      const int rx = b.left + x, ry = b.top + y;
+      const bool r = rx < rw && ry < rh && renderedInk(rx, ry);
+      ink += p ? 1 : 0;
+      if (p == r) continue;
+      ++differ;
+      if (!nearEdge(a.left + x, a.top + y)) ++farFromEdge;
+    }
+  }
+  EXPECT_EQ(farFromEdge, 0);
+  pixDestroy(&grey);
+  EXPECT_LT(differ, ink / 10) << differ << " of " << ink << " ink pixels differ";
 }
 
 }  // namespace
