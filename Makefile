@@ -23,11 +23,13 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The core library and its tests again, with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test again in a debug build (assertions on) with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the core tests come first, since everything rests on them.
 test-sanitize: deps
 	@cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DVORLA_SANITIZE=ON >/dev/null
-	@cmake --build $(BUILD_SAN) -j $(JOBS) --target vorla_core_tests
+	@cmake --build $(BUILD_SAN) -j $(JOBS)
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -L core
+	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE core
 
 bench: build
 	@bash bench/run-all $(BUILD)

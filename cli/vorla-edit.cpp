@@ -222,6 +222,8 @@ std::string Run(CVorlaScanDoc& doc, const Op& op) {
     return std::to_string(result);
   };
   if (op.name == "cur") {
+    // The index comes from outside: refuse it here rather than trip the engine's own check.
+    if (a[0] < -1 || a[0] >= static_cast<int32_t>(engine.Edit().size())) throw IndexFault();
     int deselected = 0;
     CheckEngineResult(engine.SetCurVertex(a[0], &deselected));
     return std::to_string(deselected);
