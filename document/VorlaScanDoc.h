@@ -111,6 +111,9 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   void PushUndo() { m_undo.AddUndoData(*this); }
   bool CanUndo() const { return m_undo.CanUndo(); }
   int Undo();
+  // For a change that failed after its PushUndo: undoes it and leaves the history as it was
+  // before the attempt, its oldest step included.
+  void RollBack();
 
   // Flags.
   bool IsImageModified() const { return m_imageModified != 0; }
@@ -150,8 +153,6 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   int BuildCanvasWithMargin(const IKImageInfo& src);
   int BuildBlankCanvas(const IKImageInfo& src);
   int FinishEdit(int result);
-  // A change that failed after its PushUndo: undo it and leave the history as before.
-  void RollBack();
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
   // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.

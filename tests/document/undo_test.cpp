@@ -177,7 +177,7 @@ class DocUndoTest : public ::testing::Test {
   int ThresholdStep(uint8_t t) {
     doc.PushUndo();
     const int r = doc.SetThreshold(t);
-    if (r != 1) doc.Undo();
+    if (r != 1) doc.RollBack();
     return r;
   }
   RecordingView view;
