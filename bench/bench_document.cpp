@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "document/DocView.h"
+#include "document/HeadlessView.h"
 #include "document/VorlaScanDoc.h"
 #include "imaging/ImagingKit.h"
 
@@ -50,21 +50,6 @@ void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
 namespace vorla {
 namespace {
 
-class BenchView : public IDocView {
- public:
-  void ResetView() override {}
-  void SetMode(int32_t) override {}
-  void SetZoomDirect(int32_t z) override { m_zoom = z; }
-  int32_t GetZoom() const override { return m_zoom; }
-  void RebuildDisplayImage(int32_t) override {}
-  Rect GetScreenRect() const override { return {0, 0, 1280, 1024}; }
-  void ShowZoomInZoomBox(int32_t) override {}
-  void RefreshAllViews() override {}
-  void SetBackground(int32_t) override {}
-
- private:
-  int32_t m_zoom = 100;
-};
 
 // A4 at 400 dpi, 24 bits: a light paper tone with dark blocks in lines, like printed text.
 IKImage MakeA4Scan() {
@@ -96,7 +81,7 @@ void BM_DocumentMemory(benchmark::State& state) {
     g_peak.store(base);
     state.ResumeTiming();
     {
-      BenchView view;
+      HeadlessView view;
       CVorlaScanDoc doc;
       doc.SetView(&view);
       {
@@ -143,7 +128,7 @@ class A4Fixture : public benchmark::Fixture {
     doc.ClearAll();
     scan.Reset();
   }
-  BenchView view;
+  HeadlessView view;
   CVorlaScanDoc doc;
   IKImage scan;
 };

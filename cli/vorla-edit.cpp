@@ -16,7 +16,7 @@
 
 #include "core/Geometry.h"
 #include "core/Path.h"
-#include "document/DocView.h"
+#include "document/HeadlessView.h"
 #include "document/VorlaScanDoc.h"
 #include "editor/EditBezier.h"
 #include "imaging/ImagingKit.h"
@@ -34,19 +34,6 @@ constexpr const char* kUsage =
 constexpr int32_t kMaxCanvasSide = 32767;
 constexpr size_t kMaxPathPoints = 8'000'000;
 
-// The view of a document nobody looks at: zoom 100, nothing to repaint.
-class HeadlessView final : public IDocView {
- public:
-  void ResetView() override {}
-  void SetMode(int32_t) override {}
-  void SetZoomDirect(int32_t) override {}
-  int32_t GetZoom() const override { return 100; }
-  void RebuildDisplayImage(int32_t) override {}
-  Rect GetScreenRect() const override { return {0, 0, 1024, 768}; }
-  void ShowZoomInZoomBox(int32_t) override {}
-  void RefreshAllViews() override {}
-  void SetBackground(int32_t) override {}
-};
 
 struct Options {
   int32_t width = 2000;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/SymbolRecord.h"
-#include "document/DocView.h"
+#include "document/HeadlessView.h"
 #include "document/SymbolFileIO.h"
 #include "document/VorlaScanDoc.h"
 #include "imaging/AtomicFile.h"
@@ -60,22 +60,6 @@ struct Options {
   bool help = false;
 };
 
-// The document's view when there is no window: a fixed screen, and a zoom it remembers.
-class HeadlessView : public IDocView {
- public:
-  void ResetView() override {}
-  void SetMode(int32_t) override {}
-  void SetZoomDirect(int32_t zoom) override { m_zoom = zoom; }
-  int32_t GetZoom() const override { return m_zoom; }
-  void RebuildDisplayImage(int32_t) override {}
-  Rect GetScreenRect() const override { return {0, 0, 1280, 1024}; }
-  void ShowZoomInZoomBox(int32_t) override {}
-  void RefreshAllViews() override {}
-  void SetBackground(int32_t) override {}
-
- private:
-  int32_t m_zoom = 100;
-};
 
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);

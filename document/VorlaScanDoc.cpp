@@ -247,10 +247,18 @@ Point SymbolCanvasSize(const SymbolRecord& symbol, uint16_t resolution) {
 }  // namespace
 
 int CVorlaScanDoc::MakeCanvasForSymbol(const std::string& title) {
+  return MakeSymbolCanvas(1, title);
+}
+
+int CVorlaScanDoc::MakeBlankCanvas() { return MakeSymbolCanvas(0, std::string()); }
+
+// A white picture of the symbol's size becomes the source, on a canvas with or without the
+// margin; shown under title.
+int CVorlaScanDoc::MakeSymbolCanvas(int withMargin, const std::string& title) {
   FreeImages();
   const Point size = SymbolCanvasSize(m_symbol, m_resolution);
   m_sourceImage = IKCreateImage(size.x, size.y, 1, 255, 255, 255);
-  if (!m_sourceImage || PrepareCanvas(1) != 1 || Binarize() != 1) {
+  if (!m_sourceImage || PrepareCanvas(withMargin) != 1 || Binarize() != 1) {
     FreeImages();
     return 0;
   }
@@ -260,24 +268,6 @@ int CVorlaScanDoc::MakeCanvasForSymbol(const std::string& title) {
     return 0;
   }
   ShowNewCanvas(title);
-  m_hasPicture = 0;
-  return 1;
-}
-
-int CVorlaScanDoc::MakeBlankCanvas() {
-  FreeImages();
-  const Point size = SymbolCanvasSize(m_symbol, m_resolution);
-  m_sourceImage = IKCreateImage(size.x, size.y, 1, 255, 255, 255);
-  if (!m_sourceImage || PrepareCanvas(0) != 1 || Binarize() != 1) {
-    FreeImages();
-    return 0;
-  }
-  m_rotated = 0;
-  if (!m_view) {
-    FreeImages();
-    return 0;
-  }
-  ShowNewCanvas(std::string());
   m_hasPicture = 0;
   return 1;
 }

@@ -155,6 +155,7 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   int FinishEdit(int result);
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
+  int MakeSymbolCanvas(int withMargin, const std::string& title);
   // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.
   void ShowNewCanvas(const std::string& title);
   void BeginWait() const;
