@@ -245,13 +245,18 @@ void SplitSpanByCurvature(FitWorkspace& w, int32_t a, int32_t b) {
   }
 }
 
+// w.breaks := the indices of the first n vertices classified as breaks, in order.
+void CollectBreaks(FitWorkspace& w, int32_t n) {
+  w.breaks.clear();
+  for (int32_t i = 0; i < n; ++i)
+    if (IsBreak(w.cls[i])) w.breaks.push_back(i);
+}
+
 // Curvature changes inside every span between the breaks found so far, then a
 // second inflection pass.
 void ClassifyByCurvature(FitWorkspace& w) {
   const int32_t n = static_cast<int32_t>(w.poly.size());
-  w.breaks.clear();
-  for (int32_t i = 0; i < n; ++i)
-    if (IsBreak(w.cls[i])) w.breaks.push_back(i);
+  CollectBreaks(w, n);
   for (size_t k = 0; k + 1 < w.breaks.size(); ++k) {
     const int32_t a = w.breaks[k];
     const int32_t b = w.breaks[k + 1];
@@ -312,9 +317,7 @@ void SplitInCurvaturePlane(FitWorkspace& w, double tolerance) {
   const auto& lc = w.len;
   const auto& ac = w.ang;
   const int32_t n = static_cast<int32_t>(w.poly.size());
-  w.breaks.clear();
-  for (int32_t i = 0; i < n; ++i)
-    if (IsBreak(w.cls[i])) w.breaks.push_back(i);
+  CollectBreaks(w, n);
   for (size_t k = 0; k + 1 < w.breaks.size(); ++k) {
     const int32_t a = w.breaks[k];
     const int32_t b = w.breaks[k + 1];
@@ -398,9 +401,7 @@ void Emit(BezierPath& path, double x, double y, int32_t kind) {
 void EmitLoop(FitWorkspace& w, BezierPath& path) {
   const auto& p = w.poly;
   const int32_t n = static_cast<int32_t>(p.size());
-  w.breaks.clear();
-  for (int32_t i = 0; i < n; ++i)
-    if (IsBreak(w.cls[i])) w.breaks.push_back(i);
+  CollectBreaks(w, n);
   const size_t nb = w.breaks.size();
   if (nb <= 3) return;
   // Room for the whole loop before the first point, so that running out of memory never
