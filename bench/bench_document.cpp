@@ -50,7 +50,6 @@ void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
 namespace vorla {
 namespace {
 
-
 // A4 at 400 dpi, 24 bits: a light paper tone with dark blocks in lines, like printed text.
 IKImage MakeA4Scan() {
   constexpr int32_t kW = 3307, kH = 4677;

@@ -34,7 +34,6 @@ constexpr const char* kUsage =
 constexpr int32_t kMaxCanvasSide = 32767;
 constexpr size_t kMaxPathPoints = 8'000'000;
 
-
 struct Options {
   int32_t width = 2000;
   int32_t height = 2000;

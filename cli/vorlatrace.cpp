@@ -60,7 +60,6 @@ struct Options {
   bool help = false;
 };
 
-
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
   if (s.size() < n) return false;
