@@ -2,8 +2,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "imaging/Decoders.h"
 #include "imaging/ImagingKit.h"
 
 namespace vorla {
@@ -33,6 +36,43 @@ BENCHMARK_CAPTURE(LoadCorpusPage, jpeg_8mpx_exif, "dewarp_boston_cooking_a.jpg")
 BENCHMARK_CAPTURE(LoadCorpusPage, png_bilevel, "lept_patent.png")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadCorpusPage, bmp_rle8, "pillow_hopper_rle8.bmp")
     ->Unit(benchmark::kMillisecond);
+
+// The 8-megapixel colour page decoded from memory, upright, mirrored and turned: what the
+// orientation costs on top of the decoding, and the same page through leptonica.
+std::vector<uint8_t> CorpusBytes(const char* name) {
+  std::ifstream in(std::string(VORLA_SHARED_DIR) + "/corpus/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void DecodeJpegInOrientation(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = CorpusBytes("dewarp_boston_cooking_a.jpg");
+  if (bytes.empty()) {
+    state.SkipWithError("corpus file missing");
+    return;
+  }
+  const int orientation = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    IKImage image;
+    if (DecodeJpegDirect(bytes.data(), bytes.size(), orientation, &image) != JpegOutcome::kDone)
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(image.Data());
+  }
+}
+BENCHMARK(DecodeJpegInOrientation)->Arg(1)->Arg(3)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond);
+
+void DecodeJpegThroughLeptonica(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = CorpusBytes("dewarp_boston_cooking_a.jpg");
+  if (bytes.empty()) {
+    state.SkipWithError("corpus file missing");
+    return;
+  }
+  for (auto _ : state) {
+    IKImage image = DecodeThroughLeptonica(bytes, IK_FORMAT_JPEG, IKProgress{}, nullptr);
+    if (!image) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(image.Data());
+  }
+}
+BENCHMARK(DecodeJpegThroughLeptonica)->Unit(benchmark::kMillisecond);
 
 // An A4 colour scan: smooth gradients with dark text-like bars.
 IKImage SyntheticColourPage() {

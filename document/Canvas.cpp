@@ -87,6 +87,10 @@ void FillBytes(uint8_t* row, size_t u, int64_t col, size_t n, uint8_t value) {
   if (begin < end) std::memset(row + begin, value, size_t(end - begin));
 }
 
+// The picture centred at (cx, cy) on a canvas of the canvas's size, depth and table, the
+// rest paper. A canvas no other handle shares gives its own memory for the result.
+IKImage PasteOnto(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy);
+
 }  // namespace
 
 int CVorlaScanDoc::PrepareCanvas(int withMargin) {
@@ -118,8 +122,8 @@ int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
   IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
   EndWait();
   if (!white) return 0;
-  IKImage pasted = PastePicture(white, m_sourceImage, W / 2, H / 2);
-  IKFreeMemory(white);
+  // The white canvas's memory becomes the pasted one's: every pixel of it is written anew.
+  IKImage pasted = PasteOnto(std::move(white), m_sourceImage, W / 2, H / 2);
   IKImageInfo out;
   if (!pasted || IKGetImageType(pasted, &out) != 1) return 0;
   if (out.bitsPerPixel == t) {
@@ -148,6 +152,12 @@ int CVorlaScanDoc::BuildBlankCanvas(const IKImageInfo& src) {
 
 IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& picture, int32_t cx,
                                     int32_t cy) {
+  return PasteOnto(canvas, picture, cx, cy);
+}
+
+namespace {
+
+IKImage PasteOnto(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy) {
   if (!canvas || !picture || canvas.Size() < kDibHeaderSize) return {};
   const uint8_t* c = canvas.Data();
   if (uint32_t(c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24) != kDibHeaderSize) return {};
@@ -157,17 +167,23 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
   size_t f = 0;
   if (!RowSizes(s.width, s.bitCount, &g, &f)) return {};
 
-  const DibLayout& r = canvas.Layout();
+  const DibLayout r = canvas.Layout();
   const uint8_t F = FillValue(picture);
-  // R: the canvas's header and colour table; its pixel bytes would all be overwritten with
-  // the fill value at once, so they are made as fill rather than copied.
-  std::vector<uint8_t> bytes;
-  try {
-    bytes.reserve(canvas.Size());
-    bytes.assign(canvas.Data(), canvas.Data() + r.pixelOffset);
-    bytes.resize(canvas.Size(), F);
-  } catch (const std::bad_alloc&) {
-    return {};
+  // R: the canvas's header and colour table; its pixel bytes are all rewritten below, so
+  // a shared canvas's are made as fill rather than copied, and an unshared one's reused.
+  std::vector<uint8_t> fresh;
+  uint8_t* base = nullptr;
+  if (canvas.ShareCount() == 1) {
+    base = canvas.MutableData();
+  } else {
+    try {
+      fresh.reserve(canvas.Size());
+      fresh.assign(canvas.Data(), canvas.Data() + r.pixelOffset);
+      fresh.resize(canvas.Size(), F);
+    } catch (const std::bad_alloc&) {
+      return {};
+    }
+    base = fresh.data();
   }
 
   // A bilevel picture whose first colour is white stores ink as 1; complementing it gives
@@ -175,12 +191,12 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
   const bool invert = IsWhiteFirstBilevel(picture);
   if (!invert) {
     const size_t entries = std::min(s.paletteEntries, r.paletteEntries);
-    std::memcpy(bytes.data() + kDibHeaderSize, picture.Data() + kDibHeaderSize, 4 * entries);
+    std::memcpy(base + kDibHeaderSize, picture.Data() + kDibHeaderSize, 4 * entries);
   }
 
   // u = R's image size ÷ R's height
   const size_t u = r.sizeImage / size_t(r.height);
-  uint8_t* pixels = bytes.data() + r.pixelOffset;
+  uint8_t* pixels = base + r.pixelOffset;
 
   // A 1- or 4-bit picture starts on the next whole byte.
   const int64_t left = int64_t(cx) - s.width / 2;
@@ -189,11 +205,18 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
   const int unusedBits = (s.bitCount == 1 && s.width % 8 != 0) ? 8 - s.width % 8 : 0;
   const bool oddNibble = s.bitCount == 4 && s.width % 2 != 0;
 
-  for (int32_t row = 0; row < s.height; ++row) {
-    const int64_t dstRow = startRow + row;
-    if (dstRow < 0 || dstRow >= r.height) continue;
+  // Each canvas row is written once: fill around the picture's bytes, the picture's own
+  // row padding included, and the picture's row between.
+  const size_t pixelEnd = canvas.Size() - r.pixelOffset;
+  for (int32_t dstRow = 0; dstRow < r.height; ++dstRow) {
     uint8_t* out = pixels + size_t(dstRow) * u;
-    PutBytes(out, u, startCol, picture.StoredRow(row), g, invert);
+    const int64_t row = int64_t(dstRow) - startRow;
+    if (row < 0 || row >= s.height) {
+      std::memset(out, F, u);
+      continue;
+    }
+    FillBytes(out, u, 0, size_t(std::max<int64_t>(startCol, 0)), F);
+    PutBytes(out, u, startCol, picture.StoredRow(int32_t(row)), g, invert);
     const int64_t last = startCol + int64_t(g) - 1;
     if (g > 0 && last >= 0 && last < int64_t(u)) {
       // Pixels past the picture's right edge in its last byte become paper.
@@ -201,11 +224,17 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
       // The unused half-byte of an odd-width 4-bit row takes the fill colour.
       if (oddNibble) out[last] = uint8_t((out[last] & 0xF0) | (F & 0x0F));
     }
-    // The picture's row padding becomes fill, but never beyond the end of the canvas row.
-    FillBytes(out, u, startCol + int64_t(g), f - g, F);
+    const int64_t after = std::max<int64_t>(startCol + int64_t(g), 0);
+    if (after < int64_t(u)) FillBytes(out, u, after, u - size_t(after), F);
   }
-  return IKImage::FromDib(std::move(bytes));
+  // Bytes past the last row, if the canvas holds any, are fill as well.
+  if (pixelEnd > u * size_t(r.height))
+    std::memset(pixels + u * size_t(r.height), F, pixelEnd - u * size_t(r.height));
+  if (fresh.empty()) return canvas;
+  return IKImage::FromDib(std::move(fresh));
 }
+
+}  // namespace
 
 int CVorlaScanDoc::RotatePicture(int32_t angle) {
   PushUndo();

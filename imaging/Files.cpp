@@ -7,6 +7,7 @@
 
 #include "imaging/AtomicFile.h"
 #include "imaging/BmpCodec.h"
+#include "imaging/Decoders.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImagingKit.h"
 #include "imaging/PixBridge.h"
@@ -27,9 +28,11 @@ bool Continue(const IKProgress& progress, int percent);
 IKFormat FormatOfContent(const std::vector<uint8_t>& bytes);
 // Depth at which IKFileLoad delivers a picture of these samples.
 uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel);
-// A non-bitmap file decoded and delivered; null with why set on failure or cancel.
-IKImage DecodeThroughLeptonica(std::vector<uint8_t> bytes, IKFormat format,
-                               const IKProgress& progress, std::string* why);
+// A JPEG decoded straight into the bitmap when it can be, else through leptonica; null
+// with why set on failure or cancel.
+IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why);
+// Why a file of this format could not be decoded.
+std::string DamagedText(IKFormat format);
 
 }  // namespace
 
@@ -65,9 +68,10 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
   const IKFormat format = FormatOfContent(bytes);
   if (format == IK_FORMAT_UNKNOWN)
     return Refused(why, "the file is not a picture of a known format");
-  IKImage image = format == IK_FORMAT_BMP
-                      ? DecodeBmp(bytes.data(), bytes.size(), why)
-                      : DecodeThroughLeptonica(std::move(bytes), format, progress, why);
+  IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(bytes.data(), bytes.size(), why)
+                  : format == IK_FORMAT_JPEG ? DecodeJpeg(std::move(bytes), progress, why)
+                                             : DecodeThroughLeptonica(std::move(bytes), format,
+                                                                      progress, why);
   if (!image) return {};
   if (!Continue(progress, 100)) return Refused(why, kCancelled);
   return image;
@@ -228,6 +232,28 @@ const char* FormatName(IKFormat format) {
   }
 }
 
+std::string DamagedText(IKFormat format) {
+  return std::string("the ") + FormatName(format) +
+         " file is damaged, truncated or of a kind that cannot be read";
+}
+
+IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
+  IKImage image;
+  const int orientation = ExifOrientation(bytes.data(), bytes.size());
+  switch (DecodeJpegDirect(bytes.data(), bytes.size(), orientation, &image)) {
+    case JpegOutcome::kDone: break;
+    case JpegOutcome::kNotHandled:
+      return DecodeThroughLeptonica(std::move(bytes), IK_FORMAT_JPEG, progress, why);
+    case JpegOutcome::kTooLarge: return Refused(why, "the picture is too large");
+    case JpegOutcome::kOutOfMemory: return Refused(why, "not enough memory for the picture");
+    case JpegOutcome::kDamaged: return Refused(why, DamagedText(IK_FORMAT_JPEG));
+  }
+  if (!Continue(progress, 70)) return Refused(why, kCancelled);
+  return image;
+}
+
+}  // namespace
+
 // Decodes a file that is not a bitmap file: its stated size checked first, the camera's
 // orientation of a JPEG applied (leptonica applies a TIFF's itself), and the pix delivered
 // as a packed bitmap. Null with why set on any failure, cancelling included.
@@ -235,16 +261,12 @@ IKImage DecodeThroughLeptonica(std::vector<uint8_t> bytes, IKFormat format,
                                const IKProgress& progress, std::string* why) {
   if (!FitsTheKit(bytes)) return Refused(why, "the picture is too large");
   PixPtr pix = DecodeWithLeptonica(bytes, format);
-  if (!pix)
-    return Refused(why, std::string("the ") + FormatName(format) +
-                            " file is damaged, truncated or of a kind that cannot be read");
+  if (!pix) return Refused(why, DamagedText(format));
   const int orientation =
       format == IK_FORMAT_JPEG ? ExifOrientation(bytes.data(), bytes.size()) : 1;
   std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
   if (!Continue(progress, 70)) return Refused(why, kCancelled);
   return DibFromPix(pix.get(), why, orientation);
 }
-
-}  // namespace
 
 }  // namespace vorla

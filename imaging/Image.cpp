@@ -1,7 +1,9 @@
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "imaging/ImagingKit.h"
+#include "imaging/LargeBuffer.h"
 
 namespace vorla {
 
@@ -125,9 +127,28 @@ IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t r
   const uint32_t entries = FullPaletteSize(bitsPerPixel);
   const size_t stride = DibStride(width, bitsPerPixel);
   const size_t pixelOffset = kDibHeaderSize + 4 * size_t(entries);
+  // The fill colour as the nearest entry for palette depths (by its grey level).
+  const int grey = (red * 299 + green * 587 + blue * 114 + 500) / 1000;
+  const bool uniformBytes = bitsPerPixel != 24 || (red == green && green == blue);
+  uint8_t fill = red;
+  switch (bitsPerPixel) {
+    case 1: fill = grey >= 128 ? 0xFF : 0x00; break;
+    case 4: {
+      const uint8_t index = static_cast<uint8_t>((grey * 15 + 127) / 255);
+      fill = static_cast<uint8_t>(index << 4 | index);
+      break;
+    }
+    case 8: fill = static_cast<uint8_t>(grey); break;
+    default: break;
+  }
+  // A fill of one repeated byte is written as the memory is first set; only a coloured
+  // 24-bit fill needs a second pass. The header and table follow.
   std::vector<uint8_t> bytes;
+  const size_t area = stride * size_t(height);
   try {
-    bytes.assign(pixelOffset + stride * size_t(height), 0);
+    ReserveLargeBuffer(&bytes, pixelOffset + area);
+    bytes.assign(pixelOffset, 0);
+    bytes.resize(pixelOffset + area, uniformBytes ? fill : 0);
   } catch (const std::bad_alloc&) {
     return {};
   }
@@ -137,7 +158,7 @@ IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t r
   WriteU32(h + 8, static_cast<uint32_t>(height));
   WriteU16(h + 12, 1);
   WriteU16(h + 14, static_cast<uint16_t>(bitsPerPixel));
-  WriteU32(h + 20, static_cast<uint32_t>(stride * size_t(height)));
+  WriteU32(h + 20, static_cast<uint32_t>(area));
   WriteU32(h + 32, entries);
   uint8_t* palette = h + kDibHeaderSize;
   for (uint32_t i = 0; i < entries; ++i) {
@@ -145,27 +166,17 @@ IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t r
     const uint8_t level = static_cast<uint8_t>(i * 255 / (entries - 1));
     palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = level;
   }
-  // The fill colour as the nearest entry for palette depths (by its grey level).
-  const int grey = (red * 299 + green * 587 + blue * 114 + 500) / 1000;
+  // The padding at the end of a 24-bit row stays zero.
   uint8_t* pixels = h + pixelOffset;
-  const size_t area = stride * size_t(height);
-  switch (bitsPerPixel) {
-    case 1: std::memset(pixels, grey >= 128 ? 0xFF : 0x00, area); break;
-    case 4: {
-      const uint8_t index = static_cast<uint8_t>((grey * 15 + 127) / 255);
-      std::memset(pixels, index << 4 | index, area);
-      break;
+  const size_t used = 3 * size_t(width);
+  for (int32_t y = 0; bitsPerPixel == 24 && y < height; ++y) {
+    uint8_t* row = pixels + size_t(y) * stride;
+    for (int32_t x = 0; !uniformBytes && x < width; ++x) {
+      row[3 * x] = blue;
+      row[3 * x + 1] = green;
+      row[3 * x + 2] = red;
     }
-    case 8: std::memset(pixels, grey, area); break;
-    default:
-      for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = pixels + size_t(y) * stride;
-        for (int32_t x = 0; x < width; ++x) {
-          row[3 * x] = blue;
-          row[3 * x + 1] = green;
-          row[3 * x + 2] = red;
-        }
-      }
+    if (stride > used) std::memset(row + used, 0, stride - used);
   }
   return IKImage::FromDib(std::move(bytes));
 }

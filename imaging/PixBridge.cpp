@@ -6,6 +6,7 @@
 #include <new>
 
 #include "imaging/ExifOrientation.h"
+#include "imaging/LargeBuffer.h"
 
 namespace vorla {
 
@@ -56,6 +57,7 @@ std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel
   const size_t pixelOffset = kDibHeaderSize + 4 * entries;
   if (stride * size_t(height) > kMaxDibBytes) return bytes;
   try {
+    ReserveLargeBuffer(&bytes, pixelOffset + stride * size_t(height));
     bytes.assign(pixelOffset + stride * size_t(height), 0);
   } catch (const std::bad_alloc&) {
     return {};

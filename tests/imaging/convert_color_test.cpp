@@ -152,3 +152,84 @@ TEST(ConvertColor, RefusesWhatItCannotMake) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// Whole rows of colours, many of them right at the threshold, at widths that fill whole
+// bytes, leave a part byte and leave padding bytes: every bit follows the lightness rule,
+// and bits and bytes past the row's pixels are paper.
+TEST(ConvertColor, EveryBitOfWideRowsFollowsTheRule) {
+  uint32_t state = 99;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return int(state >> 16);
+  };
+  for (const int32_t width : {8, 13, 16, 23, 64, 65}) {
+    const int32_t height = 3;
+    std::vector<test::Rgb> pixels;
+    for (int32_t i = 0; i < width * height; ++i) {
+      // Half the pixels grey, whose lightness is exactly their level.
+      const int level = next() % 256;
+      pixels.push_back(i % 2 ? test::Rgb{level, level, level}
+                             : test::Rgb{next() % 256, next() % 256, next() % 256});
+    }
+    const IKImage source = test::ColourImage(width, height, pixels);
+    for (const int threshold : {-3, 0, 1, 100, 128, 246, 255, 256, 1000}) {
+      const IKImage out = IKConvertColor(source, 1, threshold);
+      ASSERT_TRUE(out);
+      const std::string what =
+          "width " + std::to_string(width) + " threshold " + std::to_string(threshold);
+      for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+          const test::Rgb& c = pixels[size_t(y * width + x)];
+          const int lightness = (299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000;
+          ASSERT_EQ(test::IndexAt(out, x, y), lightness >= threshold ? 1 : 0)
+              << what << " at " << x << "," << y;
+        }
+      }
+      EXPECT_TRUE(test::PaddingIsPaper(out)) << what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// A page large enough to be binarized in several bands at once, with an odd number of
+// rows so that the last band is short: every row, those at band edges included, comes
+// out as the rule says.
+TEST(ConvertColor, LargePagesConvertedInBandsFollowTheRule) {
+  const int32_t width = 4001, height = 1401;
+  IKImage page = IKCreateImage(width, height, 24, 255, 255, 255);
+  ASSERT_TRUE(page);
+  const DibLayout& l = page.Layout();
+  uint8_t* data = page.MutableData() + l.pixelOffset;
+  uint32_t state = 5;
+  for (int32_t r = 0; r < height; ++r)
+    for (size_t i = 0; i < 3 * size_t(width); ++i) {
+      state = state * 1103515245u + 12345u;
+      data[size_t(r) * l.stride + i] = uint8_t(state >> 16);
+    }
+  const int threshold = 128;
+  const IKImage out = IKConvertColor(page, 1, threshold);
+  ASSERT_TRUE(out);
+  long wrong = 0;
+  for (int32_t r = 0; r < height; ++r) {
+    const uint8_t* in = page.StoredRow(r);
+    const uint8_t* bits = out.StoredRow(r);
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* p = in + 3 * size_t(x);
+      const bool paper = (299 * p[2] + 587 * p[1] + 114 * p[0] + 500) / 1000 >= threshold;
+      if (((bits[x >> 3] >> (7 - (x & 7))) & 1) != (paper ? 1 : 0)) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(test::PaddingIsPaper(out));
+}
+
+}  // namespace
+}  // namespace vorla
