@@ -44,6 +44,34 @@ std::vector<uint8_t> CorpusBytes(const char* name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// PNG pages decoded from memory by the direct decoder, and the same pages through
+// leptonica: what skipping the intermediate pix saves.
+void DecodePngPage(benchmark::State& state, const char* name, bool direct) {
+  const std::vector<uint8_t> bytes = CorpusBytes(name);
+  if (bytes.empty()) {
+    state.SkipWithError("corpus file missing");
+    return;
+  }
+  for (auto _ : state) {
+    IKImage image;
+    if (direct)
+      DecodePngDirect(bytes.data(), bytes.size(), &image);
+    else
+      image = DecodeThroughLeptonica(bytes, IK_FORMAT_PNG, IKProgress{}, nullptr);
+    if (!image) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(image.Data());
+  }
+  state.SetLabel(name);
+}
+BENCHMARK_CAPTURE(DecodePngPage, bilevel_direct, "lept_patent.png", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodePngPage, bilevel_leptonica, "lept_patent.png", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodePngPage, colour_direct, "ocrmypdf_baiona.png", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodePngPage, colour_leptonica, "ocrmypdf_baiona.png", false)
+    ->Unit(benchmark::kMillisecond);
+
 void DecodeJpegInOrientation(benchmark::State& state) {
   const std::vector<uint8_t> bytes = CorpusBytes("dewarp_boston_cooking_a.jpg");
   if (bytes.empty()) {

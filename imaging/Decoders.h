@@ -1,8 +1,9 @@
 #pragma once
 // Inside the kit only: the decoders IKFileLoad chooses between for files that are not
-// bitmap files. JPEG files of grey or colour samples are decoded straight into the packed
-// bitmap; everything else, and any JPEG the direct decoder leaves alone, goes through
-// leptonica. Both must deliver the same bytes for the same file.
+// bitmap files. PNG files, and JPEG files of grey or colour samples, are decoded straight
+// into the packed bitmap; everything else, and any JPEG the direct decoder leaves alone,
+// goes through leptonica, with libtiff for the TIFF files leptonica refuses. The direct
+// decoders and leptonica must deliver the same bytes for the same file.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,24 @@ enum class JpegOutcome {
 // orientation (1-8, as EXIF numbers them) while its rows are written, with the resolution
 // its JFIF header states. out is reset first and set only for kDone.
 JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, IKImage* out);
+
+enum class PngOutcome {
+  kDone,
+  kDamaged,      // unreadable header or data, cut short, or a fatal error of the library
+  kTooLarge,     // the stated size is more than the kit holds
+  kOutOfMemory,
+};
+
+// A PNG as a packed bitmap: 1, 2 (widened to 4), 4 and 8-bit grey and palette pictures keep
+// their depth and table, 16-bit samples their high byte, colour becomes 24 bits with any
+// alpha flattened onto white; grey with alpha too. Resolution from the pHYs chunk when it
+// is in metres. out is reset first and set only for kDone.
+PngOutcome DecodePngDirect(const uint8_t* data, size_t size, IKImage* out);
+
+// A TIFF's first page read through libtiff as 24-bit colour, upright, with its stated
+// resolution: for files leptonica cannot read (tiles, separate colour planes, old-style
+// JPEG). Null with why set on failure.
+IKImage DecodeTiffThroughLibtiff(const std::vector<uint8_t>& bytes, std::string* why);
 
 // A non-bitmap file decoded by leptonica and delivered: its stated size checked first, the
 // camera's orientation of a JPEG applied (leptonica applies a TIFF's itself). Null with why

@@ -1,6 +1,7 @@
 // Picture files: the type is found from the content, decoding goes through leptonica
-// (bitmap files through the kit's own reader), and every picture is delivered as a packed
-// bitmap of 1, 4, 8 or 24 bits per pixel with its stated resolution.
+// (bitmap files through the kit's own reader, JPEG and PNG files through libjpeg and libpng
+// directly, TIFF files leptonica refuses through libtiff), and every picture is delivered
+// as a packed bitmap of 1, 4, 8 or 24 bits per pixel with its stated resolution.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -31,6 +32,11 @@ uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel);
 // A JPEG decoded straight into the bitmap when it can be, else through leptonica; null
 // with why set on failure or cancel.
 IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why);
+// A PNG decoded straight into the bitmap; null with why set on failure or cancel.
+IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress, std::string* why);
+// A TIFF through leptonica, and through libtiff when leptonica cannot decode it; null with
+// why set on failure or cancel.
+IKImage DecodeTiff(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why);
 // Why a file of this format could not be decoded.
 std::string DamagedText(IKFormat format);
 
@@ -70,6 +76,8 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
     return Refused(why, "the file is not a picture of a known format");
   IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(bytes.data(), bytes.size(), why)
                   : format == IK_FORMAT_JPEG ? DecodeJpeg(std::move(bytes), progress, why)
+                  : format == IK_FORMAT_PNG  ? DecodePng(bytes, progress, why)
+                  : format == IK_FORMAT_TIFF ? DecodeTiff(std::move(bytes), progress, why)
                                              : DecodeThroughLeptonica(std::move(bytes), format,
                                                                       progress, why);
   if (!image) return {};
@@ -250,6 +258,33 @@ IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::
   }
   if (!Continue(progress, 70)) return Refused(why, kCancelled);
   return image;
+}
+
+IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress,
+                  std::string* why) {
+  IKImage image;
+  switch (DecodePngDirect(bytes.data(), bytes.size(), &image)) {
+    case PngOutcome::kDone: break;
+    case PngOutcome::kTooLarge: return Refused(why, "the picture is too large");
+    case PngOutcome::kOutOfMemory: return Refused(why, "not enough memory for the picture");
+    case PngOutcome::kDamaged: return Refused(why, DamagedText(IK_FORMAT_PNG));
+  }
+  if (!Continue(progress, 70)) return Refused(why, kCancelled);
+  return image;
+}
+
+IKImage DecodeTiff(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
+  if (!FitsTheKit(bytes)) return Refused(why, "the picture is too large");
+  PixPtr pix = DecodeWithLeptonica(bytes, IK_FORMAT_TIFF);
+  if (!pix) {
+    IKImage image = DecodeTiffThroughLibtiff(bytes, why);
+    if (!image) return {};
+    if (!Continue(progress, 70)) return Refused(why, kCancelled);
+    return image;
+  }
+  std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
+  if (!Continue(progress, 70)) return Refused(why, kCancelled);
+  return DibFromPix(pix.get(), why);
 }
 
 }  // namespace

@@ -42,8 +42,11 @@ void CopyOrientedColourRows(PIX* pix, const Orientation& o, uint8_t* pixels, siz
 
 }  // namespace
 
+// Some of leptonica's readers print straight through its standard error hook, whatever the
+// message severity; the hook is given a handler that drops the text.
 void SilenceLeptonica() {
-  static const bool silenced = (setMsgSeverity(L_SEVERITY_NONE), true);
+  static const bool silenced =
+      (setMsgSeverity(L_SEVERITY_NONE), leptSetStderrHandler([](const char*) {}), true);
   (void)silenced;
 }
 
