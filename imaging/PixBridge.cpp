@@ -216,21 +216,6 @@ uint32_t PelsPerMeter(int32_t dpi) {
   return dpi > 0 ? static_cast<uint32_t>(std::lround(dpi / 0.0254)) : 0;
 }
 
-std::vector<DibColour> GreyRamp(int entries) {
-  std::vector<DibColour> ramp(static_cast<size_t>(entries));
-  for (int i = 0; i < entries; ++i) {
-    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
-    ramp[size_t(i)] = {level, level, level};
-  }
-  return ramp;
-}
-
-// A colour map entry flattened onto white by its alpha: c' = (c·a + 255·(255 − a)) ÷ 255.
-DibColour FlattenOnWhite(l_int32 r, l_int32 g, l_int32 b, l_int32 a) {
-  auto mix = [a](l_int32 c) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
-  return {mix(b), mix(g), mix(r)};
-}
-
 // Brings the pix to a depth the packed bitmap can hold directly (1, 2, 4, 8 or 32 without
 // alpha); 2 bits are widened while copying. Null with why set when it cannot.
 PixPtr DeliverableDepth(PIX* pix, std::string* why) {
@@ -392,5 +377,20 @@ bool IsGreyRamp(const uint8_t* table, uint32_t entries) {
 }
 
 }  // namespace
+
+std::vector<DibColour> GreyRamp(int entries) {
+  std::vector<DibColour> ramp(static_cast<size_t>(entries));
+  for (int i = 0; i < entries; ++i) {
+    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
+    ramp[size_t(i)] = {level, level, level};
+  }
+  return ramp;
+}
+
+// c' = (c·a + 255·(255 − a)) ÷ 255, rounded.
+DibColour FlattenOnWhite(int r, int g, int b, int a) {
+  auto mix = [a](int c) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
+  return {mix(b), mix(g), mix(r)};
+}
 
 }  // namespace vorla

@@ -35,6 +35,11 @@ struct DibColour {
   uint8_t red = 0;
 };
 
+// An even grey table of entries levels from black to white.
+std::vector<DibColour> GreyRamp(int entries);
+// A table entry flattened onto white by its alpha (0 transparent, 255 opaque).
+DibColour FlattenOnWhite(int r, int g, int b, int a);
+
 // The bytes of a new packed bitmap: header filled (resolution in pixels per metre from
 // the dots per inch given), colour table written, pixels zero. Empty when too large or
 // out of memory.

@@ -147,21 +147,6 @@ bool ReadHeader(PngReading& r, const uint8_t* data, size_t size) {
   });
 }
 
-std::vector<DibColour> GreyRamp(int entries) {
-  std::vector<DibColour> ramp(static_cast<size_t>(entries));
-  for (int i = 0; i < entries; ++i) {
-    const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
-    ramp[size_t(i)] = {level, level, level};
-  }
-  return ramp;
-}
-
-// A table entry flattened onto white by its alpha: c' = (c·a + 255·(255 − a)) ÷ 255, rounded.
-DibColour FlattenOnWhite(int r, int g, int b, int a) {
-  auto mix = [a](int c) { return static_cast<uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
-  return {mix(b), mix(g), mix(r)};
-}
-
 bool IsBlack(const DibColour& c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
 bool IsWhite(const DibColour& c) { return c.red == 255 && c.green == 255 && c.blue == 255; }
 

@@ -15,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "image_helpers.h"
 #include "imaging/Decoders.h"
 #include "imaging/ImagingKit.h"
 
 namespace vorla {
 namespace {
+
+using test::Difference;
 
 namespace fs = std::filesystem;
 
@@ -42,21 +45,6 @@ std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& jpeg, int orien
   out.insert(out.end(), exif.begin(), exif.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
-}
-
-// Why two images differ, or empty when they are the same in every byte and resolution.
-std::string Difference(const IKImage& direct, const IKImage& reference) {
-  if (!direct || !reference) return direct ? "reference is null" : "direct is null";
-  if (direct.Size() != reference.Size())
-    return "sizes " + std::to_string(direct.Size()) + " and " + std::to_string(reference.Size());
-  if (direct.XDpi() != reference.XDpi() || direct.YDpi() != reference.YDpi())
-    return "resolutions " + std::to_string(direct.XDpi()) + "x" + std::to_string(direct.YDpi()) +
-           " and " + std::to_string(reference.XDpi()) + "x" + std::to_string(reference.YDpi());
-  for (size_t i = 0; i < direct.Size(); ++i)
-    if (direct.Data()[i] != reference.Data()[i])
-      return "first differing byte at " + std::to_string(i) + " of " +
-             std::to_string(direct.Size());
-  return {};
 }
 
 IKImage Reference(const std::vector<uint8_t>& bytes) {

@@ -20,6 +20,9 @@
 namespace vorla {
 namespace {
 
+using test::Difference;
+using test::StderrCapture;
+
 std::vector<uint8_t> CorpusBytes(const std::string& name) {
   std::ifstream in(std::string(VORLA_SHARED_DIR) + "/corpus/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -27,21 +30,6 @@ std::vector<uint8_t> CorpusBytes(const std::string& name) {
 
 std::string TempPath(const std::string& stem) {
   return ::testing::TempDir() + stem + std::to_string(::getpid()) + ".png";
-}
-
-// Why two images differ, or empty when they are the same in every byte and resolution.
-std::string Difference(const IKImage& direct, const IKImage& reference) {
-  if (!direct || !reference) return direct ? "reference is null" : "direct is null";
-  if (direct.Size() != reference.Size())
-    return "sizes " + std::to_string(direct.Size()) + " and " + std::to_string(reference.Size());
-  if (direct.XDpi() != reference.XDpi() || direct.YDpi() != reference.YDpi())
-    return "resolutions " + std::to_string(direct.XDpi()) + "x" + std::to_string(direct.YDpi()) +
-           " and " + std::to_string(reference.XDpi()) + "x" + std::to_string(reference.YDpi());
-  for (size_t i = 0; i < direct.Size(); ++i)
-    if (direct.Data()[i] != reference.Data()[i])
-      return "first differing byte at " + std::to_string(i) + " of " +
-             std::to_string(direct.Size());
-  return {};
 }
 
 IKImage Reference(const std::vector<uint8_t>& bytes) {
@@ -56,41 +44,6 @@ IKImage Direct(const std::vector<uint8_t>& bytes) {
   EXPECT_EQ(DecodePngDirect(bytes.data(), bytes.size(), &image), PngOutcome::kDone);
   return image;
 }
-
-// Everything written to standard error (the descriptor itself, so that C libraries'
-// fprintf is caught too) while the object lives.
-class StderrCapture {
- public:
-  StderrCapture() : m_file(std::tmpfile()) {
-    std::fflush(stderr);
-    m_saved = ::dup(2);
-    ::dup2(::fileno(m_file), 2);
-  }
-  ~StderrCapture() {
-    Stop();
-    std::fclose(m_file);
-  }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
-  std::string Text() {
-    Stop();
-    std::string text;
-    std::rewind(m_file);
-    for (int c = std::fgetc(m_file); c != EOF; c = std::fgetc(m_file)) text += char(c);
-    return text;
-  }
-
- private:
-  void Stop() {
-    if (m_saved < 0) return;
-    std::fflush(stderr);
-    ::dup2(m_saved, 2);
-    ::close(m_saved);
-    m_saved = -1;
-  }
-  std::FILE* m_file;
-  int m_saved = -1;
-};
 
 // A PNG to write: its header, table, transparency and resolution; the samples are noise.
 struct PngRecipe {

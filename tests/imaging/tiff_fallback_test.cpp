@@ -19,39 +19,7 @@
 namespace vorla {
 namespace {
 
-// Everything written to standard error (the descriptor itself) while the object lives.
-class StderrCapture {
- public:
-  StderrCapture() : m_file(std::tmpfile()) {
-    std::fflush(stderr);
-    m_saved = ::dup(2);
-    ::dup2(::fileno(m_file), 2);
-  }
-  ~StderrCapture() {
-    Stop();
-    std::fclose(m_file);
-  }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
-  std::string Text() {
-    Stop();
-    std::string text;
-    std::rewind(m_file);
-    for (int c = std::fgetc(m_file); c != EOF; c = std::fgetc(m_file)) text += char(c);
-    return text;
-  }
-
- private:
-  void Stop() {
-    if (m_saved < 0) return;
-    std::fflush(stderr);
-    ::dup2(m_saved, 2);
-    ::close(m_saved);
-    m_saved = -1;
-  }
-  std::FILE* m_file;
-  int m_saved = -1;
-};
+using test::StderrCapture;
 
 std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "vorla-tiff-" + std::to_string(::getpid()) + "-" + name;
