@@ -1,0 +1,19 @@
+#pragma once
+// The program's string table: every text the user reads, keyed by its resource number, in
+// Traditional Chinese exactly as the resources hold it.
+
+#include <QString>
+
+namespace vorla {
+
+// The text of string id; an empty string for an id the table does not hold.
+QString VorlaString(int id);
+
+// Frequently used ids.
+namespace str {
+inline constexpr int kAppTitle = 57344;
+inline constexpr int kAbort = 34019;            // "中止執行"
+inline constexpr int kCannotMakeSymbol = 34035;  // "無法新建符號數據。"
+}  // namespace str
+
+}  // namespace vorla
