@@ -51,22 +51,32 @@ function(vorla_add_executable name)
   vorla_apply_common(${name})
 endfunction()
 
-# vorla_add_test_suite(<layer> DEPS <targets...>)
+# vorla_add_test_suite(<layer> [QT] DEPS <targets...>)
 # All .cpp files under tests/<layer>/ form one GoogleTest program, vorla_<layer>_tests,
-# whose cases are registered with CTest one by one and labelled with the layer.
+# whose cases are registered with CTest one by one and labelled with the layer. QT suites
+# get a main that makes the application object on the offscreen platform.
 function(vorla_add_test_suite layer)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
   if(NOT sources)
     return()
   endif()
   set(target vorla_${layer}_tests)
-  add_executable(${target} ${sources})
+  if(ARG_QT)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+    add_executable(${target} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/QtTestMain.cpp)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} Qt6::Widgets Qt6::Test GTest::gtest
+                                            GTest::gmock)
+  else()
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   vorla_apply_common(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${target} PROPERTIES LABELS ${layer} DISCOVERY_TIMEOUT 120
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 

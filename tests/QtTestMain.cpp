@@ -1,0 +1,13 @@
+// Entry point of the test programs that need widgets: the application object on the
+// offscreen platform (no display needed), then every GoogleTest case.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
