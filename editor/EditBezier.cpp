@@ -414,10 +414,26 @@ int CEditBezier::AddVertex() {
 
 int CEditBezier::AddVertexAtPoint(int32_t x, int32_t y, int32_t d, SegmentHit* hit) {
   SegmentHit found;
-  HitTestSegment(x, y, d, &found.first, &found.last, &found.failedAtBezierClose);
+  const int tested = HitTestSegment(x, y, d, &found.first, &found.last, &found.failedAtBezierClose);
   if (hit) *hit = found;
+  if (tested == EDIT_INDEX_FAULT) return tested;
   if (found.first < 0 || found.last < 0) return 0;
-  return InsertVertex(found.first, found.last);
+  const int32_t cur = IndexAfterInsert(m_nCurVertex, found.first, found.last);
+  const int r = InsertVertex(found.first, found.last);
+  // The current vertex keeps naming its point, which may have moved or gone.
+  if (r == 1 && m_nCurVertex != -1) SetCurVertex(cur);
+  return r;
+}
+
+// Where point i lies after InsertVertex(a, b): the closing line gains a point after b;
+// any other segment loses the points between a and b and gains one after a. -1 when i was
+// one of the removed control points.
+int32_t CEditBezier::IndexAfterInsert(int32_t i, int32_t a, int32_t b) const {
+  if (i < 0 || !InEdit(a) || !InEdit(b)) return i;
+  if (TypeOf(a) == PT_MOVETO && (TypeOf(b) & PT_CLOSEFIGURE)) return i > b ? i + 1 : i;
+  if (i <= a) return i;
+  if (i < b) return -1;
+  return i - (b - a - 1) + 1;
 }
 
 int CEditBezier::DeleteCurVertex() {
@@ -591,9 +607,22 @@ int CEditBezier::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bot
 }
 
 int CEditBezier::DeleteSelectedLoops() {
+  // The current vertex moves back by the selected points before it, or goes with its loop.
+  int32_t cur = m_nCurVertex;
+  if (InEdit(cur)) {
+    if (At(cur).kind & PT_SELECTED) {
+      cur = -1;
+    } else {
+      cur -= static_cast<int32_t>(
+          std::count_if(m_aEdit.begin(), m_aEdit.begin() + cur,
+                        [](const TAG_BezierArrayEx& p) { return (p.kind & PT_SELECTED) != 0; }));
+    }
+  }
   const auto before = m_aEdit.size();
   std::erase_if(m_aEdit, [](const TAG_BezierArrayEx& p) { return (p.kind & PT_SELECTED) != 0; });
-  return m_aEdit.size() != before ? 1 : 0;
+  if (m_aEdit.size() == before) return 0;
+  if (m_nCurVertex != -1) SetCurVertex(InEdit(cur) ? cur : -1);
+  return 1;
 }
 
 int CEditBezier::MoveSelectedLoops(int32_t dx, int32_t dy) {

@@ -85,6 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "undo => 1 | cur -1 | handles  | undo 1\n"
                  "path 5\n0 50 6\n50 50 2\n100 50 2\n100 150 2\n0 150 3\n"
                  "edit 5\n0 50 6\n50 50 2\n100 50 2\n100 150 2\n0 150 3\n"},
+        // A vertex added before the current one: the current index follows its point, so
+        // the drag moves (500, 500), not the point that slid into its old place.
+        EditCase{"CurrentVertexFollowsAnAddedVertex", "100 100 6\n500 100 2\n500 500 2\n100 500 3\n",
+                 {"cur:2", "addat:472,157,10", "move:0,0", "commit"},
+                 "cur:2 => 0 | cur 2 | handles 1,2,3 | undo 0\n"
+                 "addat:472,157,10 => 1 | cur 3 | handles 2,3,4 | undo 1\n"
+                 "move:0,0 => 1 | cur 3 | handles 2,3,4 | undo 1\n"
+                 "commit => 1 | cur 3 | handles 2,3,4 | undo 2\n"
+                 "path 5\n100 100 6\n300 100 2\n500 100 2\n0 0 2\n100 500 3\n"
+                 "edit 5\n100 100 6\n300 100 2\n500 100 2\n0 0 2\n100 500 3\n"},
+        // Deleting the loop of the current vertex leaves none current.
+        EditCase{"DeletedLoopTakesTheCurrentVertex", kSquare,
+                 {"cur:3", "select:-10,-10,110,110", "delloops"},
+                 "cur:3 => 0 | cur 3 | handles 2,3,0 | undo 0\n"
+                 "select:-10,-10,110,110 => 1 | cur 3 | handles 2,3,0 | undo 0\n"
+                 "delloops => 1 | cur -1 | handles  | undo 1\n"
+                 "path 0\nedit 0\n"},
         // Deleting with nothing selected pushes no snapshot.
         EditCase{"DeleteWithoutSelection", kSquare, {"delloops", "undo"},
                  "delloops => 0 | cur -1 | handles  | undo 0\n"

@@ -227,11 +227,9 @@ TEST(VertexOps, IndicesOutsideTheArrayAreRefusedWithoutAChange) {
 #ifdef NDEBUG
   EXPECT_EQ(engine.InsertVertex(2, 4), EDIT_INDEX_FAULT);
   EXPECT_EQ(engine.InsertVertex(-1, 1), EDIT_INDEX_FAULT);
-  // A current vertex left stale by a shrinking array.
+  // A current vertex left stale by a shorter path loaded under it.
   engine.SetCurVertex(3);
-  engine.SelectLoopsInRect({0, 0, 1, 1});
-  engine.DeleteSelectedLoops();
-  engine.AddPolygonLoop({{0, 0}, {5, 0}, {5, 5}});
+  engine.LoadPath({{0, 0, 6}, {5, 0, 2}, {5, 5, 3}});
   EXPECT_EQ(engine.AddVertex(), EDIT_INDEX_FAULT);
   EXPECT_EQ(engine.ToggleLineCurve(), EDIT_INDEX_FAULT);
   EXPECT_EQ(engine.MoveCurVertex(1, 1), EDIT_INDEX_FAULT);
