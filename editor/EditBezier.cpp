@@ -1,21 +1,14 @@
 #include "editor/EditBezier.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "core/Units.h"
+#include "editor/IndexFault_p.h"
 
 namespace vorla {
 
 namespace {
-
-// An index outside the arrays means a caller broke the loop grammar or kept a stale
-// index: stop in debug builds, refuse in release builds.
-int IndexFault() {
-  assert(false && "index outside the editing engine's arrays");
-  return EDIT_INDEX_FAULT;
-}
 
 bool SamePosition(const TAG_BezierArrayEx& a, const TAG_BezierArrayEx& b) {
   return a.x == b.x && a.y == b.y;
@@ -516,9 +509,11 @@ int CEditBezier::ToggleSegmentAt(int32_t a) {
   const auto& pa = At(a);
   const auto& pn = At(a + 1);
   const int32_t dx = pn.x - pa.x, dy = pn.y - pa.y;
-  // Control points at a third and two thirds of the chord, divisions truncating.
-  const TAG_BezierArrayEx c1{pa.x + dx / 3, pa.y + dy / 3, PT_BEZIERTO};
-  const TAG_BezierArrayEx c2{pa.x + (2 * dx) / 3, pa.y + (2 * dy) / 3, PT_BEZIERTO};
+  // Control points at a third and two thirds of the chord, divisions truncating. They join
+  // a's loop and so its selection, or deleting the loop would leave them behind.
+  const int32_t selected = pa.kind & PT_SELECTED;
+  const TAG_BezierArrayEx c1{pa.x + dx / 3, pa.y + dy / 3, PT_BEZIERTO | selected};
+  const TAG_BezierArrayEx c2{pa.x + (2 * dx) / 3, pa.y + (2 * dy) / 3, PT_BEZIERTO | selected};
   SetType(a + 1, (next ^ PT_LINETO) | PT_BEZIERTO);
   Insert(a + 1, c2);
   Insert(a + 1, c1);
@@ -544,10 +539,11 @@ int CEditBezier::ToggleLineCurve() {
       // The implied closing line becomes an explicit curve ending on a copy of the start.
       const TAG_BezierArrayEx pi = At(i), ps = At(s);
       const int32_t dx = ps.x - pi.x, dy = ps.y - pi.y;
+      const int32_t selected = pi.kind & PT_SELECTED;
       SetType(i, t & ~PT_CLOSEFIGURE);
       Insert(i + 1, {ps.x, ps.y, (PT_BEZIERTO | PT_CLOSEFIGURE) | (ps.kind & kFlagBits)});
-      Insert(i + 1, {pi.x + (2 * dx) / 3, pi.y + (2 * dy) / 3, PT_BEZIERTO});
-      Insert(i + 1, {pi.x + dx / 3, pi.y + dy / 3, PT_BEZIERTO});
+      Insert(i + 1, {pi.x + (2 * dx) / 3, pi.y + (2 * dy) / 3, PT_BEZIERTO | selected});
+      Insert(i + 1, {pi.x + dx / 3, pi.y + dy / 3, PT_BEZIERTO | selected});
     }
   } else if (t & (PT_LINETO | PT_BEZIERTO)) {
     // A control point starts no segment; toggling there would split a Bezier triple.
@@ -668,7 +664,10 @@ int CEditBezier::MakeMoveRegion() {
       } else if (t & PT_LINETO) {
         m_rgnMove.LineTo(p);
       } else if (t & PT_BEZIERTO) {
-        if (j + 2 >= Count()) break;
+        if (j + 2 >= Count()) {
+          m_rgnMove.Reset();
+          return IndexFault();
+        }
         const Point c2 = take(j + 1);
         last = take(j + 2);
         m_rgnMove.BezierTo(p, c2, last);
