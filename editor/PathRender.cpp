@@ -4,6 +4,9 @@
 
 #include "editor/PathRender.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/Units.h"
 #include "editor/EditBezier.h"
 #include "editor/IndexFault_p.h"
@@ -38,7 +41,12 @@ void DrawPointMarker(DrawingSurface& surface, int32_t x, int32_t y, int32_t type
     color = kRed;
   surface.SelectPen(SolidPen(1, color));
   if (selected || filled == 1) surface.SelectBrush({false, color});
-  const Rect box{x - kMarkerHalf, y - kMarkerHalf, x + kMarkerHalf + 1, y + kMarkerHalf + 1};
+  // Cut at the int32 range rather than wrapped, for a point converted at the limit.
+  const auto at = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  const Rect box{at(int64_t{x} - kMarkerHalf), at(int64_t{y} - kMarkerHalf),
+                 at(int64_t{x} + kMarkerHalf + 1), at(int64_t{y} + kMarkerHalf + 1)};
   if (IsAnchorType(type))
     surface.Rectangle(box);
   else

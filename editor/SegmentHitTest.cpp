@@ -197,10 +197,13 @@ void CEditBezier::RenderAnchorBitmap() {
       continue;
     }
     const auto& p = m_aBase[static_cast<size_t>(anchor)];
-    const int32_t px = UnitsToPixels(p.x, r, 100), py = UnitsToPixels(p.y, r, 100);
+    // In 64 bits: a converted point may sit at the int32 limit.
+    const int64_t px = UnitsToPixels(p.x, r, 100), py = UnitsToPixels(p.y, r, 100);
     // A 3 × 3 square centred on the anchor, cut at the picture's edges.
-    m_bmpAnchors.FillRect(std::max(px - 1, 0), std::max(py - 1, 0), std::min(px + 2, width - 1),
-                          std::min(py + 2, height - 1));
+    m_bmpAnchors.FillRect(static_cast<int32_t>(std::max<int64_t>(px - 1, 0)),
+                          static_cast<int32_t>(std::max<int64_t>(py - 1, 0)),
+                          static_cast<int32_t>(std::min<int64_t>(px + 2, width - 1)),
+                          static_cast<int32_t>(std::min<int64_t>(py + 2, height - 1)));
   }
 }
 
