@@ -86,7 +86,10 @@ void CVorlaScanDoc::UpdateImageInfo() {
   IKImageInfo info;
   if (IKGetImageType(m_binaryImage, &info) != 1) return;
   const int32_t dpi = info.xDpi != 0 ? info.xDpi : (info.yDpi != 0 ? info.yDpi : 400);
-  m_resolution = static_cast<uint16_t>(dpi & 0xFFFF);
+  // The resolution keeps its low 16 bits; one that truncates to 0 is no resolution at all,
+  // which would make every unit conversion 0.
+  const auto truncated = static_cast<uint16_t>(dpi & 0xFFFF);
+  m_resolution = truncated != 0 ? truncated : 400;
   m_imageWidth = info.width;
   m_imageHeight = info.height;
 }
