@@ -242,7 +242,8 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
   CVorlaScanDoc doc;
   doc.SetView(&view);
   if (doc.OpenPicture(picture, StemOf(input)) != 1) {
-    *why = "the picture could not be placed on a working canvas";
+    *why = doc.GetRefusal().empty() ? "the picture could not be placed on a working canvas"
+                                    : doc.GetRefusal();
     return false;
   }
   if (options.threshold != doc.GetThreshold() &&
@@ -251,7 +252,7 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
     return false;
   }
   if (options.rotate != 0 && doc.RotatePicture(options.rotate) != 1) {
-    *why = "the picture could not be rotated";
+    *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
     return false;
   }
   if (doc.ExtractOutlines() != 1) {

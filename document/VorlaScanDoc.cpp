@@ -1,7 +1,10 @@
 #include "document/VorlaScanDoc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include "core/CanvasLimit.h"
 #include "core/OutlineExtraction.h"
 #include "core/Units.h"
 
@@ -83,7 +86,10 @@ void CVorlaScanDoc::UpdateImageInfo() {
   IKImageInfo info;
   if (IKGetImageType(m_binaryImage, &info) != 1) return;
   const int32_t dpi = info.xDpi != 0 ? info.xDpi : (info.yDpi != 0 ? info.yDpi : 400);
-  m_resolution = static_cast<uint16_t>(dpi & 0xFFFF);
+  // The resolution keeps its low 16 bits; one that truncates to 0 is no resolution at all,
+  // which would make every unit conversion 0.
+  const auto truncated = static_cast<uint16_t>(dpi & 0xFFFF);
+  m_resolution = truncated != 0 ? truncated : 400;
   m_imageWidth = info.width;
   m_imageHeight = info.height;
 }
@@ -147,6 +153,7 @@ void CVorlaScanDoc::RestoreSnapshotImages() {
 // Opening and loading
 
 int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title) {
+  m_refusal.clear();
   ClearAll();
   m_undo.RemoveAllUndoData();
   const bool built = AcquireImage(image) == 1 && PrepareCanvas(1) == 1 && Binarize() == 1;
@@ -188,6 +195,7 @@ void CVorlaScanDoc::ShowNewCanvas(const std::string& title) {
 }
 
 int CVorlaScanDoc::LoadSymbolRecord(SymbolRecord record, const char* title) {
+  m_refusal.clear();
   ClearAll();
   m_undo.RemoveAllUndoData();
   ReleaseSymbolBuffers();
@@ -238,10 +246,15 @@ int CVorlaScanDoc::LoadSymbolRecord(SymbolRecord record, const char* title) {
 
 namespace {
 
+// A size plus one unit, held within int32 (a record from anywhere may carry the largest int).
+int32_t OneUnitMore(int32_t units) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{units} + 1, INT32_MAX));
+}
+
 // The symbol's size plus one unit, in pixels at the document's resolution.
 Point SymbolCanvasSize(const SymbolRecord& symbol, uint16_t resolution) {
-  return {UnitsToPixels(symbol.header.width + 1, resolution, 100),
-          UnitsToPixels(symbol.header.height + 1, resolution, 100)};
+  return {UnitsToPixels(OneUnitMore(symbol.header.width), resolution, 100),
+          UnitsToPixels(OneUnitMore(symbol.header.height), resolution, 100)};
 }
 
 }  // namespace
@@ -256,7 +269,21 @@ int CVorlaScanDoc::MakeBlankCanvas() { return MakeSymbolCanvas(0, std::string())
 // margin; shown under title.
 int CVorlaScanDoc::MakeSymbolCanvas(int withMargin, const std::string& title) {
   FreeImages();
+  m_refusal.clear();
   const Point size = SymbolCanvasSize(m_symbol, m_resolution);
+  // A canvas the extraction could not walk is refused before any of its memory is asked for;
+  // sizes that are not positive are left to the image creation to refuse.
+  if (size.x > 0 && size.y > 0) {
+    const CanvasExtent extent =
+        withMargin ? MarginCanvasExtent(size.x, size.y, 0, 0) : CanvasExtent{size.x, size.y};
+    if (!IsTraceableCanvas(extent)) {
+      m_refusal = TooLargeToTraceText("the symbol data of " + std::to_string(m_symbol.header.width) +
+                                          " x " + std::to_string(m_symbol.header.height) +
+                                          " units",
+                                      extent);
+      return 0;
+    }
+  }
   m_sourceImage = IKCreateImage(size.x, size.y, 1, 255, 255, 255);
   if (!m_sourceImage || PrepareCanvas(withMargin) != 1 || Binarize() != 1) {
     FreeImages();

@@ -107,6 +107,10 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   // (some wrappers report 1 whatever happened); EDIT_INDEX_FAULT flags an internal error.
   int LastEngineResult() const { return m_lastEngineResult; }
 
+  // Why the last OpenPicture, LoadSymbolRecord or RotatePicture failed when the cause was a
+  // canvas too large to trace (one sentence naming the size and the limit); empty otherwise.
+  const std::string& GetRefusal() const { return m_refusal; }
+
   // Undo.
   void PushUndo() { m_undo.AddUndoData(*this); }
   bool CanUndo() const { return m_undo.CanUndo(); }
@@ -156,6 +160,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
   int MakeSymbolCanvas(int withMargin, const std::string& title);
+  // Whether the rotated source picture's canvas can be traced; sets m_refusal when not.
+  bool RotationFits(int32_t angle);
   // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.
   void ShowNewCanvas(const std::string& title);
   void BeginWait() const;
@@ -183,6 +189,7 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   IKImage m_savedSourceImage;
 
   int m_lastEngineResult = 0;
+  std::string m_refusal;
   bool m_bModified = false;
   std::string m_strTitle;
   IDocView* m_view = nullptr;
