@@ -398,7 +398,8 @@ void CVorlaScanView::ReleaseRubberBand(Point /*client*/, Rect band, Point /*offs
 void CVorlaScanView::ReleaseLoops(Point /*client*/, Rect /*band*/, Point offset) {
   Release();
   ViewPointToUnits(offset, 1);
-  m_doc.MoveSelectedLoops(offset.x, offset.y);
+  // A click on a selected loop moves nothing and must not leave an empty undo step.
+  if (offset.x != 0 || offset.y != 0) m_doc.MoveSelectedLoops(offset.x, offset.y);
   SetMode(MODE_EDIT);
   InvalidateAll(true);
 }
