@@ -50,7 +50,8 @@ class FakeFrame : public IMainFrameServices {
 struct InkRect {
   int32_t x0, y0, x1, y1;
 };
-inline IKImage MakeBilevel(int32_t w, int32_t h, int32_t dpi, const std::vector<InkRect>& ink = {}) {
+inline IKImage MakeBilevel(int32_t w, int32_t h, int32_t dpi,
+                           const std::vector<InkRect>& ink = {}) {
   IKImage img = IKCreateImage(w, h, 1, 255, 255, 255);
   IKSetDpi(img, dpi, dpi);
   const DibLayout& l = img.Layout();

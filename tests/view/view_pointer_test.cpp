@@ -24,8 +24,9 @@ BezierPath TwoSquares() {
 }
 
 int LoopCount(const BezierPath& path) {
-  return int(std::count_if(path.begin(), path.end(),
-                           [](const TAG_BezierArray& p) { return PointType(p.kind) == PT_MOVETO; }));
+  return int(std::count_if(path.begin(), path.end(), [](const TAG_BezierArray& p) {
+    return PointType(p.kind) == PT_MOVETO;
+  }));
 }
 
 // Undo through the command puts back exactly the path saved before the edit.
@@ -109,9 +110,9 @@ TEST_F(PointerTest, CurrentVertexFollowsFromTheFirstMove) {
 // With snapping an anchor lands on the 5 mm grid; a control point follows the pointer.
 TEST(PointerSnap, OnlyAnchorsSnapToTheGrid) {
   ViewHarness h(QSize(640, 480), GridSettings{1, 0, 5, 0});
-  BezierPath path{{100, 100, PT_MOVETO},  {150, 50, PT_BEZIERTO}, {250, 50, PT_BEZIERTO},
-                  {300, 100, PT_BEZIERTO}, {300, 300, PT_LINETO},
-                  {100, 300, PT_LINETO | PT_CLOSEFIGURE}};
+  BezierPath path{{100, 100, PT_MOVETO},  {150, 50, PT_BEZIERTO},
+                  {250, 50, PT_BEZIERTO}, {300, 100, PT_BEZIERTO},
+                  {300, 300, PT_LINETO},  {100, 300, PT_LINETO | PT_CLOSEFIGURE}};
   h.Load(600, 400, 254, path);
   ASSERT_EQ(h.view->GridDialog().m_bSnap, 1);
 
@@ -177,7 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CircleCase{"wide", 254, {100, 250}, {200, 310}, QRect(QPoint(100, 250), QPoint(160, 310))},
         CircleCase{"upLeft", 254, {100, 300}, {0, 240}, QRect(QPoint(40, 240), QPoint(100, 300))},
-        CircleCase{"twoMillimetres", 254, {100, 250}, {120, 270},
+        CircleCase{"twoMillimetres",
+                   254,
+                   {100, 250},
+                   {120, 270},
                    QRect(QPoint(100, 250), QPoint(120, 270))},
         CircleCase{"underTwoMillimetres", 254, {100, 250}, {119, 290}, QRect()},
         CircleCase{"thirtyPixelsAt400", 400, {100, 250}, {130, 280}, QRect()}),
@@ -196,8 +200,7 @@ TEST_P(TiltAngles, DirectionClockwiseFromTheXAxis) {
 
 INSTANTIATE_TEST_SUITE_P(View, TiltAngles,
                          ::testing::Values(TiltCase{{100, 0}, 0}, TiltCase{{0, 100}, 9000},
-                                           TiltCase{{-100, 0}, 18000},
-                                           TiltCase{{100, -100}, 31500},
+                                           TiltCase{{-100, 0}, 18000}, TiltCase{{100, -100}, 31500},
                                            TiltCase{{100, 100}, 4500}, TiltCase{{0, 0}, -1},
                                            TiltCase{{1000, -1}, 35995}));
 
@@ -307,8 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
     View, LoopMove,
     ::testing::Values(LoopMoveCase{"within", {100, 100}, {130, 150}, {130, 150, 230, 250}},
                       LoopMoveCase{"pastTopLeft", {200, 200}, {-50, -50}, {1, 1, 101, 101}},
-                      LoopMoveCase{"pastBottomRight", {100, 100}, {700, 500},
-                                   {498, 298, 598, 398}}),
+                      LoopMoveCase{
+                          "pastBottomRight", {100, 100}, {700, 500}, {498, 298, 598, 398}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A release on a segment inserts a vertex there and stays in mode 5.
