@@ -75,12 +75,11 @@ int ReadPointsText(const QString& path, BezierPath* points, QString* why) {
 int CheckReceivedBlock(const QByteArray& block, SymbolRecord* received, QString* why) {
   if (block.isNull() || block.isEmpty()) return Refuse(why, QStringLiteral("no data"));
   if (block.size() != static_cast<qsizetype>(kExchangeBlockSize))
-    return Refuse(why,
-                  QStringLiteral("size %1, not %2").arg(block.size()).arg(kExchangeBlockSize));
+    return Refuse(why, QStringLiteral("size %1, not %2").arg(block.size()).arg(kExchangeBlockSize));
   if (EnvelopeText(block, 0).toLower() != QByteArray(kCreatorName).toLower())
-    return Refuse(why, QStringLiteral("creator name \"%1\" is not \"%2\"")
-                           .arg(QString::fromLatin1(EnvelopeText(block, 0)),
-                                QLatin1String(kCreatorName)));
+    return Refuse(
+        why, QStringLiteral("creator name \"%1\" is not \"%2\"")
+                 .arg(QString::fromLatin1(EnvelopeText(block, 0)), QLatin1String(kCreatorName)));
   if (EnvelopeText(block, 16).toLower() != QByteArray(kCreatorVersion).toLower())
     return Refuse(why, QStringLiteral("version \"%1\" is not \"%2\"")
                            .arg(QString::fromLatin1(EnvelopeText(block, 16)),
@@ -97,8 +96,7 @@ int CheckReceivedBlock(const QByteArray& block, SymbolRecord* received, QString*
   // The points go on to whoever takes the symbol, so they are held to what a symbol file
   // may contain.
   std::string reason;
-  if (!CheckSymbolFileRecord(decoded, &reason))
-    return Refuse(why, QString::fromStdString(reason));
+  if (!CheckSymbolFileRecord(decoded, &reason)) return Refuse(why, QString::fromStdString(reason));
   if (received) *received = std::move(decoded);
   return 1;
 }
@@ -115,8 +113,7 @@ int ReadSymbolForSending(const QString& path, SymbolRecord* outgoing, QString* w
   std::vector<uint8_t> bytes;
   std::string reason;
   SymbolRecord record;
-  if (!ReadWholeFile(QFile::encodeName(path).toStdString(), &bytes, kMaxSymbolFileSize,
-                     &reason) ||
+  if (!ReadWholeFile(QFile::encodeName(path).toStdString(), &bytes, kMaxSymbolFileSize, &reason) ||
       !DecodeSymbolFile(bytes, &record, &reason))
     return Refuse(why, QStringLiteral("%1: %2").arg(path, QString::fromStdString(reason)));
   *outgoing = MakeOutgoingRecord(record);

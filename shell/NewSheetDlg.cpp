@@ -25,8 +25,8 @@ class DialogUnits {
  public:
   explicit DialogUnits(const QFont& font) {
     const QFontMetrics fm(font);
-    const int alphabet =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int alphabet = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseX = (alphabet / 26 + 1) / 2;
     m_baseY = fm.height();
   }
@@ -200,10 +200,8 @@ double CNewSheetDlg::ConvertShown(double value, int fromUnit, int toUnit) {
     case kUnitPixel:
       return std::trunc(fromUnit == kUnitInch ? value * 400.0 : value / 25.4 * 400.0);
     case kUnitMillimetre:
-      return Truncate(fromUnit == kUnitInch ? value * 25.4 + 0.05 : value * 25.4 / 400.0 + 0.05,
-                      1);
-    case kUnitInch:
-      return Truncate(fromUnit == kUnitMillimetre ? value / 25.4 : value / 400.0, 2);
+      return Truncate(fromUnit == kUnitInch ? value * 25.4 + 0.05 : value * 25.4 / 400.0 + 0.05, 1);
+    case kUnitInch: return Truncate(fromUnit == kUnitMillimetre ? value / 25.4 : value / 400.0, 2);
     default: return value;
   }
 }

@@ -53,7 +53,7 @@ class CNewSheetDlg : public QDialog {
   void ShowValues();
   void OnUnitClicked(int unit);
 
-  float m_fOpenWidth = 0.0f;   // the values when the dialog opened
+  float m_fOpenWidth = 0.0f;  // the values when the dialog opened
   float m_fOpenLength = 0.0f;
   int m_nShownUnit = kUnitMillimetre;  // the unit the edits are written in
   QLineEdit* m_editWidth = nullptr;

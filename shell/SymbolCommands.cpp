@@ -36,8 +36,8 @@ class SymbolCommandState : public QObject {
   static SymbolCommandState* Instance() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return nullptr;
-    auto* found = app->findChild<SymbolCommandState*>(
-        QStringLiteral("vorla-symbol-command-state"), Qt::FindDirectChildrenOnly);
+    auto* found = app->findChild<SymbolCommandState*>(QStringLiteral("vorla-symbol-command-state"),
+                                                      Qt::FindDirectChildrenOnly);
     return found ? found : new SymbolCommandState(app);
   }
 };
@@ -61,10 +61,12 @@ QString ErrCodeText(const CSymbolLibrary& lib) {
 
 QString PasteFailedText() { return QStringLiteral("數據貼上失敗。"); }
 
-// Width and length of the sheet in document units (0.1 mm), from the dialog's single
-// precision values: inch x 254, millimetre x 10, pixel x 254 / 400 rounded; computed in
-// double precision and truncated toward zero.
-std::pair<int32_t, int32_t> SheetUnits(float width, float length, int unit) {
+}  // namespace
+
+// Inch x 254, millimetre x 10, pixel x 254 / 400 rounded; the single precision values are
+// widened, computed in double precision and truncated toward zero.
+void SheetSizeInUnits(float width, float length, int unit, int32_t* widthUnits,
+                      int32_t* lengthUnits) {
   const auto convert = [unit](float value) {
     const double v = value;
     switch (unit) {
@@ -74,10 +76,9 @@ std::pair<int32_t, int32_t> SheetUnits(float width, float length, int unit) {
       default: return int32_t{0};
     }
   };
-  return {convert(width), convert(length)};
+  *widthUnits = convert(width);
+  *lengthUnits = convert(length);
 }
-
-}  // namespace
 
 int ReadSymbolFile(IShellContext& ctx) {
   if (ctx.PromptSaveModified() == 0) return 0;
@@ -134,8 +135,7 @@ int SaveSymbolFile(IShellContext& ctx) {
   SymbolRecord outgoing;
   BuildOutgoingRecord(ctx, &outgoing);
   int result = 0;
-  if (lib->VorlaSymbolWriteExToHardDisk(ctx.Settings().symbolPath, outgoing, ctx.Window()) !=
-      0) {
+  if (lib->VorlaSymbolWriteExToHardDisk(ctx.Settings().symbolPath, outgoing, ctx.Window()) != 0) {
     if (!lib->VorlaScanFilename().isEmpty()) {
       doc->SetTitle(lib->VorlaScanFilename().toStdString());
       doc->ClearSymbolModified();
@@ -175,9 +175,8 @@ int NewSymbolData(IShellContext& ctx, CNewSheetDlg& sheet) {
     AppMessageBox(ErrCodeText(*lib), ErrorCaption(), MB_OK);
     return 0;
   }
-  const auto [width, height] = SheetUnits(sheet.m_fWidth, sheet.m_fLength, sheet.m_nUnit);
-  record.header.width = width;
-  record.header.height = height;
+  SheetSizeInUnits(sheet.m_fWidth, sheet.m_fLength, sheet.m_nUnit, &record.header.width,
+                   &record.header.height);
   return doc->LoadSymbolRecord(std::move(record), nullptr) == 1 ? 1 : 0;
 }
 

@@ -29,6 +29,10 @@ int32_t ReceiveSymbolBlock(IShellContext& ctx, const QByteArray& block);
 // The record written to files and sent to the host, from the active document's symbol data
 // (its path copied into the record first). 1 done; 0 without a document (outgoing emptied).
 int BuildOutgoingRecord(IShellContext& ctx, SymbolRecord* outgoing);
+// The sheet's width and length in document units (0.1 mm) from the sheet dialog's values
+// and unit (0 inch, 1 millimetre, 2 pixel at 400 dpi); 0 for another unit.
+void SheetSizeInUnits(float width, float length, int unit, int32_t* widthUnits,
+                      int32_t* lengthUnits);
 // The last block accepted by ReceiveSymbolBlock, empty when none was.
 QByteArray LastReceivedBlock();
 

@@ -152,8 +152,8 @@ void CSymbolLibrary::Reset() {
   m_lastWritten.clear();
 }
 
-QString CSymbolLibrary::AskForFile(DialogKind kind, const QString& folder,
-                                   const QString& fileName, QWidget* parent) const {
+QString CSymbolLibrary::AskForFile(DialogKind kind, const QString& folder, const QString& fileName,
+                                   QWidget* parent) const {
   // The symbol folder is ours to make; a dialog opened on a missing folder would start
   // somewhere unrelated.
   if (!folder.isEmpty()) QDir().mkpath(folder);

@@ -70,10 +70,11 @@ bool WriteBlockFiles(const QString& dir, int index, const SymbolRecord& record, 
   }
   const std::string svg = SymbolToSvg(record);
   const QByteArray svgBytes(svg.data(), static_cast<qsizetype>(svg.size()));
-  for (const auto& [suffix, bytes] : {std::pair{QStringLiteral(".txt"), text},
-                                      std::pair{QStringLiteral(".svg"), svgBytes}}) {
+  for (const auto& [suffix, bytes] :
+       {std::pair{QStringLiteral(".txt"), text}, std::pair{QStringLiteral(".svg"), svgBytes}}) {
     QFile file(base + suffix);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
       *why = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
       return false;
     }
