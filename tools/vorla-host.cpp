@@ -51,6 +51,11 @@ void Complain(const QString& line) {
   std::fprintf(stderr, "vorla-host: %s\n", line.toUtf8().constData());
 }
 
+// A header text for the block line; "-" keeps an empty one visible.
+QString Word(const std::string& text) {
+  return text.empty() ? QStringLiteral("-") : QString::fromStdString(text);
+}
+
 bool ParseInt(const QString& text, int* value, int min) {
   bool ok = false;
   const int v = text.toInt(&ok);
@@ -128,13 +133,13 @@ int Listen(QCoreApplication& app, const QStringList& args) {
         QString reason;
         int32_t reply = 0;
         if (CheckReceivedBlock(payload, &record, &reason)) {
-          Print(QStringLiteral("block %1: %2 %3 %4x%5 %6 points")
-                    .arg(payload.size())
-                    .arg(QString::fromStdString(FieldText(record.header.name)),
-                         QString::fromStdString(FieldText(record.header.version)))
-                    .arg(record.header.width)
-                    .arg(record.header.height)
-                    .arg(record.count));
+          Print(
+              QStringLiteral("block %1: %2 %3 %4x%5 %6 points")
+                  .arg(payload.size())
+                  .arg(Word(FieldText(record.header.name)), Word(FieldText(record.header.version)))
+                  .arg(record.header.width)
+                  .arg(record.header.height)
+                  .arg(record.count));
           ++accepted;
           if (!outDir.isEmpty() && !WriteBlockFiles(outDir, accepted, record, &reason))
             Complain(reason);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -107,6 +108,8 @@ void WhenModal(std::function<void(T&)> act) {
 // One loop from (10, 20) over (110, 20) to (110, 220) plus any points given after it.
 inline SymbolRecord TriangleRecord() {
   SymbolRecord r;
+  std::strcpy(r.header.name, kCreatorName);
+  std::strcpy(r.header.version, kCreatorVersion);
   r.header.width = 300;
   r.header.height = 400;
   r.points = {{10, 20}, {110, 20}, {110, 220}};
@@ -115,13 +118,15 @@ inline SymbolRecord TriangleRecord() {
   return r;
 }
 
-// A record of n points (n >= 2) forming one zigzag loop across a large symbol.
+// A record of n points (n >= 2) forming one zigzag loop, rows of a hundred points.
 inline SymbolRecord ZigzagRecord(int n) {
   SymbolRecord r;
-  r.header.width = 20000;
-  r.header.height = 20000;
+  std::strcpy(r.header.name, kCreatorName);
+  std::strcpy(r.header.version, kCreatorVersion);
+  r.header.width = 1000;
+  r.header.height = 1000;
   for (int i = 0; i < n; ++i) {
-    r.points.push_back({i % 1000 * 10, i / 1000 * 10 + i % 2 * 5});
+    r.points.push_back({i % 100 * 10, i / 100 * 10 + i % 2 * 5});
     r.kinds.push_back(static_cast<uint8_t>(i == 0       ? PT_MOVETO
                                            : i == n - 1 ? (PT_LINETO | PT_CLOSEFIGURE)
                                                         : PT_LINETO));
