@@ -8,8 +8,13 @@ find_package(PkgConfig REQUIRED)
 set(VORLA_COMMON_OPTIONS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
                          -ffp-contract=off -fno-fast-math)
 
+option(VORLA_WERROR "Treat compiler warnings as errors (CI builds)" OFF)
+
 function(vorla_apply_common target)
   target_compile_options(${target} PRIVATE ${VORLA_COMMON_OPTIONS})
+  if(VORLA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE
     VORLA_SHARED_DIR="${VORLA_SHARED_DIR}"
     VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

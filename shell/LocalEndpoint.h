@@ -19,6 +19,10 @@ inline constexpr uint32_t kDataActivate = 0x56534131;  // a second start asks th
 
 // Largest payload a listener reads; anything claiming more is dropped unread.
 inline constexpr uint32_t kMaxFramePayload = 65572;
+// A frame is data identifier and size (uint32 each, little-endian), then size bytes.
+inline constexpr int kFrameHeaderSize = 8;
+// How long a listener waits for the rest of a frame that has begun before dropping it.
+inline constexpr int kDefaultFrameStallMs = 10000;
 
 class CLocalEndpoint : public QObject {
   Q_OBJECT
@@ -35,6 +39,12 @@ class CLocalEndpoint : public QObject {
   bool Listen(const QString& name, Handler handler, QString* why = nullptr);
   void Close();
   bool IsListening() const;
+  // Told about each frame dropped before the handler saw it (a connection from another user,
+  // a size above kMaxFramePayload, a sender that stopped mid-frame), with the reason.
+  using RefusalObserver = std::function<void(const QString& reason)>;
+  void SetRefusalObserver(RefusalObserver observer);
+  // How long a begun frame may stall before it is dropped (kDefaultFrameStallMs).
+  void SetFrameStallTimeout(int ms);
 
   // Outcome of one send.
   enum class SendStatus { kAnswered, kNoListener, kTimedOut, kFailed };
@@ -49,6 +59,11 @@ class CLocalEndpoint : public QObject {
   // The per-user folder of the endpoints ($XDG_RUNTIME_DIR/vorla, mode 0700), made when missing;
   // empty when it cannot be made safe.
   static QString EndpointFolder();
+  // The same, with the reason when it cannot be made safe.
+  static QString EndpointFolder(QString* why);
+  // Where the endpoint named name lives, or empty for an unsafe folder or a name that is not
+  // a plain word (letters, digits, '.', '_', '-').
+  static QString SocketPath(const QString& name, QString* why = nullptr);
 
  private:
   struct Impl;
