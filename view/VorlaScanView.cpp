@@ -19,6 +19,12 @@ CVorlaScanView::~CVorlaScanView() {
   if (m_doc.GetView() == this) m_doc.SetView(nullptr);
 }
 
+int CVorlaScanView::CanZoom(int32_t zoom) const {
+  if (!m_doc.HasBinaryImage()) return 0;
+  const Point extent = m_doc.GetImageExtent(1, zoom);
+  return extent.x <= 32767 && extent.y <= 32767 ? 1 : 0;
+}
+
 void CVorlaScanView::OnSetZoom(int32_t zoom) { SetZoomDirect(zoom); }
 void CVorlaScanView::OnSetThreshold(int32_t threshold) { m_frame.SetThresholdPos(threshold); }
 

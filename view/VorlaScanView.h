@@ -27,6 +27,9 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   // The edit mode; the main window's busy rule reads it (2, 5, 8, 10 are busy).
   int32_t Mode() const { return m_nMode; }
 
+  // 1 when the picture can be shown at this zoom (the main window's zoom box lists only those).
+  int CanZoom(int32_t zoom) const;
+
   // The zoom box picked a level (queued by the main window).
   void OnSetZoom(int32_t zoom);
   // The threshold slider was let go at this position (queued by the main window).
