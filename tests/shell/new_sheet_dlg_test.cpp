@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdlib>
 
 #include "ShellTestSupport.h"
 #include "shell/NewSheetDlg.h"
@@ -87,6 +88,9 @@ TEST(SheetDialog, CancelKeepsTheSizeAndTheUnitRadiosStayHidden) {
   dlg.m_fWidth = 150.0f;
   dlg.OnInitDialog();
   dlg.show();
+  // For a person to look at the dialog: VORLA_SCREENSHOT_DIR=folder.
+  if (const char* dir = std::getenv("VORLA_SCREENSHOT_DIR"))
+    dlg.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/new-sheet-dialog.png"));
   dlg.findChild<QLineEdit*>(QStringLiteral("1030"))->setText(QStringLiteral("99"));
   QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("IDCANCEL")), Qt::LeftButton);
   EXPECT_FALSE(dlg.isVisible());
