@@ -125,7 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, SheetUnitConversion,
                                            Conversion{8.27, 0, 1, 210.1},
                                            Conversion{400.0, 2, 1, 25.4},
                                            Conversion{210.0, 1, 0, 8.26},
-                                           Conversion{1000.0, 2, 0, 2.5}));
+                                           Conversion{1000.0, 2, 0, 2.5}),
+                         [](const auto& row) {
+                           return "Unit" + std::to_string(row.param.from) + "To" +
+                                  std::to_string(row.param.to) + "_" + std::to_string(row.index);
+                         });
 
 }  // namespace
 }  // namespace vorla

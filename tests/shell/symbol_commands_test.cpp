@@ -243,7 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SheetCase{400.0f, 200.0f, 2, 254, 127},
                       SheetCase{210.0f, 297.0f, 1, 2100, 2970},
                       SheetCase{99.9f, 25.4f, 1, 999, 253},  // 25.4f is below 25.4
-                      SheetCase{100.0f, 100.0f, 7, 0, 0}));
+                      SheetCase{100.0f, 100.0f, 7, 0, 0}),
+    [](const auto& row) {
+      return "Unit" + std::to_string(row.param.unit) + "_" + std::to_string(row.param.widthUnits) +
+             "x" + std::to_string(row.param.lengthUnits);
+    });
 
 // Typed into the real dialog: the record gets the sheet's size, and the next dialog opens on
 // the size accepted.
