@@ -10,18 +10,25 @@ QColor ToQColor(Color c) { return QColor(c.r, c.g, c.b); }
 PainterSurface::PainterSurface(QPainter& painter, const QRect& visible)
     : m_painter(painter), m_visible(visible.adjusted(-4, -4, 4, 4)) {
   m_painter.setRenderHint(QPainter::Antialiasing, false);
-  SelectPen(m_pen);
   m_painter.setBrush(Qt::NoBrush);
 }
 
-void PainterSurface::SelectPen(const Pen& pen) {
-  m_pen = pen;
-  QPen qpen(ToQColor(pen.color));
-  qpen.setWidth(std::max<int32_t>(pen.width, 1));
-  qpen.setCosmetic(true);
-  if (pen.style == PenStyle::Dot) qpen.setDashPattern({1.0, 1.0});
-  qpen.setCapStyle(Qt::FlatCap);
-  m_painter.setPen(qpen);
+void PainterSurface::ApplyPen() {
+  if (m_penApplied && m_pen == m_painterPen) return;
+  auto it = std::find_if(m_pens.begin(), m_pens.end(),
+                         [this](const std::pair<Pen, QPen>& p) { return p.first == m_pen; });
+  if (it == m_pens.end()) {
+    QPen qpen(ToQColor(m_pen.color));
+    qpen.setWidth(std::max<int32_t>(m_pen.width, 1));
+    qpen.setCosmetic(true);
+    if (m_pen.style == PenStyle::Dot) qpen.setDashPattern({1.0, 1.0});
+    qpen.setCapStyle(Qt::FlatCap);
+    m_pens.emplace_back(m_pen, qpen);
+    it = m_pens.end() - 1;
+  }
+  m_painter.setPen(it->second);
+  m_painterPen = m_pen;
+  m_penApplied = true;
 }
 
 bool PainterSurface::Outside(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
@@ -35,6 +42,7 @@ void PainterSurface::LineTo(Point p) {
   if (Outside(std::min(from.x, p.x), std::min(from.y, p.y), std::max(from.x, p.x),
               std::max(from.y, p.y)))
     return;
+  ApplyPen();
   m_painter.drawLine(from.x, from.y, p.x, p.y);
 }
 
@@ -47,9 +55,9 @@ void PainterSurface::PolyBezierTo(Point control1, Point control2, Point end) {
   const int32_t t = std::min({from.y, control1.y, control2.y, end.y});
   const int32_t b = std::max({from.y, control1.y, control2.y, end.y});
   if (Outside(l, t, r, b)) return;
+  ApplyPen();
   QPainterPath path(QPointF(from.x, from.y));
   path.cubicTo(control1.x, control1.y, control2.x, control2.y, end.x, end.y);
-  m_painter.setBrush(Qt::NoBrush);
   m_painter.drawPath(path);
 }
 
@@ -58,8 +66,8 @@ void PainterSurface::Rectangle(const Rect& box) {
   const int32_t l = std::min(box.left, box.right), r = std::max(box.left, box.right);
   const int32_t t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
   if (r - l < 1 || b - t < 1 || Outside(l, t, r, b)) return;
+  ApplyPen();
   if (!m_brush.hollow) m_painter.fillRect(QRect(l, t, r - l, b - t), ToQColor(m_brush.color));
-  m_painter.setBrush(Qt::NoBrush);
   m_painter.drawRect(QRect(l, t, r - l - 1, b - t - 1));
 }
 
@@ -67,11 +75,12 @@ void PainterSurface::Ellipse(const Rect& box) {
   const int32_t l = std::min(box.left, box.right), r = std::max(box.left, box.right);
   const int32_t t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
   if (r - l < 1 || b - t < 1 || Outside(l, t, r, b)) return;
+  ApplyPen();
   if (m_brush.hollow) {
-    m_painter.setBrush(Qt::NoBrush);
-  } else {
-    m_painter.setBrush(ToQColor(m_brush.color));
+    m_painter.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+    return;
   }
+  m_painter.setBrush(ToQColor(m_brush.color));
   m_painter.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
   m_painter.setBrush(Qt::NoBrush);
 }
