@@ -5,6 +5,7 @@
 // reaches the painter only when a shape is really drawn with it. The painter's brush stays
 // empty between shapes; a filled shape sets and clears it.
 
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QRect>
@@ -36,6 +37,18 @@ class PainterSurface final : public DrawingSurface {
   bool Outside(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
   // Gives the painter the selected pen unless it already holds it.
   void ApplyPen();
+  void Fill(const QRect& r, Color c);
+  void FillDirect(const QRect& r, Color c);
+  // A w × h ellipse in the selected pen and brush, on transparent.
+  const QImage& Sprite(int32_t w, int32_t h);
+
+  struct EllipseSprite {
+    int32_t w;
+    int32_t h;
+    Pen pen;
+    Brush brush;
+    QImage image;
+  };
 
   QPainter& m_painter;
   QRect m_visible;  // widened by the widest pen
@@ -43,6 +56,11 @@ class PainterSurface final : public DrawingSurface {
   Pen m_painterPen;  // what the painter holds
   bool m_penApplied = false;
   std::vector<std::pair<Pen, QPen>> m_pens;  // the few pens of a paint, made once each
+  std::vector<EllipseSprite> m_sprites;
+  // The painter's image when markers can be written into it directly, else null.
+  QImage* m_direct = nullptr;
+  QPoint m_shift;      // painter coordinates to image pixels
+  QRect m_directClip;  // image pixels that may be written
   Brush m_brush;
   Point m_pos;
 };

@@ -167,10 +167,23 @@ void CVorlaScanView::WriteReadout(Point units) { m_frame.SetReadout(units.x, uni
 
 // ---- framework events ----
 
+// The paint goes into an image of the client area first, where the markers of a full page
+// are cheap to write, and then onto the window.
 void CVorlaScanView::paintEvent(QPaintEvent* event) {
+  const QRect r = event->rect();
+  const qreal dpr = viewport()->devicePixelRatioF();
+  const QSize device = (QSizeF(viewport()->size()) * dpr).toSize();
+  if (m_paintBuffer.size() != device) m_paintBuffer = QImage(device, QImage::Format_RGB32);
+  m_paintBuffer.setDevicePixelRatio(dpr);
+  {
+    QPainter buffer(&m_paintBuffer);
+    buffer.setClipRect(r);
+    OnDraw(buffer, r);
+  }
   QPainter painter(viewport());
   painter.setClipRegion(event->region());
-  OnDraw(painter, event->rect());
+  painter.drawImage(r.topLeft(), m_paintBuffer,
+                    QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }
 
 void CVorlaScanView::resizeEvent(QResizeEvent* event) {

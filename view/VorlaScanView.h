@@ -251,6 +251,7 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
 
   // The display copy scaled to the zoom for the band around what is on screen.
   ScaledPicture m_scaled;
+  QImage m_paintBuffer;  // the client area, painted before it goes to the window
   bool m_erasePending = false;
   int m_waitDepth = 0;
   int m_keyHeld = 0;  // the arrow key whose gesture is under way, 0 for none

@@ -8,6 +8,7 @@
 
 #include "ViewTestSupport.h"
 #include "view/CommandIds.h"
+#include "view/PainterSurface_p.h"
 #include "view/ScaledPicture_p.h"
 
 namespace vorla {
@@ -215,6 +216,39 @@ TEST(ViewPaint, OutlinesAndMarkers) {
   h.Click({200, 100});  // the current vertex: its marker filled
   img = h.Grab();
   EXPECT_EQ(img.pixel(201, 101), qRgb(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// Markers written straight into an image look exactly as the painter draws them elsewhere,
+// and keep to the painter's clip.
+TEST(PainterSurfaceDirect, SameMarkersAsThePainterAndClipped) {
+  const auto draw = [](QImage::Format format, const QRect& clip) {
+    QImage img(60, 40, format);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.translate(-5, -3);
+    if (!clip.isNull()) painter.setClipRect(clip);
+    PainterSurface surface(painter, QRect(5, 3, 60, 40));
+    surface.SelectPen(Pen{PenStyle::Solid, 1, kRed});
+    surface.Rectangle({10, 10, 17, 17});
+    surface.SelectBrush(Brush{false, kGreen});
+    surface.Rectangle({20, 10, 27, 17});
+    surface.Ellipse({30, 10, 37, 17});
+    surface.SelectBrush(Brush{});
+    surface.SelectPen(Pen{PenStyle::Solid, 1, kBlue});
+    surface.Ellipse({40, 10, 47, 17});
+    surface.Rectangle({50, 30, 70, 50});  // partly outside the image
+    painter.end();
+    return img.convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_EQ(draw(QImage::Format_RGB32, QRect()), draw(QImage::Format_ARGB32, QRect()));
+  EXPECT_EQ(draw(QImage::Format_RGB32, QRect(5, 3, 19, 40)),
+            draw(QImage::Format_ARGB32, QRect(5, 3, 19, 40)));
 }
 
 }  // namespace
