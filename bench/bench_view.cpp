@@ -185,6 +185,9 @@ void BM_VertexDragStep(benchmark::State& state) {
     page.Mouse(QEvent::MouseMove, at + QPoint(1 + (i++ & 7), 3), Qt::LeftButton);
     QApplication::processEvents();  // paints what the move invalidated
   }
+  Point p;
+  page.doc.GetEditor().GetCurVertexPos(&p);
+  state.counters["vertexMoved"] = p.x != page.doc.GetPath()[k].x ? 1 : 0;
   page.Mouse(QEvent::MouseMove, at, Qt::LeftButton);
   page.Mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
 }

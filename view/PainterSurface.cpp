@@ -21,6 +21,8 @@ PainterSurface::PainterSurface(QPainter& painter, const QRect& visible)
        image->format() != QImage::Format_ARGB32_Premultiplied))
     return;
   m_direct = image;
+  m_bits = image->bits();
+  m_stride = image->bytesPerLine();
   m_shift = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
   m_directClip = image->rect();
   if (painter.hasClipping())
@@ -29,12 +31,15 @@ PainterSurface::PainterSurface(QPainter& painter, const QRect& visible)
 
 // An opaque rectangle straight into the image, clipped.
 void PainterSurface::FillDirect(const QRect& r, Color c) {
-  const QRect d = r.translated(m_shift) & m_directClip;
-  if (d.isEmpty()) return;
+  const int l = std::max(r.left() + m_shift.x(), m_directClip.left());
+  const int rt = std::min(r.right() + m_shift.x(), m_directClip.right());
+  const int t = std::max(r.top() + m_shift.y(), m_directClip.top());
+  const int b = std::min(r.bottom() + m_shift.y(), m_directClip.bottom());
+  if (l > rt || t > b) return;
   const QRgb v = qRgb(c.r, c.g, c.b);
-  for (int y = d.top(); y <= d.bottom(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(m_direct->scanLine(y));
-    std::fill(line + d.left(), line + d.right() + 1, v);
+  for (int y = t; y <= b; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(m_bits + qsizetype(y) * m_stride);
+    std::fill(line + l, line + rt + 1, v);
   }
 }
 

@@ -59,6 +59,8 @@ class PainterSurface final : public DrawingSurface {
   std::vector<EllipseSprite> m_sprites;
   // The painter's image when markers can be written into it directly, else null.
   QImage* m_direct = nullptr;
+  uchar* m_bits = nullptr;
+  qsizetype m_stride = 0;
   QPoint m_shift;      // painter coordinates to image pixels
   QRect m_directClip;  // image pixels that may be written
   Brush m_brush;

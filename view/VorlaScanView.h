@@ -155,7 +155,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   // One mode's pointer handlers, chosen by m_nMode (ViewPointer.cpp).
   struct PointerHandlers {
     void (CVorlaScanView::*press)(Point view, Point units);
-    void (CVorlaScanView::*move)(Point view, Point units, bool left);
+    // units may come back snapped to the grid; the readout shows them.
+    void (CVorlaScanView::*move)(Point view, Point& units, bool left);
     void (CVorlaScanView::*release)(Point client, Rect band, Point offset);
   };
   static const PointerHandlers& HandlersFor(int32_t mode);
@@ -181,12 +182,12 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void PressPolygon(Point view, Point units);
   void PressCircle(Point view, Point units);
   void PressOther(Point view, Point units);
-  void MoveRubberBand(Point view, Point units, bool left);
-  void MoveLoops(Point view, Point units, bool left);
-  void MoveTilt(Point view, Point units, bool left);
-  void MovePolygon(Point view, Point units, bool left);
-  void MoveCircle(Point view, Point units, bool left);
-  void MoveVertex(Point view, Point units, bool left);
+  void MoveRubberBand(Point view, Point& units, bool left);
+  void MoveLoops(Point view, Point& units, bool left);
+  void MoveTilt(Point view, Point& units, bool left);
+  void MovePolygon(Point view, Point& units, bool left);
+  void MoveCircle(Point view, Point& units, bool left);
+  void MoveVertex(Point view, Point& units, bool left);
   void ReleaseRubberBand(Point client, Rect band, Point offset);
   void ReleaseLoops(Point client, Rect band, Point offset);
   void ReleaseTilt(Point client, Rect band, Point offset);

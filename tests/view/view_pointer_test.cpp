@@ -119,10 +119,12 @@ TEST(PointerSnap, OnlyAnchorsSnapToTheGrid) {
   h.Click({300, 300});
   h.DragPath({300, 300}, {337, 263});
   EXPECT_EQ(h.doc.GetPath()[4], (TAG_BezierArray{350, 250, PT_LINETO}));
+  EXPECT_EQ(h.frame.readout, (Point{350, 250}));  // the readout shows the snapped point
 
   h.Click({150, 50});
   h.DragPath({150, 50}, {173, 87});
   EXPECT_EQ(h.doc.GetPath()[1], (TAG_BezierArray{173, 87, PT_BEZIERTO}));
+  EXPECT_EQ(h.frame.readout, (Point{173, 87}));
 }
 
 struct CircleCase {

@@ -69,6 +69,16 @@ TEST(ViewZoom, ZoomsBeyond32767PixelsAreRefusedAndTheirCommandsDisabled) {
   EXPECT_EQ(h.view->GetZoom(), 400);
 }
 
+// The zoom box's message may carry anything; what is no zoom is refused, the view unchanged.
+TEST(ViewZoom, WildZoomValuesAreRefused) {
+  ViewHarness h;
+  h.Load(3000, 2000, 254, {});
+  for (const int32_t z : {0, -5, 65536, 2000000, 1 << 30}) {
+    h.view->OnSetZoom(z);
+    EXPECT_EQ(h.view->GetZoom(), 100) << z;
+  }
+}
+
 TEST(ViewZoom, NothingZoomsWithoutAPicture) {
   ViewHarness h;
   EXPECT_EQ(h.view->CanZoom(100), 0);
