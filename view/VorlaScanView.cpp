@@ -32,6 +32,7 @@ CVorlaScanView::CVorlaScanView(CVorlaScanDoc& doc, IMainFrameServices& frame,
 }
 
 CVorlaScanView::~CVorlaScanView() {
+  while (m_waitDepth > 0) EndWaitCursor();
   ReleaseDisplayImage();
   if (m_doc.GetView() == this) m_doc.SetView(nullptr);
 }
@@ -58,6 +59,7 @@ void CVorlaScanView::ResetView() {
   m_bPolygonInput = 0;
   m_keyHeld = 0;
   Release();
+  UpdateScrollSizes();
   UpdateCursor();
 }
 
@@ -80,8 +82,11 @@ Rect CVorlaScanView::GetScreenRect() const {
 
 void CVorlaScanView::ShowZoomInZoomBox(int32_t zoom) { m_frame.ShowZoomInBox(zoom); }
 
+// The document's contents changed: repaint, and the scroll range follows the picture (none
+// after a picture that failed to open).
 void CVorlaScanView::RefreshAllViews() {
   InvalidateAll(true);
+  UpdateScrollSizes();
   m_router.ScheduleUpdate();
 }
 

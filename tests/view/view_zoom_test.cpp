@@ -13,6 +13,15 @@ namespace {
 
 using testing::ViewHarness;
 
+// Pixels that are not the grey of the surround.
+int Count(const QImage& img) {
+  int n = 0;
+  const QRgb grey = img.pixel(img.width() - 1, img.height() - 1);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != grey;
+  return n;
+}
+
 struct ZoomStep {
   int32_t from;
   int command;
@@ -82,6 +91,21 @@ TEST(ViewZoom, WildZoomValuesAreRefused) {
     h.view->OnSetZoom(z);
     EXPECT_EQ(h.view->GetZoom(), 100) << z;
   }
+}
+
+// A picture that fails to open empties the document: nothing is left to scroll or zoom.
+TEST(ViewZoom, FailedOpenLeavesNothingToScroll) {
+  ViewHarness h;
+  ASSERT_EQ(h.Open(testing::MakeBilevel(3000, 2000, 254)), 1);
+  h.view->OnSetZoom(100);
+  ASSERT_GT(h.view->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(h.Open(IKImage()), 0);
+  EXPECT_FALSE(h.view->HasDisplayImage());
+  EXPECT_EQ(h.view->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(h.view->verticalScrollBar()->maximum(), 0);
+  h.router.UpdateAll();
+  EXPECT_FALSE(h.router.IsEnabled(cmd::kZoom100));
+  EXPECT_EQ(Count(h.Grab()), 0);
 }
 
 TEST(ViewZoom, NothingZoomsWithoutAPicture) {
