@@ -197,9 +197,14 @@ void CVorlaScanView::resizeEvent(QResizeEvent* event) {
   UpdateScrollSizes();
 }
 
+// A gesture that paints over its snapshot (a rubber band or moved loops, which the wheel may
+// scroll) takes the snapshot again, or the scrolled view would show the old client area.
 void CVorlaScanView::scrollContentsBy(int /*dx*/, int /*dy*/) {
   m_bPainted = 0;
   viewport()->update();
+  if (!m_bmpSnapshot.isNull() && m_nMode != MODE_IDLE && m_nMode != MODE_EDIT &&
+      m_nMode != MODE_ADD_VERTEX)
+    TakeSnapshot();
 }
 
 void CVorlaScanView::wheelEvent(QWheelEvent* event) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPalette>
+#include <QScrollBar>
 #include <set>
 
 #include "ViewTestSupport.h"
@@ -201,6 +202,24 @@ TEST(ViewPaint, RubberBandLeavesNoTraces) {
   h.ReleaseAt({100, 100});
   img = h.Grab();
   EXPECT_EQ(img.pixel(99, 70), kWhite);
+}
+
+// Scrolling during a rubber band: what shows under the band is the scrolled view, not the
+// client area as it was when the band started.
+TEST(ViewPaint, ScrollDuringRubberBandShowsTheScrolledView) {
+  ViewHarness h;
+  BezierPath path;
+  AddSquareLoop(path, 100, 100, 200, 200);
+  h.Load(600, 900, 254, path);
+  h.Press({50, 50});
+  h.Drag({200, 200});
+  h.view->verticalScrollBar()->setValue(40);
+  h.Drag({210, 210});
+  const QImage img = h.vp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(img.pixel(150, 60), qRgb(0, 0, 0));  // the loop's top edge, scrolled up
+  EXPECT_EQ(img.pixel(150, 100), kWhite);
+  EXPECT_EQ(img.pixel(209, 120), qRgb(0, 0, 0));  // the band's right edge
+  h.ReleaseAt({210, 210});
 }
 
 // The outlines on top of the picture: red square markers on the anchors, black lines.
