@@ -145,12 +145,16 @@ void BM_FastPaintLoopMove(benchmark::State& state) {
   Page& page = ThePage();
   page.At(100);
   page.view->SetMode(MODE_EDIT);
-  page.Mouse(QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton);
-  page.Mouse(QEvent::MouseMove, {1400, 800}, Qt::LeftButton);
-  page.Mouse(QEvent::MouseButtonRelease, {1400, 800}, Qt::NoButton);
+  Rect band{200, 200, 1400, 800};
+  page.view->ClientRectToUnits(band);
+  page.doc.SelectLoopsInRect(band);
   size_t k = 0;
   for (; k < page.doc.GetPath().size(); ++k) {
     if (page.doc.IsPointSelected(int32_t(k)) == 1) break;
+  }
+  if (k == page.doc.GetPath().size()) {
+    state.SkipWithError("no loop selected");
+    return;
   }
   const QPoint grab = page.Client(k);
   page.Mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton);
@@ -159,7 +163,10 @@ void BM_FastPaintLoopMove(benchmark::State& state) {
     page.Mouse(QEvent::MouseMove, grab + QPoint(i++ & 31, 7), Qt::LeftButton);
     page.Paint(page.target.rect());
   }
-  state.counters["selectedLoops"] = 1;
+  int selected = 0;
+  for (size_t j = 0; j < page.doc.GetPath().size(); ++j)
+    selected += page.doc.IsPointSelected(int32_t(j)) == 1;
+  state.counters["selectedPoints"] = selected;
   // Back where it started, so no loop moves for the other cases.
   page.Mouse(QEvent::MouseMove, grab, Qt::LeftButton);
   page.Mouse(QEvent::MouseButtonRelease, grab, Qt::NoButton);
@@ -206,6 +213,13 @@ BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The offscreen platform cannot grab the pointer and says so at every press; the grab
+  // makes no difference to what is measured.
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.contains(QLatin1String("grabbing the mouse"))) return;
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+      });
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
