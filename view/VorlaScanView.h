@@ -134,6 +134,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   Point GesturePrevious() const { return m_ptPrev; }
   int32_t Moved() const { return m_bMoved; }
   bool IsPainted() const { return m_bPainted != 0; }
+  // How often the scaled picture was made; repaints at one zoom reuse it.
+  int PictureBuilds() const { return m_scaled.Builds(); }
   // Runs a zoom tool command's toggle (32789, 32790, 32804).
   void ToggleZoomTool(int32_t tool);
 

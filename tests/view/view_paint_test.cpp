@@ -65,6 +65,23 @@ TEST(ViewPaint, PictureColoursAndGreySurround) {
   }
 }
 
+// Repaints and small scrolls reuse the picture scaled for the zoom; a new zoom scales again.
+TEST(ViewPaint, ScaledPictureIsReusedAcrossRepaints) {
+  ViewHarness h;
+  ASSERT_EQ(h.Open(MakeBilevel(2000, 1500, 254, {{50, 60, 120, 130}})), 1);
+  h.view->OnSetZoom(100);
+  h.Grab();
+  const int builds = h.view->PictureBuilds();
+  h.Grab();
+  h.Grab();
+  h.view->verticalScrollBar()->setValue(20);
+  h.Grab();
+  EXPECT_EQ(h.view->PictureBuilds(), builds);
+  h.view->OnSetZoom(150);
+  h.Grab();
+  EXPECT_EQ(h.view->PictureBuilds(), builds + 1);
+}
+
 // Padding bits at the end of each stored row are ink here; none of them may show.
 TEST(ViewPaint, PaddingBitsNeverShow) {
   std::vector<uint8_t> rows(4 * 8, 0x00);  // width 10: 22 padding bits per row, all ink
