@@ -236,6 +236,21 @@ INSTANTIATE_TEST_SUITE_P(View, TiltLine,
                                            TiltGesture{"rising", {100, 100}, {500, 99}, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A rotation the document refuses (its canvas would grow past what can be traced) says so
+// and leaves the picture and the history as they were.
+TEST(PointerTilt, RefusedRotationShowsTheAbortMessage) {
+  ViewHarness h;
+  h.Load(30000, 1000, 254, {});
+  h.view->SetMode(MODE_TILT);
+  h.DragPath({100, 100}, {500, 104});
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0], QStringLiteral("中止執行"));
+  EXPECT_EQ(h.doc.GetImageWidth(), 30000);
+  EXPECT_EQ(h.doc.GetUndo().GetSize(), 0u);
+  EXPECT_EQ(h.view->Mode(), MODE_EDIT);
+  EXPECT_TRUE(h.view->HasDisplayImage());
+}
+
 // Corners on each release, the double click closes; polygon input locks the frame and the
 // commands until it ends.
 TEST_F(PointerTest, PolygonOfThreeCornersIsAddedAndUndoable) {
