@@ -124,17 +124,33 @@ TEST_F(ScanCommandsTest, AColourScanReachesTheDocumentAt400DpiWhileTheWindowWait
       true, {"test-picture \"Color pattern\"", "read-limit true", "read-limit-size 4096",
              "read-delay true", "read-delay-duration 10000"});
   CScanner scanner(&m_ctx.m_window);
-  bool windowHeld = false;
+  // A button of the main window, clicked through the window system as a user would.
+  QPushButton probe(QStringLiteral("probe"), &m_ctx.m_window);
+  probe.setGeometry(10, 10, 80, 30);
+  probe.show();
+  int probeClicks = 0;
+  QObject::connect(&probe, &QPushButton::clicked, [&] { ++probeClicks; });
+  const auto clickProbe = [&] {
+    QTest::mouseClick(m_ctx.m_window.windowHandle(), Qt::LeftButton, {}, QPoint(50, 25));
+  };
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_ctx.m_window));
+  clickProbe();
+  ASSERT_EQ(probeClicks, 1);
+  bool clickedWhileScanning = false;
   ModalWatcher watcher([&](QWidget* modal) {
     if (modal->objectName() != "scanProgress") return false;
-    windowHeld = !m_ctx.m_window.isEnabled() || QApplication::activeModalWidget() == modal;
+    auto* bar = modal->findChild<QProgressBar*>("scanProgressBar");
+    if (!bar || bar->maximum() == 0) return false;  // still looking for the device
+    clickProbe();
+    clickedWhileScanning = true;
     return true;
   });
 
   EXPECT_EQ(scanner.AcquireFromScanner(m_ctx), 1);
   EXPECT_TRUE(m_messages.empty()) << m_messages.front().toStdString();
   EXPECT_TRUE(watcher.Saw("scanProgress"));
-  EXPECT_TRUE(windowHeld);
+  EXPECT_TRUE(clickedWhileScanning);
+  EXPECT_EQ(probeClicks, 1) << "the main window took a click during the scan";
   EXPECT_EQ(m_ctx.m_prompts, 1);
 
   const CVorlaScanDoc& doc = m_ctx.m_doc;
