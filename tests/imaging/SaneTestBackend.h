@@ -3,6 +3,7 @@
 // SANE's "test" backend (or nothing at all), so no real device is ever opened. The test
 // backend reads its test.conf from the same folder each time a session starts, which is how
 // a test picks the frame format, the picture and the failures it wants.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -40,10 +41,27 @@ class SaneTestBackend {
     Get().Configure(true);
     IKScannerHandle scanner = IKScanInitialize({"test", "test", "test", "test"});
     std::vector<IKScanDevice> devices;
-    return scanner && IKScanDevices(*scanner, &devices) == 1 && !devices.empty();
+    if (!scanner || IKScanDevices(*scanner, &devices) != 1 || devices.empty()) return false;
+    PinBackendLibrary();
+    return true;
   }
 
  private:
+  // The test backend leaks a read buffer when its reader thread is stopped early (read limits,
+  // cancels). SANE unloads the backend at the end of each session, which leaves the leak
+  // without a name; keeping the library loaded lets the report name it, and the suppression
+  // below skip it.
+  static void PinBackendLibrary() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      const size_t path = line.find('/');
+      if (path == std::string::npos || line.find("/libsane-test.so") == std::string::npos) continue;
+      dlopen(line.substr(path).c_str(), RTLD_NOW | RTLD_NODELETE);
+      return;
+    }
+  }
+
   SaneTestBackend() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorla-sane-XXXXXX").string();
     if (mkdtemp(pattern.data())) m_folder = pattern;
@@ -65,3 +83,8 @@ class SaneTestBackend {
   } while (0)
 
 }  // namespace vorla::testing
+
+// What the leak checker of the sanitizer build skips: the test backend's own leak above.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libsane-test.so\n";
+}
