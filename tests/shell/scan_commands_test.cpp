@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameTestSupport.h"
 #include "document/VorlaScanDoc.h"
 #include "imaging/ImagingKit.h"
 #include "imaging/SaneTestBackend.h"
@@ -25,6 +26,7 @@
 #include "shell/ScanCommands.h"
 #include "shell/ShellContext.h"
 #include "view/AppMessageBox.h"
+#include "view/CommandIds.h"
 #include "view/StringTable.h"
 
 namespace vorla {
@@ -321,6 +323,34 @@ TEST_F(ScanCommandsTest, TheDeviceDialogWithoutDevicesSaysSoAndCannotBeConfirmed
   EXPECT_TRUE(watcher.Done());
   EXPECT_FALSE(okEnabled);
   EXPECT_EQ(prompt, VorlaString(34036));
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// The command from the main window's menu, with the application's scanner.
+TEST(ScanFromMainWindow, TheScannedPictureOpensInTheView) {
+  VORLA_SKIP_WITHOUT_SANE_TEST_BACKEND();
+  SaneTestBackend::Get().Configure(true, {"test-picture \"Grid\"", "br_x 60.0", "br_y 40.0"});
+  test::FrameFixture f;
+  CScanner scanner(f.frame.get());
+  f.frame->SetScanner(&scanner);
+  f.frame->resize(900, 700);
+  f.frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.frame.get()));
+
+  f.frame->Router().Action(cmd::kReadScanner)->trigger();
+  EXPECT_TRUE(f.boxes.asked.isEmpty()) << f.boxes.asked.join("|").toStdString();
+  EXPECT_EQ(f.doc.GetTitle(), "ScanImage");
+  EXPECT_EQ(f.doc.GetResolution(), 400);
+  EXPECT_TRUE(f.doc.IsImageModified());
+  ASSERT_TRUE(f.doc.HasBinaryImage());
+  // The grid's black lines reach the binarized picture: it can be traced.
+  EXPECT_EQ(f.doc.ExtractOutlines(), 1);
+  EXPECT_TRUE(f.doc.HasPath());
 }
 
 }  // namespace
