@@ -36,6 +36,14 @@ class SaneTestBackend {
     for (const std::string& s : settings) conf << s << "\n";
   }
 
+  // dll.conf lists only the tests' own backend, which will describe and send the frames spec
+  // asks for (see sane/fake_backend.cpp).
+  void ConfigureFake(const std::string& spec) const {
+    std::ofstream(m_folder / "dll.conf") << "vorlafake\n";
+    setenv("VORLA_FAKE_SANE", spec.c_str(), 1);
+    setenv("LD_LIBRARY_PATH", VORLA_FAKE_SANE_DIR, 1);
+  }
+
   // Whether SANE's test backend is installed: configured with it, SANE lists its devices.
   static bool Installed() {
     Get().Configure(true);

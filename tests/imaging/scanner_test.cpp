@@ -303,5 +303,74 @@ TEST_F(ScannerTest, ARecordOfAnotherSizeIsRefused) {
   EXPECT_TRUE(out.image.IsNull());
 }
 
+// A device of the tests' own sends what an unusual or a faulty device may: what it means is
+// taken, what cannot be a picture is refused before anything is allocated for it.
+struct DeviceCase {
+  const char* name;
+  const char* spec;  // see sane/fake_backend.cpp
+  bool delivered;
+  int is32Bit;                 // when not delivered
+  test::Rgb colour;            // every pixel, when delivered
+  int32_t dpi, width, height;  // when delivered
+};
+
+class DeviceFrameTest : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceFrameTest, TakesWhatItCanAndRefusesTheRest) {
+  const DeviceCase& c = GetParam();
+  SaneTestBackend::Get().ConfigureFake(c.spec);
+  IKScannerHandle scanner = IKScanInitialize({"t", "t", "t", "t"});
+  ASSERT_TRUE(scanner);
+  std::string name;
+  ASSERT_EQ(IKScanList(*scanner, &name), 1) << "the tests' own backend did not load";
+  EXPECT_EQ(name, "vorlafake:0");
+
+  const ScanOutcome out = Scan(*scanner);
+  EXPECT_EQ(out.calls, 1);
+  EXPECT_EQ(out.result, c.delivered ? 1 : 0) << out.why;
+  if (!c.delivered) {
+    EXPECT_TRUE(out.image.IsNull());
+    EXPECT_EQ(out.is32Bit, c.is32Bit);
+    return;
+  }
+  ASSERT_FALSE(out.image.IsNull());
+  IKImageInfo info;
+  ASSERT_EQ(IKGetImageType(out.image, &info), 1);
+  EXPECT_EQ(info.bitsPerPixel, 24);
+  EXPECT_EQ(info.xDpi, c.dpi);
+  EXPECT_EQ(info.width, c.width);
+  EXPECT_EQ(info.height, c.height);
+  for (int32_t y = 0; y < info.height; ++y)
+    for (int32_t x = 0; x < info.width; ++x)
+      ASSERT_EQ(test::ColourAt(out.image, x, y), c.colour) << "at " << x << "," << y;
+}
+
+const test::Rgb kSent{10, 20, 30};
+const test::Rgb kBlack{0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, DeviceFrameTest,
+    ::testing::Values(
+        // 400 dpi is not offered: the nearest resolution the device has is used and stated.
+        DeviceCase{"ChannelsInOrder", "frames=rgb", true, 0, kSent, 300, 16, 8},
+        DeviceCase{"SixteenBitsByTheirHighByte", "frames=rgb depth=16", true, 0, kSent, 300, 16, 8},
+        DeviceCase{"ColourPassesInAnyOrder", "frames=blue,red,green", true, 0, kSent, 300, 16, 8},
+        DeviceCase{"OneBitGreyInk", "frames=gray depth=1 gray=255 ppl=13", true, 0, kBlack, 300, 13,
+                   8},
+        DeviceCase{"LengthKnownAtTheEnd", "lines=-1 rows=5", true, 0, kSent, 300, 16, 5},
+        // Nothing to set: the device's own mode, and no resolution stated.
+        DeviceCase{"NoOptions", "options=none", true, 0, kSent, 0, 16, 8},
+        DeviceCase{"ThirtyTwoBitSamples", "depth=32", false, 1, {}, 0, 0, 0},
+        DeviceCase{"LinesShorterThanTheirPixels", "bpl=10", false, 0, {}, 0, 0, 0},
+        DeviceCase{"TooWide", "ppl=200000", false, 0, {}, 0, 0, 0},
+        DeviceCase{"TooLarge", "ppl=100000 lines=100000", false, 0, {}, 0, 0, 0},
+        DeviceCase{"MoreDataThanAnnounced", "extra=1000000", false, 0, {}, 0, 0, 0},
+        DeviceCase{"NoLastFrame", "frames=gray last=0", false, 0, {}, 0, 0, 0},
+        DeviceCase{"ColourPassRepeated", "frames=red,red,blue", false, 0, {}, 0, 0, 0},
+        DeviceCase{"NoRowsAtAll", "lines=-1 rows=0", false, 0, {}, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<DeviceCase>& param) {
+      return std::string(param.param.name);
+    });
+
 }  // namespace
 }  // namespace vorla

@@ -191,10 +191,12 @@ TEST_F(ScanCommandsTest, StoppingTheScanLeavesTheDocumentAsItWas) {
   EXPECT_EQ(info.width, 64);
 }
 
-// What the user reads when something is missing, and what the document holds afterwards.
+// What the user reads when something is missing or goes wrong, and what the document holds
+// afterwards.
 struct MissingCase {
   const char* name;
   bool listTest;     // the test backend is configured
+  const char* fake;  // else, when given, the tests' own device sending these frames
   bool hasDocument;  // the window has a document
   bool docHasView;   // without a view the document cannot take a picture
   std::vector<int> messages;
@@ -207,7 +209,11 @@ class ScanMissingTest : public ScanCommandsTest,
 TEST_P(ScanMissingTest, TellsTheUserAndKeepsTheWindowOpen) {
   const MissingCase& c = GetParam();
   OpenEarlierPicture();
-  SaneTestBackend::Get().Configure(c.listTest);
+  if (c.fake) {
+    SaneTestBackend::Get().ConfigureFake(c.fake);
+  } else {
+    SaneTestBackend::Get().Configure(c.listTest);
+  }
   m_ctx.m_hasDocument = c.hasDocument;
   if (!c.docHasView) m_ctx.m_doc.SetView(nullptr);
   CScanner scanner(&m_ctx.m_window);
@@ -227,10 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
     Scanner, ScanMissingTest,
     ::testing::Values(
         // 34036 before the scan, then 34021 from the scan that found nothing to read.
-        MissingCase{"NoDevice", false, true, true, {34036, 34021}, true},
+        MissingCase{"NoDevice", false, nullptr, true, true, {34036, 34021}, true},
+        // A device that sends more bits a sample than the program takes.
+        MissingCase{"ThirtyTwoBitData", false, "depth=32", true, true, {34020}, true},
+        MissingCase{"ReadFails", false, "bpl=1", true, true, {34021}, true},
         // A picture the document cannot take: 34019, and the emptied document stays open.
-        MissingCase{"DocumentRefuses", true, true, false, {34019}, false},
-        MissingCase{"NoDocument", true, false, true, {}, true}),
+        MissingCase{"DocumentRefuses", true, nullptr, true, false, {34019}, false},
+        MissingCase{"NoDocument", true, nullptr, false, true, {}, true}),
     [](const ::testing::TestParamInfo<MissingCase>& param) {
       return std::string(param.param.name);
     });
