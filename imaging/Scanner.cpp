@@ -301,7 +301,7 @@ std::string ChooseDevice(const std::string& selected) {
 // ---------------------------------------------------------------------------------------
 // Options.
 
-// The option called name that can be set now, with a value of one word when oneWord; -1
+// The index of the active option called name that can be set (settable) or read now; -1
 // when the device has none.
 int FindOption(SANE_Handle handle, const char* name, bool settable,
                const SANE_Option_Descriptor** descriptor) {
