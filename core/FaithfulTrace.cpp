@@ -30,6 +30,11 @@ constexpr double kCornerConcentration = 0.75;
 constexpr uint8_t kThinInk = 1;
 constexpr uint8_t kThinPaper = 2;
 constexpr double kThinLimit = 0.45;
+// Marks and holes up to this area (pixels) are fitted to the tighter bound below, so that a
+// dot or a small counter cannot lose half of itself within the general bound.
+constexpr int64_t kSmallMark = 32;
+constexpr double kSmallAcross = 0.45;
+constexpr double kSmallFloor = 0.3;
 // Tangents are estimated from the samples this far (pixels) on either side of a point.
 constexpr double kTangentReach = 2.5;
 // Inside a straight run of pixel edges, the samples are at most this far apart (pixels).
@@ -105,7 +110,9 @@ struct Chain {
   std::vector<double> arc;
   std::vector<double> u;  // curve parameters of the points of the piece being fitted
   std::vector<Vec> tangents;
-  bool cyclic = false;  // a whole loop without corners: the tangent wraps around
+  bool cyclic = false;                   // a whole loop without corners: the tangent wraps around
+  double boundAcross = kFaithfulAcross;  // the error bound for this boundary
+  double boundFloor = kFaithfulFloor;
 };
 
 // The state of one trace call.
@@ -478,8 +485,8 @@ void EstimateTangents(Chain& c) {
 // How far a point of the chain may be from the outline: kFaithfulAcross measured across its
 // pixel edge (so the pixels on both sides of the edge keep their colours), but never less
 // than kFaithfulFloor where the outline runs nearly along the edge's normal.
-double Allowance(Vec across, Vec tangent) {
-  return std::max(kFaithfulFloor, kFaithfulAcross * std::fabs(Cross(across, tangent)));
+double Allowance(const Chain& c, Vec across, Vec tangent) {
+  return std::max(c.boundFloor, c.boundAcross * std::fabs(Cross(across, tangent)));
 }
 
 // Whether the outline, nearest to point k at offset d from it, crosses the point's edge
@@ -511,7 +518,7 @@ double LineError(const Chain& c, size_t i, size_t j) {
     const double f = len2 > 0 ? std::clamp(Dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
     const Vec d = (a + f * ab) - p;
     if (CutsThin(c, k, d, dir)) return kRuinous;
-    worst = std::max(worst, Norm(d) / Allowance(c.across[k], dir));
+    worst = std::max(worst, Norm(d) / Allowance(c, c.across[k], dir));
   }
   return worst;
 }
@@ -527,7 +534,7 @@ double CurveError(const Chain& c, size_t i, size_t j, const Vec& p1, const Vec& 
     const Vec d1 = 3 * v * v * (p1 - p0) + 6 * u * v * (p2 - p1) + 3 * u * u * (p3 - p2);
     const Vec tangent = Unit(d1);
     if (CutsThin(c, k, d, tangent)) return kRuinous;
-    worst = std::max(worst, Norm(d) / Allowance(c.across[k], tangent));
+    worst = std::max(worst, Norm(d) / Allowance(c, c.across[k], tangent));
     if (worst > giveUp) break;
   }
   return worst;
@@ -783,6 +790,9 @@ void FitBoundary(Tracer& t) {
   const size_t n = b.vertices.size();
   t.pieces.clear();
   Chain& c = t.chain;
+  const bool small = std::abs(b.doubleArea) <= 2 * kSmallMark;
+  c.boundAcross = small ? kSmallAcross : kFaithfulAcross;
+  c.boundFloor = small ? kSmallFloor : kFaithfulFloor;
   auto vertex = [&](size_t i) {
     return Vec{static_cast<double>(b.vertices[i].x), static_cast<double>(b.vertices[i].y)};
   };

@@ -226,6 +226,12 @@ INSTANTIATE_TEST_SUITE_P(Features, ThinFeature,
                                                       r.Box(4, 4, 40, 40);
                                                       r.Box(20, 8, 20, 36, false);
                                                     }},
+                                           ThinCase{"Dots",
+                                                    [](Raster& r) {
+                                                      for (int32_t k = 0; k < 4; ++k)
+                                                        r.Disc(8 + 10 * k, 10 + 7 * k,
+                                                               1.6 + 0.5 * k);
+                                                    }},
                                            ThinCase{"DiagonalGap",
                                                     [](Raster& r) {
                                                       r.Box(4, 4, 40, 40);
