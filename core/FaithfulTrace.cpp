@@ -530,9 +530,12 @@ double CurveError(const Chain& c, size_t i, size_t j, const Vec& p1, const Vec& 
   const Vec p0 = c.pts[i], p3 = c.pts[j];
   for (size_t k = i + 1; k < j; ++k) {
     const double u = c.u[k - i], v = 1 - u;
-    const Vec d = Bezier(p0, p1, p2, p3, u) - c.pts[k];
+    const Vec off = Bezier(p0, p1, p2, p3, u) - c.pts[k];
     const Vec d1 = 3 * v * v * (p1 - p0) + 6 * u * v * (p2 - p1) + 3 * u * u * (p3 - p2);
     const Vec tangent = Unit(d1);
+    // Only the part of the offset across the curve is a distance from it; the part along it
+    // is the parameter's error, which says nothing of where the curve runs.
+    const Vec d = off - Dot(off, tangent) * tangent;
     if (CutsThin(c, k, d, tangent)) return kRuinous;
     worst = std::max(worst, Norm(d) / Allowance(c, c.across[k], tangent));
     if (worst > giveUp) break;
@@ -685,8 +688,8 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
 // Covers the chain with as few pieces as the greedy choice finds: from each point, the
 // farthest point that one piece still reaches (found by doubling, then halving). Each piece
 // leaves in the direction the previous one arrived in, so the outline is smooth between
-// corners; at a corner a piece leaves and arrives freely. A loop without corners closes
-// with the tangent it started with.
+// corners; at a corner a piece leaves and arrives freely. A loop without corners starts
+// freely too and closes with the tangent its first piece left with.
 void FitChain(Tracer& t) {
   Chain& c = t.chain;
   const size_t n = c.pts.size();
@@ -694,12 +697,14 @@ void FitChain(Tracer& t) {
   c.arc[0] = 0;
   for (size_t k = 1; k < n; ++k) c.arc[k] = c.arc[k - 1] + Norm(c.pts[k] - c.pts[k - 1]);
   EstimateTangents(c);
-  const Vec closing = -1.0 * c.tangents[0];
+  Vec closing;  // a loop's arrival at its start, known once its first piece is
   size_t i = 0;
-  Vec t0 = c.tangents[0];
-  bool smooth = c.cyclic;  // whether the piece from i must leave along t0
+  Vec t0;
+  bool smooth = false;  // whether the piece from i must leave along t0
   Piece piece, best;
   auto fit = [&](size_t j, Piece& out) {
+    // The first piece of a loop may not close it: its end tangent is not known yet.
+    if (c.cyclic && i == 0 && j == n - 1) return false;
     const Vec* end = c.cyclic && j == n - 1 ? &closing : nullptr;
     return FitPiece(c, i, j, smooth ? &t0 : nullptr, end, out);
   };
@@ -740,6 +745,10 @@ void FitChain(Tracer& t) {
       }
     }
     t.pieces.push_back(best);
+    if (i == 0) {
+      closing = -1.0 * Unit((best.curve ? best.c1 : best.end) - c.pts[0]);
+      if (closing.x == 0 && closing.y == 0) closing = -1.0 * c.tangents[0];
+    }
     const Vec from = best.curve ? best.c2 : c.pts[i];
     t0 = Unit(best.end - from);
     if (t0.x == 0 && t0.y == 0) t0 = c.tangents[good];
