@@ -111,10 +111,8 @@ int IKEstimateSkew(const IKImage& bilevel, IKSkewEstimate* estimate) {
 
   result.confidence = Confidence(coarse, sweep, fine, angle);
   result.angle = int32_t(std::lround(angle * 100));
-  result.proposed = result.confidence >= kSkewConfidenceFloor &&
-                            std::abs(result.angle) > kSkewLevelBand
-                        ? 1
-                        : 0;
+  result.proposed =
+      result.confidence >= kSkewConfidenceFloor && std::abs(result.angle) > kSkewLevelBand ? 1 : 0;
   if (estimate) *estimate = result;
   return result.proposed;
 }
@@ -189,11 +187,10 @@ StripCounts CountStrips(const IKImage& image, const InkBox& box, int32_t stripBy
 // with m_s = round(−x_s tan θ ÷ rowPixels).
 double ProfileScore(const StripCounts& strips, double degrees, std::vector<float>& profile) {
   const double slope = std::tan(degrees * kPi / 180.0) / strips.rowPixels;
-  const double reach = strips.centres.empty()
-                           ? 0
-                           : std::max(std::abs(strips.centres.front()),
-                                      std::abs(strips.centres.back())) *
-                                 std::abs(slope);
+  const double reach = strips.centres.empty() ? 0
+                                              : std::max(std::abs(strips.centres.front()),
+                                                         std::abs(strips.centres.back())) *
+                                                    std::abs(slope);
   const auto pad = int32_t(std::ceil(reach)) + 2;
   profile.assign(size_t(strips.rows + 1) + 2 * size_t(pad), 0.0f);
   const auto rows = size_t(strips.rows);
