@@ -7,7 +7,7 @@
 // computed once and shifted as a whole, so one trial angle costs one pass over
 // strips × rows counts rather than over the pixels.
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -28,15 +28,17 @@ constexpr int32_t kCoarseStripBytes = 2;
 constexpr int32_t kCoarseRows = 4;
 constexpr double kCoarseStep = 0.2;
 constexpr int32_t kFineStripBytes = 1;
-constexpr double kMediumSpan = 0.5, kMediumStep = 0.05;
-constexpr double kFineSpan = 0.05, kFineStep = 0.01;
+constexpr double kMediumSpan = 0.5, kMediumStep = 0.1;
+constexpr double kCloserSpan = 0.1, kCloserStep = 0.025;
+constexpr double kFineSpan = 0.04, kFineStep = 0.01;
 
-// Ink counts of a page cut into strips: counts[s * rows + r] for strip s and row r, the
-// strip's centre at centres[s] pixels from the middle of the ink.
+// Ink counts of a page cut into strips, kept as each strip's differences of neighbouring
+// rows: steps[s * (rows + 1) + r] = c_s(r) − c_s(r − 1) for strip s, with c_s(−1) and
+// c_s(rows) zero; the strip's centre at centres[s] pixels from the middle of the ink.
 struct StripCounts {
   int32_t rows = 0;
   int32_t rowPixels = 1;  // picture rows per profile row
-  std::vector<float> counts;
+  std::vector<float> steps;
   std::vector<double> centres;
 };
 
@@ -63,6 +65,13 @@ double BestAngle(const StripCounts& strips, double from, double to, double step,
 // The peak of the parabola through three equally spaced scores, as a fraction of the step
 // from the middle one, within half a step.
 double ParabolaPeak(double before, double at, double after);
+
+// Bits set in each byte value: a table, since the build targets no particular processor.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) t[v] = uint8_t((v & 1) + t[v >> 1]);
+  return t;
+}();
 
 // Ink is the darker of the two colours of the table (bit 0 when there is no table).
 int InkBit(const IKImage& image) {
@@ -99,12 +108,13 @@ int IKEstimateSkew(const IKImage& bilevel, IKSkewEstimate* estimate) {
   const double rough = BestAngle(coarse, -range, range, kCoarseStep, &sweep);
 
   const StripCounts fine = CountStrips(bilevel, box, kFineStripBytes, 1);
-
   const double medium = BestAngle(fine, std::max(-range, rough - kMediumSpan),
                                   std::min(range, rough + kMediumSpan), kMediumStep, nullptr);
+  const double closer = BestAngle(fine, std::max(-range, medium - kCloserSpan),
+                                  std::min(range, medium + kCloserSpan), kCloserStep, nullptr);
   std::vector<double> last;
-  const double from = std::max(-range, medium - kFineSpan);
-  double angle = BestAngle(fine, from, std::min(range, medium + kFineSpan), kFineStep, &last);
+  const double from = std::max(-range, closer - kFineSpan);
+  double angle = BestAngle(fine, from, std::min(range, closer + kFineSpan), kFineStep, &last);
   const auto at = size_t(std::lround((angle - from) / kFineStep));
   if (at > 0 && at + 1 < last.size())
     angle += kFineStep * ParabolaPeak(last[at - 1], last[at], last[at + 1]);
@@ -154,7 +164,7 @@ StripCounts CountStrips(const IKImage& image, const InkBox& box, int32_t stripBy
   s.rowPixels = rowPixels;
   s.rows = (box.bottom - box.top + rowPixels - 1) / rowPixels;
   const int32_t strips = (box.endByte - box.firstByte + stripBytes - 1) / stripBytes;
-  s.counts.assign(size_t(strips) * size_t(s.rows), 0.0f);
+  std::vector<float> counts(size_t(strips) * size_t(s.rows), 0.0f);
   const double middle = 4.0 * (box.firstByte + box.endByte);
   for (int32_t k = 0; k < strips; ++k) {
     const int32_t b0 = box.firstByte + k * stripBytes;
@@ -168,9 +178,18 @@ StripCounts CountStrips(const IKImage& image, const InkBox& box, int32_t stripBy
       const int32_t b0 = box.firstByte + k * stripBytes;
       const int32_t b1 = std::min(box.endByte, b0 + stripBytes);
       int n = 0;
-      for (int32_t b = b0; b < b1; ++b) n += std::popcount(InkByte(row[b], inkBit, UsedBits(l, b)));
-      s.counts[size_t(k) * size_t(s.rows) + r] += float(n);
+      for (int32_t b = b0; b < b1; ++b) n += kBitsSet[InkByte(row[b], inkBit, UsedBits(l, b))];
+      counts[size_t(k) * size_t(s.rows) + r] += float(n);
     }
+  }
+  const auto rows = size_t(s.rows);
+  s.steps.assign(size_t(strips) * (rows + 1), 0.0f);
+  for (size_t k = 0; k < size_t(strips); ++k) {
+    const float* c = counts.data() + k * rows;
+    float* d = s.steps.data() + k * (rows + 1);
+    d[0] = c[0];
+    for (size_t r = 1; r < rows; ++r) d[r] = c[r] - c[r - 1];
+    d[rows] = -c[rows - 1];
   }
   return s;
 }
@@ -181,10 +200,9 @@ StripCounts CountStrips(const IKImage& image, const InkBox& box, int32_t stripBy
 // move also smooths the profile at every angle but level, and the search would favour level.
 // Level lines of text give the profile steep sides at their tops and bottoms, so the score
 // is the sum of squared differences of neighbouring rows (the differential criterion of
-// projection-profile skew detection). The profile is built as those differences at once: a
-// strip's row of c ink pixels, moved to row p, adds c at p and takes it off again at p + 1.
-//   score(θ) = Σ_j D_θ(j)²,  D_θ(r + m_s) += c_s(r),  D_θ(r + 1 + m_s) −= c_s(r),
-// with m_s = round(−x_s tan θ ÷ rowPixels).
+// projection-profile skew detection). The differences of the sum are the sums of each
+// strip's differences, moved with it:
+//   score(θ) = Σ_j D_θ(j)²,  D_θ(r + m_s) += d_s(r),  m_s = round(−x_s tan θ ÷ rowPixels).
 double ProfileScore(const StripCounts& strips, double degrees, std::vector<float>& profile) {
   const double slope = std::tan(degrees * kPi / 180.0) / strips.rowPixels;
   const double reach = strips.centres.empty() ? 0
@@ -192,16 +210,13 @@ double ProfileScore(const StripCounts& strips, double degrees, std::vector<float
                                                          std::abs(strips.centres.back())) *
                                                     std::abs(slope);
   const auto pad = int32_t(std::ceil(reach)) + 2;
-  profile.assign(size_t(strips.rows + 1) + 2 * size_t(pad), 0.0f);
-  const auto rows = size_t(strips.rows);
+  const auto length = size_t(strips.rows + 1);
+  profile.assign(length + 2 * size_t(pad), 0.0f);
   for (size_t k = 0; k < strips.centres.size(); ++k) {
     const auto shift = int32_t(std::lround(-strips.centres[k] * slope));
     float* out = profile.data() + pad + shift;
-    const float* in = strips.counts.data() + k * rows;
-    for (size_t r = 0; r < rows; ++r) {
-      out[r] += in[r];
-      out[r + 1] -= in[r];
-    }
+    const float* in = strips.steps.data() + k * length;
+    for (size_t r = 0; r < length; ++r) out[r] += in[r];
   }
   double score = 0;
   for (const float d : profile) score += double(d) * double(d);
@@ -210,16 +225,7 @@ double ProfileScore(const StripCounts& strips, double degrees, std::vector<float
 
 double OwnScore(const StripCounts& strips) {
   double score = 0;
-  const auto rows = size_t(strips.rows);
-  for (size_t k = 0; k < strips.centres.size(); ++k) {
-    const float* in = strips.counts.data() + k * rows;
-    double before = 0;
-    for (size_t r = 0; r < rows; ++r) {
-      score += (in[r] - before) * (in[r] - before);
-      before = in[r];
-    }
-    score += before * before;
-  }
+  for (const float d : strips.steps) score += double(d) * double(d);
   return score;
 }
 
