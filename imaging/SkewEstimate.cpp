@@ -3,9 +3,10 @@
 // Lines of text that slope by θ (clockwise on screen, rows counted downward) follow
 // y = y0 + x tan θ. Shearing every column back by x tan θ makes them level, and the profile
 // of the rows (ink per row) then has its steepest sides, at the tops and bottoms of the lines.
-// The page is cut into vertical strips; each strip's row counts are
-// computed once and shifted as a whole, so one trial angle costs one pass over
-// strips × rows counts rather than over the pixels.
+// The page is cut into vertical strips; each strip's row counts are computed once and shifted
+// as a whole, so one trial angle costs one pass over strips × rows counts rather than over the
+// pixels. A last look at how far the right half's lines sit from the left half's refines the
+// angle below what whole-row shifts resolve.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -65,6 +66,9 @@ double BestAngle(const StripCounts& strips, double from, double to, double step,
 // The peak of the parabola through three equally spaced scores, as a fraction of the step
 // from the middle one, within half a step.
 double ParabolaPeak(double before, double at, double after);
+// What is left of the slant at the angle, in degrees, from how far the right half's lines
+// sit below the left half's.
+double HalvesCorrection(const StripCounts& strips, double degrees);
 
 // Bits set in each byte value: a table, since the build targets no particular processor.
 constexpr std::array<uint8_t, 256> kBitsSet = [] {
@@ -118,6 +122,7 @@ int IKEstimateSkew(const IKImage& bilevel, IKSkewEstimate* estimate) {
   const auto at = size_t(std::lround((angle - from) / kFineStep));
   if (at > 0 && at + 1 < last.size())
     angle += kFineStep * ParabolaPeak(last[at - 1], last[at], last[at + 1]);
+  angle = std::clamp(angle + HalvesCorrection(fine, angle), -range, range);
 
   result.confidence = Confidence(coarse, sweep, fine, angle);
   result.angle = int32_t(std::lround(angle * 100));
@@ -273,6 +278,53 @@ double BestAngle(const StripCounts& strips, double from, double to, double step,
 }
 
 // Through (−1, a), (0, b), (1, c): peak at (a − c) ÷ (2 (a − 2b + c)).
+// The two halves' profiles at the angle, cross-correlated at whole-row offsets; the peak of
+// the parabola through the best three is the offset δ in rows between them, to a fraction of
+// a row, and the halves' centres lie w apart:
+//   correction = atan(δ · rowPixels ÷ w)
+// Whole-row moves of the strips limit the sweep to what a row across the page resolves; the
+// correlation of the halves does not, which matters on narrow pages.
+double HalvesCorrection(const StripCounts& strips, double degrees) {
+  const double slope = std::tan(degrees * kPi / 180.0) / strips.rowPixels;
+  const auto length = size_t(strips.rows + 1);
+  double reach = 0;
+  for (const double c : strips.centres) reach = std::max(reach, std::abs(c * slope));
+  const auto pad = size_t(std::ceil(reach)) + 4;
+  std::vector<double> half[2] = {std::vector<double>(length + 2 * pad, 0.0),
+                                 std::vector<double>(length + 2 * pad, 0.0)};
+  double weight[2] = {0, 0}, centre[2] = {0, 0};
+  for (size_t k = 0; k < strips.centres.size(); ++k) {
+    const int side = strips.centres[k] < 0 ? 0 : 1;
+    const auto shift = int64_t(std::lround(-strips.centres[k] * slope));
+    const float* in = strips.steps.data() + k * length;
+    double energy = 0;
+    for (size_t r = 0; r < length; ++r) {
+      half[side][size_t(int64_t(pad + r) + shift)] += in[r];
+      energy += double(in[r]) * double(in[r]);
+    }
+    weight[side] += energy;
+    centre[side] += energy * strips.centres[k];
+  }
+  if (weight[0] <= 0 || weight[1] <= 0) return 0;
+  const double apart = centre[1] / weight[1] - centre[0] / weight[0];
+  if (apart <= 0) return 0;
+  // C(k) = Σ_j L(j) R(j + k) for k = −2..2.
+  double c[5];
+  for (int k = -2; k <= 2; ++k) {
+    double sum = 0;
+    for (size_t j = 2; j + 2 < half[0].size(); ++j)
+      sum += half[0][j] * half[1][size_t(int64_t(j) + k)];
+    c[k + 2] = sum;
+  }
+  int best = 2;
+  for (int k = 1; k <= 3; ++k)
+    if (c[k] > c[best]) best = k;
+  // The sweep leaves the halves less than a row or two apart; further means no clear peak.
+  const double offset = (best - 2) + ParabolaPeak(c[best - 1], c[best], c[best + 1]);
+  // The right half's lines lie offset rows lower (further down) than the left's.
+  return std::atan(offset * strips.rowPixels / apart) * 180.0 / kPi;
+}
+
 double ParabolaPeak(double before, double at, double after) {
   const double curvature = before - 2 * at + after;
   if (curvature >= 0) return 0;

@@ -333,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(TextPages, SkewOnCorpus,
                                          "lept_scots-frag.tif", "pillow_pport_g4.tif",
                                          "lept_patent.png", "ocrmypdf_typewriter.png",
                                          "lept_arabic.png", "tess_8087_054.3B.tif",
-                                         "lept_lucasta.047.jpg", "tess_hebtypo.jpg"),
+                                         "lept_lucasta.047.jpg", "tess_hebtypo.jpg",
+                                         "tess_phototest.tif"),
                          [](const testing::TestParamInfo<const char*>& param) {
                            std::string name = param.param;
                            for (char& ch : name)
