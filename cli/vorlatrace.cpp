@@ -45,8 +45,8 @@ const char kUsage[] =
     "  --deskew      straighten by the lean of the lines of text, when one is found\n"
     "  --deskew=report\n"
     "                print that lean in degrees (two decimals, or 'none') on standard\n"
-    "                output, prefixed by the input's name when there are several; the\n"
-    "                picture is not rotated\n"
+    "                output (standard error when -o - writes there), prefixed by the\n"
+    "                input's name when there are several; the picture is not rotated\n"
     "  -o FILE       write the result; the format follows the extension:\n"
     "                  .vsym  symbol file\n"
     "                  .svg   SVG drawing\n"
@@ -392,8 +392,11 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
     IKSkewEstimate estimate;
     const std::string value = doc.EstimateSkew(&estimate) == 1 ? Degrees(estimate.angle) : "none";
     const std::string line = (nameReports ? input + ": " : std::string()) + value + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-        std::fflush(stdout) != 0) {
+    // Standard output may carry the point list; the lean goes beside it then.
+    const bool textOnStdout = std::any_of(options.outputs.begin(), options.outputs.end(),
+                                          [](const Output& o) { return o.pattern == "-"; });
+    std::FILE* to = textOnStdout ? stderr : stdout;
+    if (std::fwrite(line.data(), 1, line.size(), to) != line.size() || std::fflush(to) != 0) {
       *why = "standard output could not be written";
       return false;
     }

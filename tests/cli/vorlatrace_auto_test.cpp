@@ -105,6 +105,12 @@ TEST_F(VorlatraceAutoTest, DeskewReportPrintsDegreesOrNone) {
   ASSERT_EQ(both.status, 0) << both.err;
   EXPECT_NE(both.out.find(slanted.string() + ": " + one.out), std::string::npos) << both.out;
   EXPECT_NE(both.out.find(pale.string() + ": none\n"), std::string::npos) << both.out;
+
+  // With the point list on standard output, the lean goes to standard error.
+  const ToolResult listed = Run({"--deskew=report", "-o", "-", slanted.string()});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.rfind("# ", 0), 0u);
+  EXPECT_EQ(listed.err.rfind(one.out, 0), 0u) << listed.err;
 }
 
 TEST_F(VorlatraceAutoTest, DeskewStraightensTheLines) {
