@@ -226,6 +226,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void OnAddCircle();
   void OnDeleteLoop();
   void OnUndo();
+  void OnAutoThreshold();
+  void OnAutoStraighten();
 
   CVorlaScanDoc& m_doc;
   IMainFrameServices& m_frame;
