@@ -6,7 +6,6 @@
 // because an index lies outside the engine's arrays (nothing is printed then).
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/Geometry.h"
 #include "core/Path.h"
 #include "document/HeadlessView.h"
@@ -165,8 +165,14 @@ Op ParseOp(const std::string& text) {
 
 // x y kind lines in document units; blank lines and # comments skipped; must be well formed.
 BezierPath ReadPathFile(const std::string& name) {
-  std::ifstream in(name);
-  if (!in) throw UsageError("cannot read " + name);
+  // Read whole first ("-" is standard input): a FIFO or a folder is refused, not waited on.
+  std::vector<uint8_t> bytes;
+  std::string readWhy;
+  constexpr size_t kMaxPathFileBytes = size_t(1) << 30;
+  if (!ReadWholeInput(name, &bytes, kMaxPathFileBytes, &readWhy))
+    throw UsageError("cannot read " + name + ": " + readWhy);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  bytes = {};
   BezierPath path;
   std::string line;
   size_t lineNo = 0;

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "imaging/AtomicFile.h"
+#include "core/FileIo.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/Decoders.h"
 #include "imaging/ExifOrientation.h"
@@ -18,8 +18,6 @@ namespace vorla {
 namespace {
 
 constexpr const char* kCancelled = "cancelled";
-// Larger files are refused before reading; no page the program handles comes near this.
-constexpr size_t kMaxFileBytes = size_t(512) << 20;
 
 // Null image, why set to text.
 IKImage Refused(std::string* why, const std::string& text);
@@ -46,7 +44,7 @@ int IKFileType(const std::string& path, IKFileInfo* info) {
   SilenceLeptonica();
   if (info) *info = IKFileInfo{};
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return 0;
+  if (!ReadWholeFile(path, &bytes, kMaxPictureFileBytes)) return 0;
   const IKFormat format = FormatOfContent(bytes);
   if (format == IK_FORMAT_UNKNOWN) return 0;
   if (format == IK_FORMAT_BMP)
@@ -69,7 +67,13 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
   if (why) why->clear();
   if (!Continue(progress, 0)) return Refused(why, kCancelled);
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, kMaxFileBytes, why)) return {};
+  if (!ReadWholeFile(path, &bytes, kMaxPictureFileBytes, why)) return {};
+  return IKMemoryLoad(std::move(bytes), progress, why);
+}
+
+IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
+  SilenceLeptonica();
+  if (why) why->clear();
   if (!Continue(progress, 10)) return Refused(why, kCancelled);
   const IKFormat format = FormatOfContent(bytes);
   if (format == IK_FORMAT_UNKNOWN)

@@ -177,6 +177,12 @@ int IKFileType(const std::string& path, IKFileInfo* info);
 // never a partial picture) or the callback cancelled. why, when given, gets a reason.
 IKImage IKFileLoad(const std::string& path, const IKProgress& progress,
                    std::string* why = nullptr);
+// Larger picture files are refused before they are read; no page the program handles comes
+// near this.
+inline constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;
+// IKFileLoad for a file's bytes already read (from standard input, say), from 10 % on.
+IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress,
+                     std::string* why = nullptr);
 // Writes a standard BMP with the image's resolution, through a temporary file that
 // replaces path only when complete. Non-zero when written.
 int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,
