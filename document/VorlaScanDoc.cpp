@@ -10,6 +10,21 @@
 
 namespace vorla {
 
+const char* TraceModeName(TraceMode mode) {
+  return mode == TraceMode::kFaithful ? "faithful" : "standard";
+}
+
+bool ParseTraceMode(const std::string& text, TraceMode& mode) {
+  if (text == "standard") {
+    mode = TraceMode::kStandard;
+  } else if (text == "faithful") {
+    mode = TraceMode::kFaithful;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 CVorlaScanDoc::CVorlaScanDoc() { m_editor.SetHost(this); }
 
 CVorlaScanDoc::~CVorlaScanDoc() {
@@ -342,19 +357,53 @@ int CVorlaScanDoc::ExtractOutlines() {
   raster.height = info.height;
   raster.planes = 1;
   raster.bitsPerPixel = 1;
-  if (BitmapToOutlines(raster, m_path) != 1) {
-    RollBack();
-    return 0;
+  if (m_traceMode == TraceMode::kFaithful) {
+    // The faithful tracer sees the picture's own width (the row padding is no part of it)
+    // and writes document units itself, with no frame loop to drop.
+    raster.width = info.width;
+    FaithfulOptions options;
+    options.despeckle = m_despeckle;
+    options.resolution = m_resolution;
+    if (TraceFaithful(raster, options, m_path) != 1) {
+      RollBack();
+      return 0;
+    }
+    BuildRecordFromPath(m_path, m_symbol);
+  } else {
+    if (BitmapToOutlines(raster, m_path) != 1) {
+      RollBack();
+      return 0;
+    }
+    // With the white margin around the picture, the first loop is the frame of the paper.
+    RemoveFrameLoop(m_path);
+    BuildSymbolRecord();
   }
-  // With the white margin around the picture, the first loop is the frame of the paper.
-  RemoveFrameLoop(m_path);
-  BuildSymbolRecord();
   if (m_view) {
     m_view->SetMode(IDocView::MODE_EDIT);
     m_view->RefreshAllViews();
   }
   m_symbolModified = 1;
   return 1;
+}
+
+int CVorlaScanDoc::MeasurePathFidelity(FidelityReport& report) const {
+  report = {};
+  IKImageInfo info;
+  if (m_binaryImage.IsNull() || m_resolution == 0 || IKGetImageType(m_binaryImage, &info) != 1)
+    return 0;
+  MonoBitmapRef raster;
+  raster.topRow = m_binaryImage.RowFromTop(0);
+  raster.rowStep = -static_cast<ptrdiff_t>(info.rowBytes);
+  raster.width = info.width;
+  raster.height = info.height;
+  FidelityOptions options;
+  options.unitsPerPixel = static_cast<double>(kUnitsPerInch) / m_resolution;
+  // The extraction's points are the centres of the paper pixels beside the ink; the
+  // faithful tracer's are pixel corners.
+  options.shift = m_traceMode == TraceMode::kFaithful ? 0.0 : 0.5;
+  options.despeckle = m_despeckle;
+  options.resolution = m_resolution;
+  return MeasureFidelity(raster, m_path, options, report);
 }
 
 void CVorlaScanDoc::BuildSymbolRecord() {

@@ -1,0 +1,35 @@
+#include "shell/AboutDlg.h"
+
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "shell/AppResources.h"
+
+namespace vorla {
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("關於 VorlaScan"));
+  setObjectName(QStringLiteral("aboutDialog"));
+
+  auto* icon = new QLabel(this);
+  icon->setPixmap(AppIcon().pixmap(32, 32));
+  auto* name = new QLabel(QStringLiteral("VorlaScan Ver. 2.80.00"), this);
+  name->setObjectName(QStringLiteral("aboutName"));
+  auto* line = new QLabel(QStringLiteral("把掃描的圖形轉換成可編輯的符號輪廓。"), this);
+  line->setObjectName(QStringLiteral("aboutLine"));
+  auto* ok = new QPushButton(QStringLiteral("確定"), this);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+  grid->addWidget(name, 0, 1);
+  grid->addWidget(line, 1, 1);
+  grid->addWidget(ok, 0, 2, Qt::AlignTop);
+  grid->setHorizontalSpacing(16);
+  setFixedSize(sizeHint());
+}
+
+}  // namespace vorla

@@ -1,0 +1,31 @@
+#include "shell/AppResources.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace vorla {
+
+QIcon AppIcon() { return QIcon(QStringLiteral(":/vorlascan/icons/vorlascan.svg")); }
+
+QIcon CommandIcon(int id) {
+  const QString path = QStringLiteral(":/vorlascan/icons/%1.svg").arg(id);
+  if (!QFileInfo::exists(path)) return QIcon();
+  return QIcon(path);
+}
+
+QString HelpPagePath(const QString& appDir) {
+  const QString page =
+      QDir(appDir).absoluteFilePath(QStringLiteral("../share/vorlascan/help/index.html"));
+  const QFileInfo info(page);
+  return info.isFile() ? info.canonicalFilePath() : QString();
+}
+
+bool OpenHelpPage(const QString& appDir) {
+  const QString page = HelpPagePath(appDir);
+  if (page.isEmpty()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+}  // namespace vorla

@@ -1,0 +1,22 @@
+#pragma once
+// The program's bundled resources: its icon, the toolbar icons and the help page.
+
+#include <QIcon>
+#include <QString>
+
+namespace vorla {
+
+// The application icon.
+QIcon AppIcon();
+// The toolbar icon of a command; a null icon for a command that has none.
+QIcon CommandIcon(int id);
+
+// Where the help page is for a program running from appDir: beside an installed program
+// (appDir/../share/vorlascan/help/index.html) or in the build tree, which copies it to the
+// same place. Empty when it is not there.
+QString HelpPagePath(const QString& appDir);
+// Opens the help page in the desktop's browser; false when there is none to open or no
+// browser took it.
+bool OpenHelpPage(const QString& appDir);
+
+}  // namespace vorla

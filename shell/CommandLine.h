@@ -1,0 +1,24 @@
+#pragma once
+// What the program reads from its command line: the host application's start switch, which
+// asks for symbol data to be read once the window is up, and the files to open.
+
+#include <QString>
+#include <QStringList>
+#include <string_view>
+
+namespace vorla {
+
+// True when the text holds the start switch: '-' or '/' followed by "SR" (the letter after
+// it, H or C, is passed over). Case matters: "/srh" is not the switch. The scan steps over
+// what it matched, so "--SRH" is not the switch either (the second '-' is skipped as the
+// character after the first), and it never reads past the end of the text.
+bool HasStartSwitch(std::u16string_view text);
+
+// The raw command line as one text: the program's arguments joined by spaces.
+QString RawCommandLine(const QStringList& arguments);
+
+// The arguments that name files to open: every one after the program's own name that is
+// not an option (an option begins with '-'; "/SRH", "/SRC" and the like are the switch).
+QStringList FileArguments(const QStringList& arguments);
+
+}  // namespace vorla

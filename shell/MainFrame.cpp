@@ -1,0 +1,471 @@
+#include "shell/MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <array>
+#include <cstdio>
+#include <map>
+
+#include "core/SymbolRecord.h"
+#include "document/SymbolFileIO.h"
+#include "document/VorlaScanDoc.h"
+#include "shell/AboutDlg.h"
+#include "shell/AppResources.h"
+#include "shell/AppSettings.h"
+#include "shell/MainFrameTables_p.h"
+#include "shell/PictureCommands.h"
+#include "shell/ScanCommands.h"
+#include "shell/SymbolCommands.h"
+#include "shell/ThreshOld.h"
+#include "view/AppMessageBox.h"
+#include "view/CommandIds.h"
+#include "view/StringTable.h"
+#include "view/VorlaScanView.h"
+
+namespace vorla {
+namespace {
+
+constexpr int kPasteQuestion = 34025;     // "您想貼上符號數據嗎？"
+constexpr int kExitQuestion = 34029;      // "您希望退出嗎？"
+constexpr int kImageModified = 34024;     // "影像數據已被修改。\n是否儲存？"
+constexpr int kSymbolModified = 34030;    // "符號數據已被修改。\n是否儲存？"
+constexpr int kThreshLabelText = 34103;   // "臨界值"
+constexpr int kBarFontFace = 34105;       // "Arial"
+
+// The zoom box's entries and the level each stands for; the position of 100 % is the one
+// every other value shows as.
+constexpr std::array<int, 14> kZoomBoxLevels = {10, 20,  30,  40,  50,  60,  70,
+                                                80, 90, 100, 150, 200, 400, 800};
+constexpr int kZoomBox100 = 9;
+
+QString ZoomText(int level) { return QString::asprintf("%3d%%", level); }
+
+QString LocalFileOf(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls() || mime->urls().size() != 1) return QString();
+  const QUrl url = mime->urls().constFirst();
+  return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+bool IsSymbolFile(const QString& path) {
+  return QFileInfo(path).suffix().compare(QStringLiteral("vsym"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* parent)
+    : QMainWindow(parent), m_doc(doc), m_settings(settings), m_router(this) {
+  setObjectName(QStringLiteral("VorlaScan"));
+  setWindowIcon(AppIcon());
+  setAcceptDrops(true);
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+
+  m_view = new CVorlaScanView(m_doc, *this, m_router, this);
+  m_view->setObjectName(QStringLiteral("view"));
+  setCentralWidget(m_view);
+
+  RegisterCommands();
+  CreateStatusBar();
+  CreateToolBars();
+  CreateMenus();
+  UpdateTitle();
+  resize(1000, 720);
+  SetMessageBoxOwner(this, AppTitle());
+  m_router.UpdateAll();
+}
+
+CMainFrame::~CMainFrame() { SetMessageBoxOwner(nullptr, QString()); }
+
+// The main window's own commands, all in one table: the picture, scanner and symbol
+// commands are refused while the view is in the middle of a gesture.
+void CMainFrame::RegisterCommands() {
+  const auto notBusy = [this] { return !IsBusy(); };
+  const auto refresh = [this](int result) {
+    if (result == 1) RefreshZoomBox();
+  };
+  const CommandRule rules[] = {
+      {cmd::kSelectScanner, notBusy, {},
+       [this] {
+         if (m_scanner) m_scanner->SelectScanner(*this);
+       }},
+      {cmd::kReadScanner, notBusy, {},
+       [this, refresh] {
+         if (m_scanner) refresh(m_scanner->AcquireFromScanner(*this));
+       }},
+      {cmd::kReadImage, notBusy, {}, [this, refresh] { refresh(OpenImageFile(*this, m_chooseFile)); }},
+      {cmd::kReadSymbol, notBusy, {}, [this, refresh] { refresh(ReadSymbolFile(*this)); }},
+      {cmd::kSaveSymbol, [this] { return m_doc.HasPath() && !IsBusy(); }, {},
+       [this] { SaveSymbolFile(*this); }},
+      {cmd::kSaveImage,
+       [this] { return !m_doc.HasPath() && m_doc.HasBinaryImage() && !IsBusy(); }, {},
+       [this] { SaveImageFile(*this, m_chooseFile); }},
+      {cmd::kNewSymbol, notBusy, {}, [this, refresh] { refresh(NewSymbolData(*this)); }},
+      {cmd::kExit, {}, {}, [this] { close(); }},
+      {cmd::kAbout, {}, {},
+       [this] {
+         CAboutDlg about(this);
+         about.exec();
+       }},
+      {cmd::kHelp, {}, {},
+       [this] {
+         if (!OpenHelpPage(QCoreApplication::applicationDirPath()))
+           AppMessageBox(QStringLiteral("找不到說明網頁。"));
+       }},
+  };
+  for (CommandRule rule : rules) {
+    // A command may retitle the document (a file saved or opened).
+    rule.handler = [this, handler = std::move(rule.handler)] {
+      handler();
+      UpdateTitle();
+    };
+    m_router.Add(std::move(rule));
+  }
+}
+
+void CMainFrame::CreateMenus() {
+  std::map<int, QKeySequence> keys;
+  for (const frame::Accelerator& a : frame::AcceleratorTable())
+    keys[a.id] = QKeySequence(QString::fromUtf8(a.keys), QKeySequence::PortableText);
+  std::map<int, const frame::CommandText*> texts;
+  for (const frame::CommandText& t : frame::CommandTexts()) texts[t.id] = &t;
+
+  // Every command gets its prompt, tip, icon and key, whether or not a menu shows it.
+  for (const auto& [id, text] : texts) {
+    QAction* action = m_router.Action(id);
+    action->setStatusTip(QString::fromUtf8(text->prompt));
+    action->setToolTip(QString::fromUtf8(text->tip));
+    action->setIconText(QString::fromUtf8(text->tip));
+    action->setIcon(CommandIcon(id));
+  }
+  for (const auto& [id, key] : keys) {
+    QAction* action = m_router.Action(id);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);  // the key works while the menus are closed and the bars hidden
+  }
+
+  QMenu* menu = nullptr;
+  QMenu* target = nullptr;
+  for (const frame::MenuEntry& e : frame::MenuTable()) {
+    switch (e.row) {
+      case frame::MenuRow::kMenu:
+        menu = menuBar()->addMenu(QString::fromUtf8(e.text));
+        target = menu;
+        break;
+      case frame::MenuRow::kSubmenu: target = menu->addMenu(QString::fromUtf8(e.text)); break;
+      case frame::MenuRow::kEndSubmenu: target = menu; break;
+      case frame::MenuRow::kSeparator: target->addSeparator(); break;
+      case frame::MenuRow::kCommand: {
+        QAction* action = m_router.Action(e.id);
+        action->setText(QString::fromUtf8(e.text));
+        target->addAction(action);
+        break;
+      }
+    }
+  }
+}
+
+QWidget* CMainFrame::ControlFor(int entry) {
+  if (entry == frame::kZoomBoxEntry) {
+    m_wndZoomBox = new QComboBox(this);
+    m_wndZoomBox->setObjectName(QStringLiteral("zoomBox"));
+    QFont font(VorlaString(kBarFontFace));
+    font.setPixelSize(13);
+    m_wndZoomBox->setFont(font);
+    m_wndZoomBox->setFixedWidth(60);
+    for (int level : kZoomBoxLevels) m_wndZoomBox->addItem(ZoomText(level));
+    m_wndZoomBox->setCurrentIndex(kZoomBox100);
+    m_wndZoomBox->installEventFilter(this);
+    connect(m_wndZoomBox, &QComboBox::activated, this, &CMainFrame::OnZoomBoxActivated);
+    BindEnabled(m_wndZoomBox, cmd::kZoomBox);
+    return m_wndZoomBox;
+  }
+  if (entry == frame::kThreshLabelEntry) {
+    m_wndThreshLabel = new QLabel(VorlaString(kThreshLabelText), this);
+    m_wndThreshLabel->setObjectName(QStringLiteral("threshLabel"));
+    QFont font(VorlaString(kBarFontFace));
+    font.setPixelSize(13);
+    m_wndThreshLabel->setFont(font);
+    m_wndThreshLabel->setFixedWidth(60);
+    m_wndThreshLabel->setAlignment(Qt::AlignCenter);
+    BindEnabled(m_wndThreshLabel, cmd::kThresholdLabel);
+    return m_wndThreshLabel;
+  }
+  if (entry == frame::kThreshSliderEntry) {
+    m_wndThreshold = new CThreshOld(this);
+    m_wndThreshold->setObjectName(QStringLiteral("threshold"));
+    m_wndThreshold->setFixedWidth(90);
+    connect(m_wndThreshold, &CThreshOld::Released, this, &CMainFrame::OnThresholdReleased);
+    BindEnabled(m_wndThreshold, cmd::kThresholdSlider);
+    return m_wndThreshold;
+  }
+  return nullptr;
+}
+
+// A control inside a bar follows its command's enable rule, like the buttons beside it.
+void CMainFrame::BindEnabled(QWidget* widget, int id) {
+  QAction* action = m_router.Action(id);
+  widget->setEnabled(m_router.IsEnabled(id));
+  connect(action, &QAction::changed, widget,
+          [widget, action] { widget->setEnabled(action->isEnabled()); });
+}
+
+void CMainFrame::CreateToolBars() {
+  std::array<QToolBar*, 3> bars{};
+  const auto defs = frame::ToolBarTable();
+  for (size_t b = 0; b < defs.size(); ++b) {
+    const frame::ToolBarDef& def = defs[b];
+    auto* bar = new QToolBar(VorlaString(def.titleId), this);
+    bar->setObjectName(QString::fromUtf8(def.objectName));
+    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    bar->setIconSize(QSize(24, 24));
+    bar->setContentsMargins(2, 2, 2, 2);
+    for (int entry : def.entries) {
+      if (entry == frame::kSeparatorEntry) {
+        bar->addSeparator();
+      } else if (QWidget* control = ControlFor(entry)) {
+        bar->addWidget(control);
+      } else {
+        bar->addAction(m_router.Action(entry));
+      }
+    }
+    // One docking row: each bar goes right of the one before it, no break between them.
+    addToolBar(Qt::TopToolBarArea, bar);
+    bars[b] = bar;
+  }
+  m_wndToolBar = bars[frame::kMainBar];
+  m_wndImageBar = bars[frame::kImageBar];
+  m_wndSymbolBar = bars[frame::kSymbolBar];
+}
+
+void CMainFrame::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("statusBar"));
+  m_wndReadout = new QLabel(this);
+  m_wndReadout->setObjectName(QStringLiteral("readout"));
+  m_wndReadout->setMinimumWidth(m_wndReadout->fontMetrics().horizontalAdvance(
+      QStringLiteral("X=0000.0mm  Y=0000.0mm")));
+  bar->addPermanentWidget(m_wndReadout);
+  SetReadout(-1, -1);
+}
+
+QToolBar* CMainFrame::BarAt(int index) const {
+  switch (index) {
+    case kImageBarIndex: return m_wndImageBar;
+    case kSymbolBarIndex: return m_wndSymbolBar;
+    case kToolBarIndex: return m_wndToolBar;
+    default: return nullptr;
+  }
+}
+
+bool CMainFrame::IsBusy() const {
+  if (!m_view) return false;
+  switch (m_view->Mode()) {
+    case 2:
+    case 5:
+    case 8:
+    case 10: return true;
+    default: return false;
+  }
+}
+
+void CMainFrame::ShowZoomInBox(int zoom) {
+  int index = kZoomBox100;
+  for (size_t i = 0; i < kZoomBoxLevels.size(); ++i)
+    if (kZoomBoxLevels[i] == zoom) index = static_cast<int>(i);
+  m_wndZoomBox->setCurrentIndex(index < m_wndZoomBox->count() ? index : -1);
+}
+
+void CMainFrame::RefreshZoomBox() {
+  if (!m_view) return;
+  // A level the shorter list of an earlier picture lacked could not be selected; the
+  // view's zoom stands in then, so the box never ends up blank.
+  QString current = m_wndZoomBox->currentText();
+  if (current.isEmpty()) current = ZoomText(m_view->GetZoom());
+  m_wndZoomBox->clear();
+  for (int level : kZoomBoxLevels) {
+    if (m_view->CanZoom(level) != 1) break;
+    m_wndZoomBox->addItem(ZoomText(level));
+  }
+  m_wndZoomBox->setCurrentIndex(m_wndZoomBox->findText(current, Qt::MatchExactly));
+}
+
+void CMainFrame::OnZoomBoxActivated(int index) {
+  if (!m_view || !m_router.IsEnabled(cmd::kZoomBox)) return;
+  const int level = index >= 0 && index < static_cast<int>(kZoomBoxLevels.size()) &&
+                            index != kZoomBox100
+                        ? kZoomBoxLevels[index]
+                        : 100;
+  QMetaObject::invokeMethod(
+      m_view, [view = m_view, level] { view->OnSetZoom(level); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnThresholdReleased(int threshold) {
+  if (!m_view) return;
+  m_view->OnSetThreshold(threshold);
+  m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::SetThresholdPos(int threshold) { m_wndThreshold->setValue(threshold); }
+
+bool CMainFrame::IsBarVisible(int index) const {
+  if (index == kStatusBarIndex) return !statusBar()->isHidden();
+  const QToolBar* bar = BarAt(index);
+  return bar && !bar->isHidden();
+}
+
+void CMainFrame::ToggleBar(int index) {
+  QWidget* bar = index == kStatusBarIndex ? static_cast<QWidget*>(statusBar()) : BarAt(index);
+  if (!bar) return;
+  bar->setVisible(bar->isHidden());
+  m_router.ScheduleUpdate();
+}
+
+void CMainFrame::LockFrame(bool on) {
+  if (on == m_bLocked) return;
+  m_bLocked = on;
+  const bool wasVisible = isVisible();
+  if (on) {
+    setFixedSize(size());
+  } else {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  setWindowFlag(Qt::WindowMaximizeButtonHint, !on);
+  // Changing the window's buttons hides it; it comes back where it was.
+  if (wasVisible) show();
+}
+
+void CMainFrame::SetReadout(int32_t x, int32_t y) {
+  m_nReadoutX = x;
+  m_nReadoutY = y;
+  m_wndReadout->setText(ReadoutText());
+}
+
+QString CMainFrame::ReadoutText() const {
+  if (!m_doc.HasBinaryImage() || m_nReadoutX < 0 || m_nReadoutY < 0) return QString();
+  // The C library's formatting, so the decimal separator is the user's.
+  char text[64];
+  std::snprintf(text, sizeof text, "X=%-4.1fmm  Y=%4.1fmm", m_nReadoutX / 10.0,
+                m_nReadoutY / 10.0);
+  return QString::fromLocal8Bit(text);
+}
+
+QString CMainFrame::AppTitle() const { return VorlaString(str::kAppTitle); }
+
+GridSettings& CMainFrame::Grid() { return m_settings.grid; }
+
+void CMainFrame::UpdateCommandStates() {
+  m_router.UpdateAll();
+  UpdateTitle();
+}
+
+void CMainFrame::UpdateTitle() {
+  const QString title = QString::fromStdString(m_doc.GetTitle());
+  setWindowTitle(title.isEmpty() ? AppTitle() : title + QStringLiteral(" - ") + AppTitle());
+}
+
+int CMainFrame::PromptSaveModified() {
+  const int flags = MB_YESNOCANCEL | MB_ICONQUESTION;
+  if (m_doc.IsImageModified()) {
+    const int answer = AppMessageBox(VorlaString(kImageModified), QString(), flags);
+    if (answer == IDCANCEL) return 0;
+    if (answer == IDYES) SaveImageFile(*this, m_chooseFile);
+  }
+  if (m_doc.IsSymbolModified()) {
+    const int answer = AppMessageBox(VorlaString(kSymbolModified), QString(), flags);
+    if (answer == IDCANCEL) return 0;
+    if (answer == IDYES && SaveSymbolFile(*this) == 0) return 0;
+  }
+  return 1;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (PromptSaveModified() == 0) return;
+  if (m_doc.HasPath()) {
+    const int answer =
+        AppMessageBox(VorlaString(kPasteQuestion), QString(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES && SendToHost(*this) == 0 &&
+        AppMessageBox(VorlaString(kExitQuestion), QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return;
+  }
+  event->accept();
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
+  // The right button belongs to the gesture under way in these modes.
+  if (m_view) {
+    switch (m_view->Mode()) {
+      case 2:
+      case 4:
+      case 8:
+      case 9:
+      case 10:
+      case 11: event->accept(); return;
+      default: break;
+    }
+  }
+  QMainWindow::contextMenuEvent(event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFileOf(event->mimeData()).isEmpty() && !IsBusy()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const QString path = LocalFileOf(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  // Opening may ask questions; the drag must have ended first.
+  QMetaObject::invokeMethod(this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_wndZoomBox && event->type() == QEvent::FocusIn) RefreshZoomBox();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+int CMainFrame::OpenPath(const QString& path) {
+  if (IsBusy() || PromptSaveModified() == 0) return 0;
+  int result = 0;
+  if (IsSymbolFile(path)) {
+    SymbolRecord record;
+    std::string why;
+    if (LoadSymbolFile(QFile::encodeName(path).toStdString(), &record, &why) == 1) {
+      const std::string title = QFileInfo(path).completeBaseName().toStdString();
+      result = m_doc.LoadSymbolRecord(std::move(record), title.c_str()) == 1 ? 1 : 0;
+    }
+    if (result == 0)
+      AppMessageBox(QStringLiteral("符號檔案讀取中出誤。") + path +
+                    (why.empty() ? QString() : QLatin1Char('\n') + QString::fromStdString(why)));
+  } else {
+    result = OpenImagePath(*this, path);
+  }
+  if (result == 1) RefreshZoomBox();
+  UpdateCommandStates();
+  return result;
+}
+
+void CMainFrame::BringForward() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+}  // namespace vorla

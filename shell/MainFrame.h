@@ -1,0 +1,111 @@
+#pragma once
+// The program's one top-level window: the editing view in the middle, the main toolbar (with
+// the zoom box), the image bar (with the threshold slider) and the symbol data bar in one
+// docking row, and the status bar with the pointer readout. It answers the picture, scanner
+// and symbol commands, refuses them while the view is in the middle of a gesture, asks about
+// unsaved work, and offers the symbol data to the host when it closes.
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+
+#include "shell/PictureCommands.h"
+#include "shell/ShellContext.h"
+#include "view/CommandRouter.h"
+#include "view/MainFrameServices.h"
+
+class QComboBox;
+class QLabel;
+class QToolBar;
+
+namespace vorla {
+
+class CScanner;
+class CThreshOld;
+class CVorlaScanDoc;
+class CVorlaScanView;
+
+class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellContext {
+  Q_OBJECT
+
+ public:
+  // Builds the window around doc with the application's settings; both outlive the window.
+  CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // The application's scanner; commands 32771 and 32772 do nothing without one.
+  void SetScanner(CScanner* scanner) { m_scanner = scanner; }
+
+  // What the picture commands show in place of the file dialogs (tests answer them).
+  void SetFileChooser(FileChooser choose) { m_chooseFile = std::move(choose); }
+
+  CCommandRouter& Router() { return m_router; }
+  // The view's edit mode is one of an unfinished gesture (2, 5, 8, 10).
+  bool IsBusy() const;
+  // Lists the zoom levels the view can show, keeping the current one selected.
+  void RefreshZoomBox();
+  // Opens a picture or a symbol file (by its .vsym extension) the user named outside the
+  // dialogs: on the command line or by dropping it on the window. 1 when it was opened.
+  int OpenPath(const QString& path);
+  // Brings the window to the front, restoring it when minimized (a second start asks this).
+  void BringForward();
+
+  // IMainFrameServices
+  void ShowZoomInBox(int zoom) override;
+  void SetThresholdPos(int threshold) override;
+  bool IsBarVisible(int index) const override;
+  void ToggleBar(int index) override;
+  void LockFrame(bool on) override;
+  void SetReadout(int32_t x, int32_t y) override;
+  QString AppTitle() const override;
+  GridSettings& Grid() override;
+  void UpdateCommandStates() override;
+
+  // IShellContext
+  QWidget* Window() override { return this; }
+  CVorlaScanDoc* ActiveDocument() override { return &m_doc; }
+  CVorlaScanView* ActiveView() override { return m_view; }
+  int PromptSaveModified() override;
+  AppSettings& Settings() override { return m_settings; }
+
+  // The text of the readout pane (empty when no position is shown).
+  QString ReadoutText() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void RegisterCommands();
+  void CreateMenus();
+  void CreateToolBars();
+  void CreateStatusBar();
+  QWidget* ControlFor(int entry);
+  void BindEnabled(QWidget* widget, int id);
+  void OnZoomBoxActivated(int index);
+  void OnThresholdReleased(int threshold);
+  void UpdateTitle();
+  QToolBar* BarAt(int index) const;
+
+  CVorlaScanDoc& m_doc;
+  AppSettings& m_settings;
+  CCommandRouter m_router;
+  CVorlaScanView* m_view = nullptr;
+  CScanner* m_scanner = nullptr;
+  FileChooser m_chooseFile = ShowFileDialog;
+  QToolBar* m_wndToolBar = nullptr;
+  QToolBar* m_wndImageBar = nullptr;
+  QToolBar* m_wndSymbolBar = nullptr;
+  QComboBox* m_wndZoomBox = nullptr;
+  QLabel* m_wndThreshLabel = nullptr;
+  CThreshOld* m_wndThreshold = nullptr;
+  QLabel* m_wndReadout = nullptr;
+  int32_t m_nReadoutX = 0;
+  int32_t m_nReadoutY = 0;
+  bool m_bLocked = false;
+};
+
+}  // namespace vorla

@@ -1,0 +1,151 @@
+#include "shell/MainFrameTables_p.h"
+
+#include "view/CommandIds.h"
+
+namespace vorla::frame {
+namespace {
+
+using R = MenuRow;
+
+constexpr MenuEntry kMenus[] = {
+    {R::kMenu, 0, "檔案(&F)"},
+    {R::kCommand, cmd::kNewSymbol, "開啟新檔(&N)..."},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kReadSymbol, "取讀符號數據(&R)...\tCtrl+O"},
+    {R::kCommand, cmd::kSaveSymbol, "保存符號數據(&S)...\tCtrl+S"},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kReadImage, "取讀影像數據(&I)...\tCtrl+I"},
+    {R::kCommand, cmd::kSaveImage, "保存影像數據(&B)...\tCtrl+B"},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kSelectScanner, "選擇影像掃描器(&C)..."},
+    {R::kCommand, cmd::kReadScanner, "取讀影像掃描器(&S)..."},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kExit, "結束(&X)"},
+
+    {R::kMenu, 0, "編輯(&E)"},
+    {R::kCommand, cmd::kUndo, "復原(&U)\tCtrl+Z"},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kTilt, "傾斜校正(&T)"},
+    {R::kCommand, cmd::kExtract, "抽出輪廓(&O)\tF5"},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kEdit, "編輯(&E)\tCtrl+P"},
+    {R::kCommand, cmd::kAddVertex, "追加頂點(&A)\tCtrl+A"},
+    {R::kCommand, cmd::kDeleteVertex, "刪除頂點(&D)\tCtrl+D"},
+    {R::kCommand, cmd::kToggleLineCurve, "直線/曲線切換(&C)\tCtrl+C"},
+    {R::kCommand, cmd::kAddPolygon, "追加多邊形(&L)\tCtrl+L"},
+    {R::kCommand, cmd::kDeleteLoop, "刪除輪廓(&K)"},
+    {R::kCommand, cmd::kAddCircle, "追加圓形(&R)"},
+
+    {R::kMenu, 0, "檢視(&V)"},
+    {R::kCommand, cmd::kZoomStandard, "標準顯示(&N)"},
+    {R::kSubmenu, 0, "縮放(&Z)"},
+    {R::kCommand, cmd::kZoomEnlarge, "放大(&I)"},
+    {R::kCommand, cmd::kZoomReduce, "縮小(&O)"},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kZoomInTool, "放大工具(&P)"},
+    {R::kCommand, cmd::kZoomOutTool, "縮小工具(&M)"},
+    {R::kEndSubmenu, 0, nullptr},
+    {R::kSubmenu, 0, "顯示倍率(&R)"},
+    {R::kCommand, cmd::kZoom10, "10%(&1)"},
+    {R::kCommand, cmd::kZoom20, "20%(&2)"},
+    {R::kCommand, cmd::kZoom30, "30%(&3)"},
+    {R::kCommand, cmd::kZoom40, "40%(&4)"},
+    {R::kCommand, cmd::kZoom50, "50%(&5)"},
+    {R::kCommand, cmd::kZoom60, "60%(&6)"},
+    {R::kCommand, cmd::kZoom70, "70%(&7)"},
+    {R::kCommand, cmd::kZoom80, "80%(&8)"},
+    {R::kCommand, cmd::kZoom90, "90%(&9)"},
+    {R::kCommand, cmd::kZoom100, "100%(&0)"},
+    {R::kCommand, cmd::kZoom150, "150%(&A)"},
+    {R::kCommand, cmd::kZoom200, "200%(&B)"},
+    {R::kCommand, cmd::kZoom400, "400%(&C)"},
+    {R::kCommand, cmd::kZoom800, "800%(&D)"},
+    {R::kEndSubmenu, 0, nullptr},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kGridSettings, "方格點的設定(&G)..."},
+    {R::kCommand, cmd::kToggleBackground, "顯示影像(&P)\tF2"},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kImageBar, "影像欄(&I)"},
+    {R::kCommand, cmd::kSymbolBar, "符號數據欄(&Y)"},
+    {R::kCommand, cmd::kToolBar, "工具列(&T)"},
+    {R::kCommand, cmd::kStatusBar, "狀態列(&S)"},
+
+    {R::kMenu, 0, "說明(&H)"},
+    {R::kCommand, cmd::kHelp, "目錄(&C)\tF1"},
+    {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kAbout, "關於 VorlaScan...(&A)"},
+};
+
+constexpr Accelerator kAccelerators[] = {
+    {cmd::kAddVertex, "Ctrl+A"},      {cmd::kSaveImage, "Ctrl+B"},
+    {cmd::kToggleLineCurve, "Ctrl+C"}, {cmd::kDeleteVertex, "Ctrl+D"},
+    {cmd::kReadImage, "Ctrl+I"},      {cmd::kAddPolygon, "Ctrl+L"},
+    {cmd::kReadSymbol, "Ctrl+O"},     {cmd::kEdit, "Ctrl+P"},
+    {cmd::kSaveSymbol, "Ctrl+S"},     {cmd::kUndo, "Ctrl+Z"},
+    {cmd::kHelp, "F1"},               {cmd::kToggleBackground, "F2"},
+    {cmd::kZoomTool, "F3"},           {cmd::kExtract, "F5"},
+};
+
+constexpr CommandText kTexts[] = {
+    {cmd::kNewSymbol, "指定版幅，建立新的符號數據", "開啟新檔"},
+    {cmd::kReadSymbol, "從符號檔案讀取符號數據", "取讀符號數據"},
+    {cmd::kSaveSymbol, "把符號數據保存到符號檔案", "保存符號數據"},
+    {cmd::kReadImage, "開啟影像檔案", "取讀影像數據"},
+    {cmd::kSaveImage, "把二值化的影像保存為點陣圖檔案", "保存影像數據"},
+    {cmd::kSelectScanner, "選擇要使用的掃描器", "選擇影像掃描器"},
+    {cmd::kReadScanner, "從掃描器讀取影像", "取讀影像掃描器"},
+    {cmd::kExit, "結束程式", "結束"},
+    {cmd::kUndo, "復原上一個操作", "復原"},
+    {cmd::kTilt, "沿著影像的邊緣畫一條線來校正傾斜", "傾斜校正"},
+    {cmd::kExtract, "從二值化的影像抽出輪廓", "抽出輪廓"},
+    {cmd::kEdit, "選擇並移動頂點或輪廓", "編輯"},
+    {cmd::kAddVertex, "在線段上追加頂點", "追加頂點"},
+    {cmd::kDeleteVertex, "刪除目前的頂點", "刪除頂點"},
+    {cmd::kToggleLineCurve, "把線段在直線與曲線之間切換", "直線/曲線切換"},
+    {cmd::kAddPolygon, "逐點輸入多邊形，按兩下結束", "追加多邊形"},
+    {cmd::kDeleteLoop, "刪除選擇的輪廓", "刪除輪廓"},
+    {cmd::kAddCircle, "拖曳出一個圓形", "追加圓形"},
+    {cmd::kZoomStandard, "以 100% 顯示", "標準顯示"},
+    {cmd::kZoomEnlarge, "放大一級顯示", "放大"},
+    {cmd::kZoomReduce, "縮小一級顯示", "縮小"},
+    {cmd::kZoomInTool, "按一下放大顯示", "放大工具"},
+    {cmd::kZoomOutTool, "按一下縮小顯示", "縮小工具"},
+    {cmd::kZoomTool, "按一下放大顯示", "縮放工具"},
+    {cmd::kGridSettings, "設定方格點的表示、間隔與調整", "方格點的設定"},
+    {cmd::kToggleBackground, "顯示或隱藏影像", "顯示影像"},
+    {cmd::kImageBar, "顯示或隱藏影像列", "影像欄"},
+    {cmd::kSymbolBar, "顯示或隱藏編輯符號數據列", "符號數據欄"},
+    {cmd::kToolBar, "顯示或隱藏工具列", "工具列"},
+    {cmd::kStatusBar, "顯示或隱藏狀態列", "狀態列"},
+    {cmd::kHelp, "開啟說明", "說明"},
+    {cmd::kAbout, "顯示程式的版本", "關於 VorlaScan"},
+};
+
+constexpr int kMainBarEntries[] = {
+    cmd::kNewSymbol, cmd::kReadSymbol,  cmd::kSaveSymbol, kSeparatorEntry, cmd::kReadScanner,
+    kSeparatorEntry, cmd::kUndo,        kSeparatorEntry,  cmd::kZoomInTool, cmd::kZoomOutTool,
+    kSeparatorEntry, kZoomBoxEntry,     kSeparatorEntry,  cmd::kHelp,
+};
+constexpr int kImageBarEntries[] = {
+    kThreshLabelEntry, kThreshSliderEntry, kSeparatorEntry,
+    cmd::kTilt,        cmd::kExtract,      cmd::kToggleBackground,
+};
+constexpr int kSymbolBarEntries[] = {
+    cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex,  cmd::kToggleLineCurve, cmd::kAddPolygon,
+    cmd::kAddCircle, cmd::kDeleteLoop, kSeparatorEntry,     cmd::kZoomTool,
+};
+
+constexpr ToolBarDef kBars[] = {
+    {"mainToolBar", 34106, kMainBarEntries},
+    {"imageBar", 34104, kImageBarEntries},
+    {"symbolBar", 34102, kSymbolBarEntries},
+};
+
+}  // namespace
+
+std::span<const MenuEntry> MenuTable() { return kMenus; }
+std::span<const Accelerator> AcceleratorTable() { return kAccelerators; }
+std::span<const CommandText> CommandTexts() { return kTexts; }
+std::span<const ToolBarDef> ToolBarTable() { return kBars; }
+
+}  // namespace vorla::frame

@@ -1,0 +1,53 @@
+#pragma once
+// The main window's menus, accelerators, toolbars and command texts as data. A new command
+// is one row in each table it appears in; nothing else in the window changes.
+
+#include <span>
+
+namespace vorla::frame {
+
+// Rows of the menu table: a menu title, a submenu title, the end of a submenu, a separator
+// or a command.
+enum class MenuRow { kMenu, kSubmenu, kEndSubmenu, kSeparator, kCommand };
+struct MenuEntry {
+  MenuRow row;
+  int id;            // the command (kCommand only)
+  const char* text;  // the menu text with its mnemonic and, after a tab, its accelerator
+};
+
+struct Accelerator {
+  int id;
+  const char* keys;  // in QKeySequence's portable form
+};
+
+// A command's status bar prompt and tool tip.
+struct CommandText {
+  int id;
+  const char* prompt;
+  const char* tip;
+};
+
+// Toolbar entries: a command, a separator, or one of the controls placed in a toolbar.
+inline constexpr int kSeparatorEntry = 0;
+inline constexpr int kZoomBoxEntry = 1224;
+inline constexpr int kThreshLabelEntry = 32826;
+inline constexpr int kThreshSliderEntry = 32827;
+
+struct ToolBarDef {
+  const char* objectName;
+  int titleId;  // string table
+  std::span<const int> entries;
+};
+
+std::span<const MenuEntry> MenuTable();
+std::span<const Accelerator> AcceleratorTable();
+std::span<const CommandText> CommandTexts();
+// Main toolbar, image bar, symbol data bar: the order they stand in the docking row.
+std::span<const ToolBarDef> ToolBarTable();
+
+// Which ToolBarTable entry each bar is.
+inline constexpr int kMainBar = 0;
+inline constexpr int kImageBar = 1;
+inline constexpr int kSymbolBar = 2;
+
+}  // namespace vorla::frame

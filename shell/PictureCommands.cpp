@@ -1,0 +1,190 @@
+#include "shell/PictureCommands.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <memory>
+
+#include "document/VorlaScanDoc.h"
+#include "imaging/ImagingKit.h"
+#include "shell/AppSettings.h"
+#include "shell/ShellContext.h"
+#include "view/AppMessageBox.h"
+#include "view/StringTable.h"
+
+namespace vorla {
+namespace {
+
+constexpr int kOpenTitle = 34001;
+constexpr int kOpenFilter = 34002;
+constexpr int kCannotRead = 34003;
+constexpr int kSaveTitle = 34004;
+constexpr int kSaveFilter = 34005;
+constexpr int kProgressTitle = 34016;
+constexpr int kLoadingText = 34017;
+constexpr int kCancelText = 34018;
+constexpr int kSavingText = 34022;
+constexpr int kBitmapOnly = 34023;
+
+// The kit's progress window for one long operation: shown only when the operation takes a
+// while, with a cancel button that stops it.
+class KitProgress {
+ public:
+  KitProgress(QWidget* owner, int textId) {
+    m_progress.title = VorlaString(kProgressTitle).toStdString();
+    m_progress.text = VorlaString(textId).toStdString();
+    m_progress.cancelText = VorlaString(kCancelText).toStdString();
+    if (!owner) return;
+    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText),
+                                                 0, 100, owner);
+    m_dialog->setWindowTitle(VorlaString(kProgressTitle));
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setMinimumDuration(400);
+    m_dialog->setAutoClose(false);
+    m_dialog->setValue(0);
+    QProgressDialog* dialog = m_dialog.get();
+    m_progress.report = [dialog](int percent) {
+      dialog->setValue(std::clamp(percent, 0, 99));
+      return !dialog->wasCanceled();
+    };
+  }
+  const IKProgress& Get() const { return m_progress; }
+
+ private:
+  IKProgress m_progress;
+  std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+// The folder of a chosen file, with '/' at its end as the settings keep folders.
+QString FolderOf(const QString& path) {
+  QString folder = QFileInfo(path).absolutePath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+// The kit cannot decode these: unknown types, 32-bit pictures, and the format codes it
+// reserves for kinds the document does not take.
+bool IsRefusedType(int known, const IKFileInfo& info) {
+  if (known == 0 || info.bitsPerPixel == 32) return true;
+  const int f = info.format;
+  return f == 0 || f == 6 || f == 7 || f >= 14;
+}
+
+}  // namespace
+
+QString DialogFilter(const QString& tableFilter) {
+  const QStringList parts = tableFilter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i];
+    // The dialog reads its patterns from the name's parentheses; on this system "*.*" would
+    // hide every file without a dot.
+    name.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+    filters << name;
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
+  QFileDialog dialog(owner, request.title, request.folder, DialogFilter(request.filter));
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().constFirst();
+}
+
+int OpenImageFile(IShellContext& ctx, const FileChooser& choose) {
+  if (ctx.PromptSaveModified() == 0) return 0;
+  FileDialogRequest request;
+  request.title = VorlaString(kOpenTitle);
+  request.filter = VorlaString(kOpenFilter);
+  request.folder = ctx.Settings().imageLoadDir;
+  const QString path = choose(ctx.Window(), request);
+  if (path.isEmpty()) return 0;
+  return OpenImagePath(ctx, path);
+}
+
+int OpenImagePath(IShellContext& ctx, const QString& path) {
+  ctx.Settings().imageLoadDir = FolderOf(path);
+  const std::string file = QFile::encodeName(path).toStdString();
+
+  IKFileInfo info;
+  if (IsRefusedType(IKFileType(file, &info), info)) {
+    AppMessageBox(VorlaString(kCannotRead) + QLatin1Char('\n') + path);
+    return 0;
+  }
+  CVorlaScanDoc* doc = ctx.ActiveDocument();
+  if (!doc) return 0;
+
+  IKImage image;
+  {
+    const KitProgress progress(ctx.Window(), kLoadingText);
+    image = IKFileLoad(file, progress.Get());
+  }
+  if (image.IsNull()) {
+    AppMessageBox(VorlaString(str::kAbort));
+    return 0;
+  }
+  const int r = doc->OpenPicture(image, QFileInfo(path).fileName().toStdString());
+  if (r == 0) AppMessageBox(VorlaString(str::kAbort));
+  IKFreeMemory(image);
+  return r != 0 ? 1 : 0;
+}
+
+void SaveImageFile(IShellContext& ctx, const FileChooser& choose) {
+  if (!ctx.ActiveDocument()) return;
+  FileDialogRequest request;
+  request.title = VorlaString(kSaveTitle);
+  request.filter = VorlaString(kSaveFilter);
+  request.folder = ctx.Settings().imageSaveDir;
+  request.save = true;
+  request.defaultSuffix = QStringLiteral("bmp");
+  const QString path = choose(ctx.Window(), request);
+  if (path.isEmpty()) return;
+  SaveImageToPath(ctx, path);
+}
+
+int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
+  CVorlaScanDoc* doc = ctx.ActiveDocument();
+  if (!doc) return 0;
+  ctx.Settings().imageSaveDir = FolderOf(chosen);
+
+  QString path = chosen;
+  const QString name = QFileInfo(path).fileName();
+  if (!name.contains(QLatin1Char('.'))) path += QStringLiteral(".bmp");
+  const QString suffix = QFileInfo(path).suffix();
+  if (suffix.compare(QStringLiteral("bmp"), Qt::CaseInsensitive) != 0 &&
+      suffix.compare(QStringLiteral("dib"), Qt::CaseInsensitive) != 0) {
+    AppMessageBox(VorlaString(kBitmapOnly));
+    return 0;
+  }
+
+  // The file holds the picture as acquired, binarized with the current threshold, not the
+  // straightened canvas.
+  const IKImage& source = doc->GetSourceImage();
+  IKImageInfo info;
+  IKImage image;
+  if (IKGetImageType(source, &info) == 1) {
+    image = info.bitsPerPixel == 1 ? IKCopyImage(source)
+                                   : IKConvertColor(source, 1, doc->GetThreshold());
+    if (!image.IsNull()) IKSetDpi(image, info.xDpi, info.yDpi);
+  }
+  int written = 0;
+  if (!image.IsNull()) {
+    const KitProgress progress(ctx.Window(), kSavingText);
+    written = IKBmpFileSave(QFile::encodeName(path).toStdString(), image, progress.Get());
+  }
+  if (written == 0) {
+    AppMessageBox(VorlaString(str::kAbort));
+  } else {
+    doc->ClearImageModified();
+    doc->SetTitle(QFileInfo(path).fileName().toStdString());
+  }
+  IKFreeMemory(image);
+  return written != 0 ? 1 : 0;
+}
+
+}  // namespace vorla

@@ -1,0 +1,44 @@
+#pragma once
+// The main window's picture commands: open an image file into the document, and save the
+// source picture, binarized with the current threshold, as a bitmap file.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace vorla {
+
+class IShellContext;
+
+// What a file dialog is asked to show. The filter is in the string table's form
+// ("name|pattern|name|pattern||").
+struct FileDialogRequest {
+  QString title;
+  QString filter;
+  QString folder;
+  bool save = false;
+  QString defaultSuffix;  // appended by a save dialog to a name typed without one
+};
+// Shows a file dialog; the chosen path, or empty when the user cancelled. Tests put their
+// own in place of the modal dialog.
+using FileChooser = std::function<QString(QWidget* owner, const FileDialogRequest&)>;
+QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request);
+// The string table's filter form turned into the dialog's ("name;;name"); "*.*" means every
+// file, dotted or not.
+QString DialogFilter(const QString& tableFilter);
+
+// Command 32773: asks about unsaved work, lets the user choose a file and opens it. 1 when a
+// picture was opened.
+int OpenImageFile(IShellContext& ctx, const FileChooser& choose = ShowFileDialog);
+// The same without the question and the dialog, for a path the user already gave (the
+// command line, a file dropped on the window). Refused types show 34003 with the path.
+int OpenImagePath(IShellContext& ctx, const QString& path);
+
+// Command 32776, and Yes to the question about a modified picture.
+void SaveImageFile(IShellContext& ctx, const FileChooser& choose = ShowFileDialog);
+// The same for a chosen path: ".bmp" is appended when the name has no extension; any
+// extension but .bmp and .dib (in any case) is refused with 34023. 1 when written.
+int SaveImageToPath(IShellContext& ctx, const QString& chosen);
+
+}  // namespace vorla

@@ -1,0 +1,180 @@
+#include "shell/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace vorla {
+namespace {
+
+const QString kAppPathKey = QStringLiteral("V1.00/Path/AppPath");
+const QString kImagePathKey = QStringLiteral("V1.00/Path/ImagePath");
+const QString kSymbolPathKey = QStringLiteral("V1.00/Path/SymbolPath");
+const QString kTransmitClassKey = QStringLiteral("V1.00/Transmit/TransmitClass");
+const QString kTransmitNameKey = QStringLiteral("V1.00/Transmit/TransmitName");
+const QString kGridColorKey = QStringLiteral("V1.00/Grid/GridColor");
+const QString kGridSnapKey = QStringLiteral("V1.00/Grid/GridSnap");
+const QString kGridDispKey = QStringLiteral("V1.00/Grid/GridDisp");
+const QString kGridCntKey = QStringLiteral("V1.00/Grid/GridCnt");
+
+const QString kTransmitDefault = QStringLiteral("Vorla");
+
+// Longest folder text held (what a 260-byte buffer with its NUL took).
+constexpr int kMaxPathChars = 259;
+
+// Opens an INI file. One that cannot be parsed is moved aside as FILE.broken (so nothing the
+// user had is lost) when it is ours, and then counts as empty.
+std::unique_ptr<QSettings> OpenIni(const QString& file, bool moveAsideWhenBroken) {
+  auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+  if (settings->status() != QSettings::FormatError) return settings;
+  settings.reset();
+  if (moveAsideWhenBroken) {
+    const QString aside = file + QStringLiteral(".broken");
+    QFile::remove(aside);
+    if (!QFile::rename(file, aside)) QFile::remove(file);
+  }
+  settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+  if (settings->status() == QSettings::FormatError) settings->clear();
+  return settings;
+}
+
+// A stored text of at most maxChars characters; anything else (a list, a number kept as a
+// typed variant, a longer text) is missing.
+std::optional<QString> ReadText(const QSettings& s, const QString& key, int maxChars) {
+  const QVariant v = s.value(key);
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  QString text = v.toString();
+  if (text.size() > maxChars) return std::nullopt;
+  return text;
+}
+
+// A stored 32-bit number, signed or unsigned as written; anything else is missing.
+std::optional<uint32_t> ReadNumber(const QSettings& s, const QString& key) {
+  const QVariant v = s.value(key);
+  bool ok = false;
+  qlonglong n = 0;
+  switch (v.typeId()) {
+    case QMetaType::QString: n = v.toString().trimmed().toLongLong(&ok, 0); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: n = v.toLongLong(&ok); break;
+    default: break;
+  }
+  if (!ok || n < INT32_MIN || n > qlonglong(UINT32_MAX)) return std::nullopt;
+  return static_cast<uint32_t>(n);
+}
+
+// A number read with its default written and used when missing.
+uint32_t NumberOrDefault(QSettings& s, const QString& key, uint32_t fallback) {
+  if (std::optional<uint32_t> n = ReadNumber(s, key)) return *n;
+  s.setValue(key, qulonglong(fallback));
+  return fallback;
+}
+
+QString WithSeparator(QString folder) {
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+QString WithoutSeparator(QString folder) {
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  return folder;
+}
+
+}  // namespace
+
+SettingsLocations SettingsLocations::ForUser() {
+  SettingsLocations where;
+  where.configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  where.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  where.appDir = QCoreApplication::applicationDirPath();
+  return where;
+}
+
+CSettingsStore::CSettingsStore(SettingsLocations where) : m_where(std::move(where)) {}
+
+QString CSettingsStore::ProgramFile() const {
+  return m_where.configDir + QStringLiteral("/Qen/VorlaScan.ini");
+}
+
+QString CSettingsStore::HostFile() const {
+  return m_where.configDir + QStringLiteral("/Qen/VorlaPC.ini");
+}
+
+AppSettings CSettingsStore::LoadSettings() {
+  std::unique_ptr<QSettings> ours = OpenIni(ProgramFile(), true);
+  AppSettings out;
+
+  // AppPath is never taken from the file: it is where the program runs from, rewritten when
+  // the stored text differs.
+  const QString appDir = WithoutSeparator(m_where.appDir);
+  if (ReadText(*ours, kAppPathKey, kMaxPathChars) != appDir) ours->setValue(kAppPathKey, appDir);
+  out.appPath = WithSeparator(appDir);
+
+  // The symbol folder is the host application's; ours is only the fallback, never read. The
+  // host's file is only read: writing into another program's settings is not ours to do.
+  const QString dataDir = WithoutSeparator(m_where.dataDir) + QStringLiteral("/VorlaScan");
+  std::optional<QString> symbolPath;
+  if (QFile::exists(HostFile())) {
+    std::unique_ptr<QSettings> host = OpenIni(HostFile(), false);
+    symbolPath = ReadText(*host, kSymbolPathKey, kMaxPathChars);
+  }
+  if (!symbolPath || symbolPath->isEmpty()) {
+    symbolPath = dataDir + QStringLiteral("/Symbol");
+    ours->setValue(kSymbolPathKey, *symbolPath);
+    QDir().mkpath(*symbolPath);
+  }
+  out.symbolPath = WithSeparator(*symbolPath);
+
+  out.grid.color = NumberOrDefault(*ours, kGridColorKey, 0x00FFFF80u);
+  out.grid.snap = NumberOrDefault(*ours, kGridSnapKey, 0) == 1 ? 1 : 0;
+  out.grid.disp = NumberOrDefault(*ours, kGridDispKey, 1) == 1 ? 1 : 0;
+  // A spacing of 0 would leave no grid to draw or snap to; it loads as the default, like
+  // anything above 50.
+  const uint32_t cnt = NumberOrDefault(*ours, kGridCntKey, 5);
+  out.grid.cnt = (cnt == 0 || cnt > 50) ? 5 : static_cast<int>(cnt);
+
+  // The host is always found under "Vorla"; whatever else was stored is put right.
+  ours->setValue(kTransmitClassKey, kTransmitDefault);
+  ours->setValue(kTransmitNameKey, kTransmitDefault);
+  out.transmitClass = kTransmitDefault;
+  out.transmitName = kTransmitDefault;
+
+  std::optional<QString> imagePath = ReadText(*ours, kImagePathKey, kMaxPathChars);
+  if (!imagePath || imagePath->isEmpty()) {
+    imagePath = dataDir + QStringLiteral("/Image");
+    ours->setValue(kImagePathKey, *imagePath);
+    QDir().mkpath(*imagePath);
+  }
+  out.imageLoadDir = WithSeparator(*imagePath);
+  out.imageSaveDir = out.imageLoadDir;
+
+  ours->sync();
+  return out;
+}
+
+bool CSettingsStore::SaveSettings(const AppSettings& settings) {
+  if (!QDir().mkpath(QFileInfo(ProgramFile()).absolutePath())) return false;
+  std::unique_ptr<QSettings> ours = OpenIni(ProgramFile(), true);
+  ours->setValue(kAppPathKey, settings.appPath);
+  ours->setValue(kSymbolPathKey, settings.symbolPath);
+  ours->setValue(kGridColorKey, qulonglong(settings.grid.color));
+  ours->setValue(kGridSnapKey, settings.grid.snap == 1 ? 1 : 0);
+  ours->setValue(kGridDispKey, settings.grid.disp == 1 ? 1 : 0);
+  ours->setValue(kGridCntKey, settings.grid.cnt);
+  ours->setValue(kTransmitClassKey, settings.transmitClass);
+  ours->setValue(kTransmitNameKey, settings.transmitName);
+  ours->setValue(kImagePathKey, settings.imageLoadDir);  // the save folder is not kept
+  ours->sync();
+  return ours->status() == QSettings::NoError && ours->isWritable();
+}
+
+}  // namespace vorla

@@ -1,0 +1,155 @@
+#include "shell/VorlaScanApp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QThread>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+
+#include "document/VorlaScanDoc.h"
+#include "shell/AppResources.h"
+#include "shell/CommandLine.h"
+#include "shell/LocalEndpoint.h"
+#include "shell/MainFrame.h"
+#include "shell/ScanCommands.h"
+#include "shell/SettingsStore.h"
+#include "shell/SymbolCommands.h"
+#include "view/AppMessageBox.h"
+#include "view/CommandIds.h"
+#include "view/StringTable.h"
+
+namespace vorla {
+namespace {
+
+constexpr int kSaveSettingsFailed = 34033;  // "向系統資料庫中保存時失敗。"
+// How long a second start waits for the first copy to answer.
+constexpr int kActivateTimeoutMs = 3000;
+// How long it waits for a first copy that holds the lock but does not listen yet.
+constexpr int kStartingCopyWaitMs = 5000;
+
+}  // namespace
+
+CVorlaScanApp::CVorlaScanApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("VorlaScan"));
+  setOrganizationName(QStringLiteral("Qen"));
+  setApplicationDisplayName(VorlaString(str::kAppTitle));
+  setWindowIcon(AppIcon());
+  setQuitOnLastWindowClosed(true);
+}
+
+CVorlaScanApp::~CVorlaScanApp() = default;
+
+QString CVorlaScanApp::InstanceName() { return QStringLiteral("VorlaScan"); }
+
+bool CVorlaScanApp::InitInstance() {
+  m_bStarted = false;
+  if (!TakeInstanceLock()) return false;
+
+  m_store = std::make_unique<CSettingsStore>(SettingsLocations::ForUser());
+  m_settings = m_store->LoadSettings();
+
+  m_doc = std::make_unique<CVorlaScanDoc>();
+  m_frame = std::make_unique<CMainFrame>(*m_doc, m_settings);
+  if (!ListenForPeers()) return false;
+
+  // Numbers shown to the user follow the user's locale from here on; files never do.
+  std::setlocale(LC_ALL, "");
+
+  m_frame->show();
+  PostStartRequests();
+  m_bStarted = true;
+
+  m_scanner = std::make_unique<CScanner>(m_frame.get());
+  m_frame->SetScanner(m_scanner.get());
+  return true;
+}
+
+int CVorlaScanApp::ExitInstance(int code) {
+  if (m_frame) m_frame->SetScanner(nullptr);
+  m_scanner.reset();
+  std::setlocale(LC_ALL, "C");
+  if (m_bStarted && m_store && !m_store->SaveSettings(m_settings))
+    AppMessageBox(VorlaString(kSaveSettingsFailed));
+  if (m_endpoint) m_endpoint->Close();
+  m_frame.reset();
+  m_doc.reset();
+  m_hInstanceMutex.reset();  // the lock goes last: a new copy may start from here on
+  // A second start that handed over to the first copy has done its job.
+  if (!m_bStarted && m_bHandedOver) return 0;
+  return code;
+}
+
+int CVorlaScanApp::Run() {
+  if (!InitInstance()) return ExitInstance(1);
+  return ExitInstance(exec());
+}
+
+bool CVorlaScanApp::TakeInstanceLock() {
+  QString why;
+  const QString folder = CLocalEndpoint::EndpointFolder(&why);
+  if (folder.isEmpty()) {
+    std::fprintf(stderr, "vorlascan: %s\n", qPrintable(why));
+    return false;
+  }
+  m_hInstanceMutex = std::make_unique<QLockFile>(folder + QLatin1Char('/') + InstanceName() +
+                                                 QStringLiteral(".instance"));
+  // Not the endpoint's own NAME.lock, which it takes while it binds the socket.
+  // A lock whose owner has died counts as stale and is taken over; age alone never does.
+  m_hInstanceMutex->setStaleLockTime(0);
+  if (m_hInstanceMutex->tryLock(0)) return true;
+
+  // A first copy started at the same moment may not listen yet; give it a few seconds.
+  CLocalEndpoint::SendResult sent;
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    sent = CLocalEndpoint::Send(InstanceName(), kDataActivate, QByteArray(), kActivateTimeoutMs);
+    if (sent.status != CLocalEndpoint::SendStatus::kNoListener) break;
+    QThread::msleep(100);
+  } while (waited.elapsed() < kStartingCopyWaitMs);
+  m_bHandedOver = sent.status == CLocalEndpoint::SendStatus::kAnswered && sent.answer == 1;
+  if (!m_bHandedOver)
+    std::fprintf(stderr, "vorlascan: another copy is running but did not answer\n");
+  m_hInstanceMutex.reset();
+  return false;
+}
+
+bool CVorlaScanApp::ListenForPeers() {
+  m_endpoint = std::make_unique<CLocalEndpoint>();
+  CMainFrame* frame = m_frame.get();
+  QString why;
+  const bool listening = m_endpoint->Listen(
+      InstanceName(),
+      [frame](uint32_t dataId, const QByteArray& payload) -> int32_t {
+        if (dataId == kDataActivate) {
+          frame->BringForward();
+          return 1;
+        }
+        if (dataId == kDataSymbolBlock) return ReceiveSymbolBlock(*frame, payload);
+        return 0;
+      },
+      &why);
+  if (!listening) std::fprintf(stderr, "vorlascan: %s\n", qPrintable(why));
+  return listening;
+}
+
+// What the command line asks for runs once the event loop has started, as if the user had
+// chosen it: the host's start switch reads symbol data, a named file is opened.
+void CVorlaScanApp::PostStartRequests() {
+  const QStringList args = arguments();
+  const QString raw = RawCommandLine(args);
+  const bool readSymbol = HasStartSwitch(std::u16string_view(
+      reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<size_t>(raw.size())));
+  const QStringList files = FileArguments(args);
+  CMainFrame* frame = m_frame.get();
+  if (!files.isEmpty()) {
+    const QString file = QDir::current().absoluteFilePath(files.constFirst());
+    QTimer::singleShot(0, frame, [frame, file] { frame->OpenPath(file); });
+  }
+  if (readSymbol)
+    QTimer::singleShot(0, frame, [frame] { frame->Router().Execute(cmd::kReadSymbol); });
+}
+
+}  // namespace vorla

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <map>
+#include <vector>
+
+#include "FrameTestSupport.h"
+#include "shell/ThreshOld.h"
+#include "view/CommandIds.h"
+#include "view/VorlaScanView.h"
+
+namespace vorla {
+namespace {
+
+using test::FrameFixture;
+
+// Every command reachable from the menus, by id, with the text it shows.
+std::map<int, QString> MenuTexts(QMenuBar* bar) {
+  std::map<int, QString> texts;
+  std::vector<QMenu*> menus;
+  for (QAction* top : bar->actions())
+    if (top->menu()) menus.push_back(top->menu());
+  while (!menus.empty()) {
+    QMenu* menu = menus.back();
+    menus.pop_back();
+    for (QAction* a : menu->actions()) {
+      if (a->menu()) menus.push_back(a->menu());
+      else if (!a->isSeparator()) texts[a->data().toInt()] = a->text();
+    }
+  }
+  return texts;
+}
+
+TEST(MainFrameMenus, TitlesTextsAndAcceleratorsAsListed) {
+  FrameFixture f;
+  QStringList titles;
+  for (QAction* top : f.frame->menuBar()->actions()) titles << top->text();
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("檔案(&F)"), QStringLiteral("編輯(&E)"),
+                                 QStringLiteral("檢視(&V)"), QStringLiteral("說明(&H)")}));
+
+  const std::map<int, QString> texts = MenuTexts(f.frame->menuBar());
+  const std::map<int, const char*> quoted = {
+      {cmd::kNewSymbol, "開啟新檔(&N)..."},
+      {cmd::kReadSymbol, "取讀符號數據(&R)...\tCtrl+O"},
+      {cmd::kSaveSymbol, "保存符號數據(&S)...\tCtrl+S"},
+      {cmd::kReadImage, "取讀影像數據(&I)...\tCtrl+I"},
+      {cmd::kSaveImage, "保存影像數據(&B)...\tCtrl+B"},
+      {cmd::kSelectScanner, "選擇影像掃描器(&C)..."},
+      {cmd::kReadScanner, "取讀影像掃描器(&S)..."},
+      {cmd::kExit, "結束(&X)"},
+      {cmd::kImageBar, "影像欄(&I)"},
+      {cmd::kSymbolBar, "符號數據欄(&Y)"},
+      {cmd::kHelp, "目錄(&C)\tF1"},
+      {cmd::kAbout, "關於 VorlaScan...(&A)"},
+  };
+  for (const auto& [id, text] : quoted) {
+    ASSERT_TRUE(texts.count(id)) << id;
+    EXPECT_EQ(texts.at(id), QString::fromUtf8(text)) << id;
+  }
+  // Every command the menus list, the view's included, has a menu item.
+  for (int id : {cmd::kUndo, cmd::kTilt, cmd::kExtract, cmd::kEdit, cmd::kAddVertex,
+                 cmd::kDeleteVertex, cmd::kToggleLineCurve, cmd::kAddPolygon, cmd::kDeleteLoop,
+                 cmd::kAddCircle, cmd::kZoomStandard, cmd::kZoomEnlarge, cmd::kZoomReduce,
+                 cmd::kZoomInTool, cmd::kZoomOutTool, cmd::kGridSettings, cmd::kToggleBackground,
+                 cmd::kToolBar, cmd::kStatusBar})
+    EXPECT_TRUE(texts.count(id)) << id;
+  for (const cmd::ZoomCommand& z : cmd::kZoomCommands) EXPECT_TRUE(texts.count(z.id)) << z.id;
+
+  const std::map<int, const char*> keys = {
+      {cmd::kAddVertex, "Ctrl+A"}, {cmd::kSaveImage, "Ctrl+B"}, {cmd::kToggleLineCurve, "Ctrl+C"},
+      {cmd::kDeleteVertex, "Ctrl+D"}, {cmd::kReadImage, "Ctrl+I"}, {cmd::kAddPolygon, "Ctrl+L"},
+      {cmd::kReadSymbol, "Ctrl+O"}, {cmd::kEdit, "Ctrl+P"}, {cmd::kSaveSymbol, "Ctrl+S"},
+      {cmd::kUndo, "Ctrl+Z"}, {cmd::kHelp, "F1"}, {cmd::kToggleBackground, "F2"},
+      {cmd::kZoomTool, "F3"}, {cmd::kExtract, "F5"},
+  };
+  for (const auto& [id, key] : keys)
+    EXPECT_EQ(f.frame->Router().Action(id)->shortcut(), QKeySequence(QString::fromUtf8(key)))
+        << id;
+}
+
+// The entries of a bar: command ids, 0 for a separator, the control's object name otherwise.
+QStringList BarEntries(QToolBar* bar) {
+  QStringList entries;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) entries << QStringLiteral("0");
+    else if (QWidget* w = bar->widgetForAction(a); w && a->data().isNull())
+      entries << w->objectName();
+    else entries << QString::number(a->data().toInt());
+  }
+  return entries;
+}
+
+TEST(MainFrameBars, ThreeBarsInOneRowWithTheirEntries) {
+  FrameFixture f;
+  f.frame->show();
+  auto* main = f.frame->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+  auto* image = f.frame->findChild<QToolBar*>(QStringLiteral("imageBar"));
+  auto* symbol = f.frame->findChild<QToolBar*>(QStringLiteral("symbolBar"));
+  ASSERT_TRUE(main && image && symbol);
+  EXPECT_EQ(main->windowTitle(), QStringLiteral("工具列"));
+  EXPECT_EQ(image->windowTitle(), QStringLiteral("影像列"));
+  EXPECT_EQ(symbol->windowTitle(), QStringLiteral("編輯符號數據"));
+  EXPECT_EQ(BarEntries(main).join(QLatin1Char(' ')),
+            QStringLiteral("32816 32774 32775 0 32772 0 57643 0 32789 32790 0 zoomBox 0 57666"));
+  EXPECT_EQ(BarEntries(image).join(QLatin1Char(' ')),
+            QStringLiteral("threshLabel threshold 0 32829 32830 32828"));
+  EXPECT_EQ(BarEntries(symbol).join(QLatin1Char(' ')),
+            QStringLiteral("32831 32832 32833 32834 32835 32843 32836 0 32804"));
+  // One row: the same top edge, left to right in this order.
+  for (QToolBar* bar : {main, image, symbol})
+    EXPECT_EQ(f.frame->toolBarArea(bar), Qt::TopToolBarArea);
+  EXPECT_FALSE(f.frame->toolBarBreak(image));
+  EXPECT_FALSE(f.frame->toolBarBreak(symbol));
+  EXPECT_EQ(main->y(), image->y());
+  EXPECT_EQ(image->y(), symbol->y());
+  EXPECT_LT(main->x(), image->x());
+  EXPECT_LT(image->x(), symbol->x());
+
+  auto* label = f.frame->findChild<QLabel*>(QStringLiteral("threshLabel"));
+  EXPECT_EQ(label->text(), QStringLiteral("臨界值"));
+  for (int id : {cmd::kNewSymbol, cmd::kReadScanner, cmd::kEdit, cmd::kExtract, cmd::kHelp})
+    EXPECT_FALSE(f.frame->Router().Action(id)->icon().isNull()) << id;
+}
+
+struct BusyCase {
+  int mode;
+  bool busy;
+};
+
+class MainFrameBusy : public ::testing::TestWithParam<BusyCase> {};
+
+TEST_P(MainFrameBusy, PictureAndSymbolCommandsRefusedMidGesture) {
+  FrameFixture f;
+  f.OpenAndExtract();
+  f.frame->ActiveView()->SetMode(GetParam().mode);
+  CCommandRouter& router = f.frame->Router();
+  for (int id : {cmd::kSelectScanner, cmd::kReadScanner, cmd::kReadImage, cmd::kReadSymbol,
+                 cmd::kNewSymbol, cmd::kSaveSymbol})
+    EXPECT_EQ(router.IsEnabled(id), !GetParam().busy) << id;
+  // Saving the picture needs the outlines gone; About and Help are never refused.
+  EXPECT_FALSE(router.IsEnabled(cmd::kSaveImage));
+  EXPECT_TRUE(router.IsEnabled(cmd::kAbout));
+  EXPECT_TRUE(router.IsEnabled(cmd::kHelp));
+  if (GetParam().busy) {
+    // Sent anyway (an accelerator, a posted command): nothing runs, no dialog opens.
+    EXPECT_FALSE(router.Execute(cmd::kReadImage));
+    EXPECT_TRUE(f.requests.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MainFrameBusy,
+                         ::testing::Values(BusyCase{0, false}, BusyCase{3, false},
+                                           BusyCase{4, false}, BusyCase{2, true},
+                                           BusyCase{5, true}, BusyCase{8, true},
+                                           BusyCase{10, true}, BusyCase{11, false}));
+
+TEST(MainFrameBusy, SaveImageNeedsABinaryPictureWithoutOutlines) {
+  FrameFixture f;
+  CCommandRouter& router = f.frame->Router();
+  EXPECT_FALSE(router.IsEnabled(cmd::kSaveImage));
+  EXPECT_FALSE(router.IsEnabled(cmd::kSaveSymbol));
+  f.OpenPicture();
+  EXPECT_TRUE(router.IsEnabled(cmd::kSaveImage));
+  EXPECT_FALSE(router.IsEnabled(cmd::kSaveSymbol));
+}
+
+struct PromptCase {
+  const char* name;
+  bool extract;               // outlines extracted (the symbol data counts as modified)
+  std::vector<int> answers;   // to the questions, in order
+  int result;
+  int questions;
+};
+
+class PromptSaveModified : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(PromptSaveModified, AsksAboutPictureThenSymbolData) {
+  const PromptCase& c = GetParam();
+  FrameFixture f;
+  if (c.extract) f.OpenAndExtract();
+  else f.OpenPicture();
+  ASSERT_TRUE(f.doc.IsImageModified());
+  f.boxes.answers.assign(c.answers.begin(), c.answers.end());
+  EXPECT_EQ(f.frame->PromptSaveModified(), c.result);
+  ASSERT_EQ(f.boxes.asked.size(), c.questions);
+  EXPECT_EQ(f.boxes.asked[0], QStringLiteral("影像數據已被修改。\n是否儲存？"));
+  EXPECT_EQ(f.boxes.captions[0], QStringLiteral("VorlaScan"));
+  if (c.questions > 1) {
+    EXPECT_EQ(f.boxes.asked[1], QStringLiteral("符號數據已被修改。\n是否儲存？"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptSaveModified,
+    ::testing::Values(PromptCase{"PictureNo", false, {IDNO}, 1, 1},
+                      PromptCase{"PictureCancel", true, {IDCANCEL}, 0, 1},
+                      PromptCase{"BothNo", true, {IDNO, IDNO}, 1, 2},
+                      PromptCase{"SymbolCancel", true, {IDNO, IDCANCEL}, 0, 2}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PromptSaveModified, YesToThePictureSavesItAndGoesOn) {
+  FrameFixture f;
+  f.OpenPicture();
+  f.chosen.push_back(f.File("kept"));
+  f.boxes.answers = {IDYES};
+  EXPECT_EQ(f.frame->PromptSaveModified(), 1);
+  EXPECT_TRUE(QFileInfo::exists(f.File("kept.bmp")));
+  EXPECT_FALSE(f.doc.IsImageModified());
+  // Nothing left to ask about.
+  f.boxes.asked.clear();
+  EXPECT_EQ(f.frame->PromptSaveModified(), 1);
+  EXPECT_TRUE(f.boxes.asked.isEmpty());
+}
+
+TEST(MainFrameClose, PasteQuestionDecidesWhetherTheWindowCloses) {
+  const QString paste = QStringLiteral("您想貼上符號數據嗎？");
+  const QString exitQ = QStringLiteral("您希望退出嗎？");
+  struct Case {
+    std::vector<int> answers;  // after No to both save questions
+    bool closes;
+  };
+  // Cancel stays; No closes without sending; Yes with no host to take the data asks
+  // whether to exit anyway.
+  const Case cases[] = {{{IDCANCEL}, false}, {{IDNO}, true}};
+  for (const Case& c : cases) {
+    FrameFixture f;
+    f.OpenAndExtract();
+    f.frame->show();
+    f.boxes.answers = {IDNO, IDNO};
+    f.boxes.answers.insert(f.boxes.answers.end(), c.answers.begin(), c.answers.end());
+    EXPECT_EQ(f.frame->close(), c.closes);
+    EXPECT_EQ(f.boxes.asked.value(2), paste);
+    EXPECT_FALSE(f.boxes.asked.contains(exitQ));
+  }
+  for (const bool exitAnyway : {false, true}) {
+    FrameFixture f;
+    f.OpenAndExtract();
+    f.frame->show();
+    // No to both save questions, Yes to the paste; OK to whatever the failed send reports.
+    f.boxes.answers = {IDNO, IDNO, IDYES};
+    const int exitAnswer = exitAnyway ? IDYES : IDNO;
+    SetMessageBoxResponder([&](const QString& text, const QString&, int) {
+      f.boxes.asked << text;
+      if (text == exitQ) return exitAnswer;
+      if (f.boxes.answers.empty()) return static_cast<int>(IDOK);
+      const int a = f.boxes.answers.front();
+      f.boxes.answers.pop_front();
+      return a;
+    });
+    EXPECT_EQ(f.frame->close(), exitAnyway);
+    EXPECT_TRUE(f.boxes.asked.contains(exitQ));
+  }
+}
+
+TEST(MainFrameClose, NothingToAskClosesAtOnce) {
+  FrameFixture f;
+  f.frame->show();
+  EXPECT_TRUE(f.frame->close());
+  EXPECT_TRUE(f.boxes.asked.isEmpty());
+}
+
+TEST(MainFrameZoomBox, ShowsTheLevelOrHundredPercent) {
+  FrameFixture f;
+  auto* box = f.frame->findChild<QComboBox*>(QStringLiteral("zoomBox"));
+  ASSERT_EQ(box->count(), 14);
+  EXPECT_EQ(box->currentText(), QStringLiteral("100%"));
+  const std::pair<int, const char*> cases[] = {
+      {10, " 10%"}, {90, " 90%"}, {150, "150%"}, {800, "800%"}, {75, "100%"}, {0, "100%"}};
+  for (const auto& [zoom, text] : cases) {
+    f.frame->ShowZoomInBox(zoom);
+    EXPECT_EQ(box->currentText(), QString::fromUtf8(text)) << zoom;
+  }
+}
+
+TEST(MainFrameZoomBox, RefreshListsOnlyTheLevelsTheViewCanShow) {
+  FrameFixture f;
+  f.frame->show();
+  auto* box = f.frame->findChild<QComboBox*>(QStringLiteral("zoomBox"));
+  // 5000 pixels square: 800 % would be 40000 pixels wide.
+  ASSERT_EQ(f.doc.OpenPicture(IKCreateImage(5000, 5000, 1, 255, 255, 255), "big"), 1);
+  f.frame->ShowZoomInBox(400);
+  f.frame->RefreshZoomBox();
+  ASSERT_EQ(box->count(), 13);
+  EXPECT_EQ(box->itemText(12), QStringLiteral("400%"));
+  EXPECT_EQ(box->currentText(), QStringLiteral("400%"));
+
+  // A small picture next, shown at a level the shorter list lacks: the box shows that level
+  // once refreshed instead of staying blank.
+  ASSERT_EQ(f.doc.OpenPicture(IKCreateImage(40, 40, 1, 255, 255, 255), "small"), 1);
+  f.frame->ShowZoomInBox(800);
+  f.frame->RefreshZoomBox();
+  EXPECT_EQ(box->count(), 14);
+  EXPECT_EQ(box->currentText(), QString::asprintf("%3d%%", f.frame->ActiveView()->GetZoom()));
+  EXPECT_FALSE(box->currentText().isEmpty());
+}
+
+TEST(MainFrameZoomBox, NoPictureNoLevels) {
+  FrameFixture f;
+  f.frame->RefreshZoomBox();
+  EXPECT_EQ(f.frame->findChild<QComboBox*>(QStringLiteral("zoomBox"))->count(), 0);
+}
+
+struct SliderKey {
+  int key;
+  int start;
+  int after;
+};
+
+class ThresholdSlider : public ::testing::TestWithParam<SliderKey> {};
+
+TEST_P(ThresholdSlider, KeysMoveAndReleaseApplies) {
+  CThreshOld slider;
+  slider.setValue(GetParam().start);
+  QSignalSpy released(&slider, &CThreshOld::Released);
+  QTest::keyPress(&slider, static_cast<Qt::Key>(GetParam().key));
+  EXPECT_EQ(slider.value(), GetParam().after);
+  EXPECT_EQ(released.count(), 0);  // nothing applied while the key is down
+  QTest::keyRelease(&slider, static_cast<Qt::Key>(GetParam().key));
+  ASSERT_EQ(released.count(), 1);
+  EXPECT_EQ(released.at(0).at(0).toInt(), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ThresholdSlider,
+    ::testing::Values(SliderKey{Qt::Key_PageUp, 128, 123}, SliderKey{Qt::Key_Up, 128, 123},
+                      SliderKey{Qt::Key_PageDown, 128, 133}, SliderKey{Qt::Key_Down, 128, 133},
+                      SliderKey{Qt::Key_Left, 128, 127}, SliderKey{Qt::Key_Right, 128, 129},
+                      SliderKey{Qt::Key_Up, 12, 10}, SliderKey{Qt::Key_Down, 244, 246},
+                      SliderKey{Qt::Key_Left, 10, 10}));
+
+TEST(ThresholdSlider, HomeMovesWithoutApplyingAndTheMouseReleaseApplies) {
+  CThreshOld slider;
+  slider.resize(200, 20);
+  QSignalSpy released(&slider, &CThreshOld::Released);
+  QTest::keyClick(&slider, Qt::Key_Home);
+  EXPECT_EQ(slider.value(), 10);
+  EXPECT_EQ(released.count(), 0);
+  QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(2, 10));
+  ASSERT_EQ(released.count(), 1);
+  EXPECT_EQ(released.at(0).at(0).toInt(), 10);
+  EXPECT_EQ(slider.minimum(), 10);
+  EXPECT_EQ(slider.maximum(), 246);
+}
+
+TEST(MainFrameReadout, MillimetresOnlyWithAPictureAndNonNegativePositions) {
+  FrameFixture f;
+  f.frame->SetReadout(1234, 56);
+  EXPECT_EQ(f.frame->ReadoutText(), QString());  // no picture yet
+  f.OpenPicture();
+  f.frame->SetReadout(1234, 56);
+  EXPECT_EQ(f.frame->ReadoutText(), QStringLiteral("X=123.4mm  Y= 5.6mm"));
+  EXPECT_EQ(f.frame->findChild<QLabel*>(QStringLiteral("readout"))->text(),
+            f.frame->ReadoutText());
+  f.frame->SetReadout(5, -1);
+  EXPECT_EQ(f.frame->ReadoutText(), QString());
+}
+
+class ContextMenuRule : public ::testing::TestWithParam<std::pair<int, bool>> {};
+
+TEST_P(ContextMenuRule, SwallowedDuringGestures) {
+  FrameFixture f;
+  f.frame->show();
+  f.frame->ActiveView()->SetMode(GetParam().first);
+  bool popupShown = false;
+  QTimer::singleShot(50, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popupShown = true;
+      popup->close();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), f.frame->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(f.frame.get(), &event);
+  QTest::qWait(100);
+  EXPECT_EQ(popupShown, GetParam().second) << "mode " << GetParam().first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContextMenuRule,
+                         ::testing::Values(std::pair{0, true}, std::pair{3, true},
+                                           std::pair{5, true}, std::pair{2, false},
+                                           std::pair{4, false}, std::pair{8, false},
+                                           std::pair{9, false}, std::pair{10, false},
+                                           std::pair{11, false}));
+
+TEST(MainFrameServices, LockFrameAndBarVisibility) {
+  FrameFixture f;
+  f.frame->show();
+  f.frame->LockFrame(true);
+  EXPECT_FALSE(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(f.frame->minimumSize(), f.frame->maximumSize());
+  EXPECT_TRUE(f.frame->isVisible());
+  f.frame->LockFrame(false);
+  EXPECT_TRUE(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_NE(f.frame->minimumSize(), f.frame->maximumSize());
+
+  for (int index : {IMainFrameServices::kImageBarIndex, IMainFrameServices::kSymbolBarIndex,
+                    IMainFrameServices::kToolBarIndex, IMainFrameServices::kStatusBarIndex}) {
+    EXPECT_TRUE(f.frame->IsBarVisible(index)) << index;
+    f.frame->ToggleBar(index);
+    EXPECT_FALSE(f.frame->IsBarVisible(index)) << index;
+    f.frame->ToggleBar(index);
+    EXPECT_TRUE(f.frame->IsBarVisible(index)) << index;
+  }
+  EXPECT_FALSE(f.frame->IsBarVisible(4));
+}
+
+}  // namespace
+}  // namespace vorla
