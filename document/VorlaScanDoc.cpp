@@ -343,24 +343,15 @@ int CVorlaScanDoc::ExtractOutlines() {
   PushUndo();
   ReleaseSymbolBuffers();
   ClearPaths();
-  IKImageInfo info;
-  if (IKGetImageType(m_binaryImage, &info) != 1) {
+  // The faithful tracer sees the picture's own width (the row padding is no part of it); the
+  // extraction walks whole row words.
+  const MonoBitmapRef raster = IKMonoView(m_binaryImage, m_traceMode != TraceMode::kFaithful);
+  if (raster.topRow == nullptr) {
     RollBack();
     return 0;
   }
-  // The kit stores the bottom row first; extraction reads from the top row as displayed,
-  // so it walks the stored rows backwards instead of copying the picture.
-  MonoBitmapRef raster;
-  raster.topRow = m_binaryImage.RowFromTop(0);
-  raster.rowStep = -static_cast<ptrdiff_t>(info.rowBytes);
-  raster.width = info.rowBytes * 8;
-  raster.height = info.height;
-  raster.planes = 1;
-  raster.bitsPerPixel = 1;
   if (m_traceMode == TraceMode::kFaithful) {
-    // The faithful tracer sees the picture's own width (the row padding is no part of it)
-    // and writes document units itself, with no frame loop to drop.
-    raster.width = info.width;
+    // It writes document units itself, with no frame loop to drop.
     FaithfulOptions options;
     options.despeckle = m_despeckle;
     options.resolution = m_resolution;
@@ -388,14 +379,8 @@ int CVorlaScanDoc::ExtractOutlines() {
 
 int CVorlaScanDoc::MeasurePathFidelity(FidelityReport& report) const {
   report = {};
-  IKImageInfo info;
-  if (m_binaryImage.IsNull() || m_resolution == 0 || IKGetImageType(m_binaryImage, &info) != 1)
-    return 0;
-  MonoBitmapRef raster;
-  raster.topRow = m_binaryImage.RowFromTop(0);
-  raster.rowStep = -static_cast<ptrdiff_t>(info.rowBytes);
-  raster.width = info.width;
-  raster.height = info.height;
+  const MonoBitmapRef raster = IKMonoView(m_binaryImage, false);
+  if (raster.topRow == nullptr || m_resolution == 0) return 0;
   FidelityOptions options;
   options.unitsPerPixel = static_cast<double>(kUnitsPerInch) / m_resolution;
   // The extraction's points are the centres of the paper pixels beside the ink; the

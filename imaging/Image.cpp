@@ -196,4 +196,17 @@ int IKSetDpi(IKImage& image, int32_t xDpi, int32_t yDpi) {
 
 void IKFreeMemory(IKImage& image) { image.Reset(); }
 
+MonoBitmapRef IKMonoView(const IKImage& image, bool padded) {
+  MonoBitmapRef view;
+  if (!image || image.Layout().bitCount != 1) return view;
+  const DibLayout& l = image.Layout();
+  view.topRow = image.RowFromTop(0);
+  view.rowStep = -static_cast<ptrdiff_t>(l.stride);
+  view.width = padded ? static_cast<int32_t>(l.stride * 8) : l.width;
+  view.height = l.height;
+  view.planes = 1;
+  view.bitsPerPixel = 1;
+  return view;
+}
+
 }  // namespace vorla

@@ -140,3 +140,25 @@ TEST_F(CanvasLimitTest, SymbolDataTooLargeForACanvasIsRefusedWithASentence) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// A resolution keeps its low 16 bits; one that loses everything to that (65536, 131072) counts
+// as none, 400, rather than making every unit conversion 0.
+TEST(Resolution, OneThatTruncatesToZeroCountsAsNone) {
+  const struct {
+    int32_t dpi;
+    uint16_t resolution;
+  } cases[] = {{300, 300}, {0, 400}, {65535, 65535}, {65536, 400}, {131072, 400}, {65936, 400}};
+  for (const auto& c : cases) {
+    CVorlaScanDoc doc;
+    IKImage picture = IKCreateImage(64, 64, 1, 255, 255, 255);
+    IKSetDpi(picture, c.dpi, c.dpi);
+    ASSERT_EQ(doc.SetWorkingState(picture, {}), 1);
+    EXPECT_EQ(doc.GetResolution(), c.resolution) << c.dpi;
+  }
+}
+
+}  // namespace
+}  // namespace vorla
