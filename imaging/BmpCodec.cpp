@@ -180,7 +180,7 @@ bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* 
     h.topDown = true;
     h.height = h.height == INT32_MIN ? 0 : -h.height;
   }
-  if (h.width <= 0 || h.height <= 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide)
+  if (h.width <= 0 || h.height <= 0 || h.width > kMaxImageSide || h.height > kMaxImageSide)
     return Refuse(why, "the bitmap file states an impossible size");
 
   const bool bitFields = h.compression == kBitFields || h.compression == kAlphaBitFields;

@@ -20,6 +20,10 @@
 namespace vorla {
 
 constexpr size_t kDibHeaderSize = 40;
+// No image of the kit is wider or taller than this, so that 32-bit stride arithmetic holds
+// every row. Pictures opened to be traced are held to the smaller canvas limit of
+// core/CanvasLimit.h, from their headers.
+constexpr int32_t kMaxImageSide = 1 << 17;
 
 // What the information header says, with the derived offsets and row stride.
 struct DibLayout {
