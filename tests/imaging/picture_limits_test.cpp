@@ -266,3 +266,44 @@ TEST(BmpHeaderGenerator, AlphaMaskAHeaderHasNoRoomForIsAbsent) {
 
 }  // namespace
 }  // namespace vorla
+
+#include <leptonica/allheaders.h>
+
+namespace vorla {
+namespace {
+
+// A GIF's type, size and delivered depth come from its header without decoding it; they
+// must be what the load then delivers, for every table size leptonica writes.
+TEST_F(PictureLimits, GifTypeFromTheHeaderIsWhatTheLoadDelivers) {
+  for (const l_int32 depth : {1, 2, 4, 8}) {
+    PIX* pix = pixCreate(37, 21, depth);
+    ASSERT_NE(pix, nullptr);
+    PIXCMAP* map = pixcmapCreateRandom(depth, 0, 0);
+    pixSetColormap(pix, map);
+    pixSetPixel(pix, 3, 4, (1u << depth) - 1);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    const l_int32 written = pixWriteMemGif(&data, &size, pix);
+    pixDestroy(&pix);
+    if (written != 0 || data == nullptr) GTEST_SKIP() << "leptonica writes no GIF here";
+    const Bytes gif(data, data + size);
+    lept_free(data);
+    const std::string path = (m_dir / ("d" + std::to_string(depth) + ".gif")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
+    IKFileInfo info;
+    ASSERT_NE(IKFileType(path, &info), 0) << depth;
+    EXPECT_EQ(info.format, IK_FORMAT_GIF);
+    std::string why;
+    const IKImage image = IKFileLoad(path, IKProgress{}, &why);
+    ASSERT_FALSE(image.IsNull()) << depth << ": " << why;
+    IKImageInfo loaded;
+    IKGetImageType(image, &loaded);
+    EXPECT_EQ(info.width, loaded.width) << depth;
+    EXPECT_EQ(info.height, loaded.height) << depth;
+    EXPECT_EQ(info.bitsPerPixel, loaded.bitsPerPixel) << depth;
+  }
+}
+
+}  // namespace
+}  // namespace vorla
