@@ -134,3 +134,30 @@ TEST(Paste, RefusesNullInputs) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// The tracers' view of a bilevel image: rows from the top as displayed, straight over the
+// image's own bytes, with the padded or the picture's own width.
+TEST(MonoView, RowsFromTheTopOverTheImagesOwnBytes) {
+  // 13 × 3, stored bottom row first: the top row (stored last) is all ink.
+  const IKImage image = MakeDib(13, 3, 1, {0x000000, 0xFFFFFF},
+                                {0xFF, 0xFF, 0, 0, /**/ 0xFF, 0xFF, 0, 0, /**/ 0, 0, 0, 0});
+  ASSERT_FALSE(image.IsNull());
+  const MonoBitmapRef padded = IKMonoView(image, true);
+  EXPECT_EQ(padded.width, 32);
+  EXPECT_EQ(padded.height, 3);
+  EXPECT_EQ(padded.rowStep, -4);
+  EXPECT_EQ(padded.topRow, image.RowFromTop(0));
+  EXPECT_EQ(padded.topRow[0], 0x00) << "the top row as displayed";
+  EXPECT_EQ(padded.topRow[2 * padded.rowStep], 0xFF) << "the bottom row";
+  EXPECT_EQ(padded.planes, 1);
+  EXPECT_EQ(padded.bitsPerPixel, 1);
+  EXPECT_EQ(IKMonoView(image, false).width, 13);
+  EXPECT_EQ(IKMonoView(IKImage{}, true).topRow, nullptr);
+  EXPECT_EQ(IKMonoView(IKCreateImage(8, 8, 8, 255, 255, 255), true).topRow, nullptr);
+}
+
+}  // namespace
+}  // namespace vorla
