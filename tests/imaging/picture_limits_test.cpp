@@ -202,6 +202,25 @@ TEST_F(PictureLimits, FilesThatCannotHoldTheirPixelsAreRefusedAsTruncated) {
   EXPECT_EQ(Load("cutrle.bmp", Bmp(40, 20000, 20000, 8, 1, rle8)), "the bitmap file is truncated");
   EXPECT_EQ(Load("cut.png", Png(20000, 20000)),
             "the PNG file is damaged, truncated or of a kind that cannot be read");
+
+  // A real JPEG's frame made 15000 x 15000, cut 300 bytes into its data.
+  std::ifstream in(std::string(VORLA_SHARED_DIR) + "/corpus/lept_marge.jpg", std::ios::binary);
+  Bytes jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (jpeg.empty()) GTEST_SKIP() << "corpus file missing: lept_marge.jpg";
+  size_t frame = 0, scan = 0;
+  for (size_t i = 2; i + 9 < jpeg.size() && scan == 0; ++i) {
+    if (jpeg[i] != 0xFF) continue;
+    if (jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) frame = i;
+    if (jpeg[i + 1] == 0xDA) scan = i;
+  }
+  ASSERT_TRUE(frame != 0 && scan > frame);
+  for (const size_t at : {frame + 5, frame + 7}) {
+    jpeg[at] = 15000 >> 8;
+    jpeg[at + 1] = 15000 & 0xFF;
+  }
+  jpeg.resize(scan + 300);
+  EXPECT_EQ(Load("cut.jpg", jpeg),
+            "the JPEG file is damaged, truncated or of a kind that cannot be read");
 }
 
 // Every header size, depth and compression, with tails from none to a whole table, read
