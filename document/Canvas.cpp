@@ -107,8 +107,8 @@ bool CVorlaScanDoc::RotationFits(int32_t angle) {
   const CanvasExtent extent =
       MarginCanvasExtent(turned.width, turned.height, turned.xDpi, turned.yDpi);
   if (IsTraceableCanvas(extent)) return true;
-  m_refusal = TooLargeToTraceText("the rotated picture of " + std::to_string(turned.width) +
-                                      " x " + std::to_string(turned.height) + " pixels",
+  m_refusal = TooLargeToTraceText("the rotated picture of " + std::to_string(turned.width) + " x " +
+                                      std::to_string(turned.height) + " pixels",
                                   extent);
   return false;
 }

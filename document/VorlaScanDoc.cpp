@@ -292,10 +292,10 @@ int CVorlaScanDoc::MakeSymbolCanvas(int withMargin, const std::string& title) {
     const CanvasExtent extent =
         withMargin ? MarginCanvasExtent(size.x, size.y, 0, 0) : CanvasExtent{size.x, size.y};
     if (!IsTraceableCanvas(extent)) {
-      m_refusal = TooLargeToTraceText("the symbol data of " + std::to_string(m_symbol.header.width) +
-                                          " x " + std::to_string(m_symbol.header.height) +
-                                          " units",
-                                      extent);
+      m_refusal =
+          TooLargeToTraceText("the symbol data of " + std::to_string(m_symbol.header.width) +
+                                  " x " + std::to_string(m_symbol.header.height) + " units",
+                              extent);
       return 0;
     }
   }

@@ -83,8 +83,7 @@ IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
   // The file must hold what it claims before memory is asked for: every row when it is not
   // coded, a complete run-length stream when it is.
   const bool runLength = h.compression == kRle8 || h.compression == kRle4;
-  if (runLength ? !DecodeRunLength(data, size, h, nullptr, 0, why)
-                : !HoldsEveryRow(size, h, why))
+  if (runLength ? !DecodeRunLength(data, size, h, nullptr, 0, why) : !HoldsEveryRow(size, h, why))
     return {};
   std::vector<uint8_t> bytes = NewDibBytes(h.width, h.height, bits, h.palette, h.xDpi, h.yDpi);
   if (bytes.empty()) {
@@ -94,7 +93,7 @@ IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
   uint8_t* pixels = bytes.data() + kDibHeaderSize + 4 * h.palette.size();
   const size_t stride = DibStride(h.width, bits);
   const bool decoded = runLength ? DecodeRunLength(data, size, h, pixels, stride, why)
-                           : DecodeUncompressed(data, size, h, pixels, stride, why);
+                                 : DecodeUncompressed(data, size, h, pixels, stride, why);
   if (!decoded) return {};
   if (bits == 1) PadOneBitRows(pixels, h, stride);
   IKImage image = IKImage::FromDib(std::move(bytes));

@@ -54,7 +54,8 @@ bool ReadDibLayout(const uint8_t* data, size_t size, DibLayout* out) {
   l.clrUsed = ReadU32(data + 32);
   if (planes != 1 || compression != 0) return false;
   if (l.bitCount != 1 && l.bitCount != 4 && l.bitCount != 8 && l.bitCount != 24) return false;
-  if (l.width <= 0 || l.height <= 0 || l.width > kMaxImageSide || l.height > kMaxImageSide) return false;
+  if (l.width <= 0 || l.height <= 0 || l.width > kMaxImageSide || l.height > kMaxImageSide)
+    return false;
   const uint32_t full = FullPaletteSize(l.bitCount);
   l.paletteEntries = l.clrUsed != 0 ? l.clrUsed : full;
   if (l.paletteEntries > full) return false;

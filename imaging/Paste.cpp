@@ -32,8 +32,7 @@ bool RowSizes(int32_t w, int bits, size_t* g, size_t* f) {
       *g = 3 * uw;
       *f = ((3 * uw + 3) / 4) * 4;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -159,6 +158,5 @@ IKImage IKPasteCentred(IKImage canvas, const IKImage& picture, int32_t cx, int32
   if (fresh.empty()) return canvas;
   return IKImage::FromDib(std::move(fresh));
 }
-
 
 }  // namespace vorla

@@ -64,7 +64,8 @@ TEST_F(FileIoTest, FailedWriteKeepsTheOldFile) {
   // A folder where the file should go cannot be replaced by a file.
   fs::create_directories(m_dir / "sub" / "dir");
   std::string why;
-  EXPECT_EQ(WriteFileAtomically((m_dir / "sub" / "dir").string(), std::vector<uint8_t>{1}, &why), 0);
+  EXPECT_EQ(WriteFileAtomically((m_dir / "sub" / "dir").string(), std::vector<uint8_t>{1}, &why),
+            0);
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(WriteFileAtomically(PathOf("missing/x.bin"), std::vector<uint8_t>{1}, &why), 0);
   std::vector<uint8_t> back;
@@ -136,8 +137,8 @@ TEST_F(FileIoTest, WriteCutOffHalfwayKeepsTheOldFileWholeAndLeavesNoTemporary) {
     const rlimit limit{4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     std::string why;
-    const int written = WriteFileAtomically(PathOf("target.vsym"),
-                                            std::vector<uint8_t>(20000, 'n'), &why);
+    const int written =
+        WriteFileAtomically(PathOf("target.vsym"), std::vector<uint8_t>(20000, 'n'), &why);
     return written == 0 && !why.empty() ? 0 : 1;
   });
   EXPECT_EQ(status, 0) << "the cut-off save must report failure";
@@ -151,17 +152,17 @@ TEST_F(FileIoTest, SaveRemovesLeftoversOfEarlierSavesOfItsTargetOnly) {
   auto touch = [&](const char* name) { std::ofstream(PathOf(name)) << "left"; };
   touch(".t.bin.vorla-tmp-a1B2c3");  // a save that was killed
   touch(".t.bin.vorla-tmp-d4E5f6");
-  touch(".u.bin.vorla-tmp-g7H8i9");  // another target's
+  touch(".u.bin.vorla-tmp-g7H8i9");     // another target's
   touch(".t.bin.vorla-tmp-long-name");  // not a name we make
-  touch(".t.bin.vorla-tmp-busy01");  // a save still under way holds its lock
+  touch(".t.bin.vorla-tmp-busy01");     // a save still under way holds its lock
   const int busy = ::open(PathOf(".t.bin.vorla-tmp-busy01").c_str(), O_RDONLY);
   ASSERT_GE(busy, 0);
   ASSERT_EQ(::flock(busy, LOCK_EX), 0);
   ASSERT_EQ(WriteFileAtomically(PathOf("t.bin"), std::vector<uint8_t>{1, 2}), 1);
   ::close(busy);
-  EXPECT_EQ(Names(), (std::set<std::string>{"t.bin", ".u.bin.vorla-tmp-g7H8i9",
-                                            ".t.bin.vorla-tmp-long-name",
-                                            ".t.bin.vorla-tmp-busy01"}));
+  EXPECT_EQ(Names(),
+            (std::set<std::string>{"t.bin", ".u.bin.vorla-tmp-g7H8i9", ".t.bin.vorla-tmp-long-name",
+                                   ".t.bin.vorla-tmp-busy01"}));
 }
 
 }  // namespace

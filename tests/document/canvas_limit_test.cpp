@@ -36,14 +36,13 @@ TEST(CanvasLimit, MarginCanvasAndItsBounds) {
     bool traceable;
   };
   const Case cases[] = {
-      {100, 100, 300, 300, 300, true},          // at least an inch
-      {2000, 1000, 400, 2208, 1100, true},      // 10 % more
-      {29752, 29788, 0, 32736, 32766, true},    // the largest picture that fits both ways
-      {29753, 10, 0, 32737, 400, false},        // one canvas column too many
-      {10, 29789, 0, 400, 32767, true},
-      {10, 29790, 0, 400, 32769, false},
-      {10, 10, 40000, 40000, 40000, false},     // a vast resolution makes a vast inch
-      {131072, 65536, 0, 144188, 72089, false}, // sizes far past any int32 product
+      {100, 100, 300, 300, 300, true},        // at least an inch
+      {2000, 1000, 400, 2208, 1100, true},    // 10 % more
+      {29752, 29788, 0, 32736, 32766, true},  // the largest picture that fits both ways
+      {29753, 10, 0, 32737, 400, false},      // one canvas column too many
+      {10, 29789, 0, 400, 32767, true},         {10, 29790, 0, 400, 32769, false},
+      {10, 10, 40000, 40000, 40000, false},      // a vast resolution makes a vast inch
+      {131072, 65536, 0, 144188, 72089, false},  // sizes far past any int32 product
   };
   for (const Case& c : cases) {
     const CanvasExtent e = MarginCanvasExtent(c.w, c.h, c.dpi, c.dpi);

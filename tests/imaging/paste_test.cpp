@@ -73,8 +73,7 @@ TEST(Paste, PictureOutsideCanvasIsClipped) {
   // Larger than the canvas and off centre: only what falls inside is written.
   std::vector<uint8_t> px(12 * 6, 0x00);
   const IKImage pic = MakeDib(4, 6, 24, {}, px);
-  const IKImage out =
-      IKPasteCentred(IKCreateImage(2, 2, 24, 255, 255, 255), pic, 0, 0);
+  const IKImage out = IKPasteCentred(IKCreateImage(2, 2, 24, 255, 255, 255), pic, 0, 0);
   ASSERT_FALSE(out.IsNull());
   EXPECT_EQ(out.StoredRow(0)[0], 0x00);
   EXPECT_EQ(out.StoredRow(1)[5], 0x00);
@@ -85,8 +84,7 @@ TEST(Paste, FourBitOddWidthFillsUnusedHalfByte) {
   for (uint32_t i = 0; i < 16; ++i) greys.push_back((i * 17) * 0x010101u);
   // Width 3: nibbles 1, 2, 3 and an unused nibble holding 0.
   const IKImage pic = MakeDib(3, 1, 4, greys, {0x12, 0x30, 0, 0});
-  const IKImage out =
-      IKPasteCentred(IKCreateImage(16, 1, 4, 255, 255, 255), pic, 8, 0);
+  const IKImage out = IKPasteCentred(IKCreateImage(16, 1, 4, 255, 255, 255), pic, 8, 0);
   ASSERT_FALSE(out.IsNull());
   // Start byte ((8 - 1) × 4 + 7) ÷ 8 = 4.
   const uint8_t* r = out.StoredRow(0);
@@ -117,8 +115,7 @@ TEST(Paste, TwentyFourBitOddWidth) {
   // Width 3: 9 bytes per row, stride 12.
   std::vector<uint8_t> px = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0};
   const IKImage pic = MakeDib(3, 1, 24, {}, px);
-  const IKImage out =
-      IKPasteCentred(IKCreateImage(8, 1, 24, 255, 255, 255), pic, 4, 0);
+  const IKImage out = IKPasteCentred(IKCreateImage(8, 1, 24, 255, 255, 255), pic, 4, 0);
   ASSERT_FALSE(out.IsNull());
   const uint8_t* r = out.StoredRow(0);
   // Start column 3 × (4 - 1) = 9.

@@ -65,13 +65,13 @@ Bytes Bmp(uint32_t headerSize, int32_t w, int32_t h, uint16_t bits, uint32_t com
 // A 1-bit grey PNG stating w × h whose data is a few bytes: its header is whole (the
 // checksum recomputed), its picture data far too short.
 Bytes Png(uint32_t w, uint32_t h) {
-  Bytes b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-             0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+             0,    0,   0,   0,   0,    0,    0,    1,    0, 0, 0, 0,  0,   0,   0,   0};
   PutBe32(b, 16, w);
   PutBe32(b, 20, h);
   PutBe32(b, 29, Crc32(b.data() + 12, 17));
-  const Bytes rest = {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0, 0, 0, 0,
-                      0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+  const Bytes rest = {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0,    0,    0,
+                      0, 0, 0, 0, 0,   'I', 'E', 'N', 'D',  0xae, 0x42, 0x60, 0x82};
   b.insert(b.end(), rest.begin(), rest.end());
   return b;
 }
@@ -82,9 +82,8 @@ Bytes G4Tiff(uint32_t w, uint32_t h) {
     uint16_t tag, type;
     uint32_t value;
   };
-  const Entry entries[] = {{256, 4, w},   {257, 4, h},  {258, 3, 1},  {259, 3, 4},
-                           {262, 3, 0},   {273, 4, 8},  {277, 3, 1},  {278, 4, h},
-                           {279, 4, 16}};
+  const Entry entries[] = {{256, 4, w}, {257, 4, h}, {258, 3, 1}, {259, 3, 4}, {262, 3, 0},
+                           {273, 4, 8}, {277, 3, 1}, {278, 4, h}, {279, 4, 16}};
   const size_t n = sizeof entries / sizeof entries[0];
   Bytes b(8 + 16 + 2 + 12 * n + 4, 0);
   b[0] = b[1] = 'I';
@@ -106,9 +105,9 @@ Bytes G4Tiff(uint32_t w, uint32_t h) {
 
 // A GIF whose screen and first image state w × h, with a token of picture data.
 Bytes Gif(uint16_t w, uint16_t h) {
-  Bytes b = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
-             0x21, 0xf9, 4, 0, 0, 0, 0, 0,                  // a graphic control extension
-             0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x4c, 0x01, 0, 0x3b};
+  Bytes b = {'G',  'I', 'F', '8',  '9',  'a', 0, 0, 0, 0, 0x80, 0, 0,    0,    0, 0,
+             255,  255, 255, 0x21, 0xf9, 4,   0, 0, 0, 0, 0,  // a graphic control extension
+             0x2c, 0,   0,   0,    0,    0,   0, 0, 0, 0, 2,    2, 0x4c, 0x01, 0, 0x3b};
   Put16(b, 6, w);
   Put16(b, 8, h);
   Put16(b, 32, w);
@@ -152,34 +151,45 @@ TEST_F(PictureLimits, TinyFilesClaimingVastPicturesAreRefusedWithOneSentence) {
     std::string why;
   };
   const Case cases[] = {
-      {"rle4.bmp", Bmp(40, 46000, 46000, 4, 2, [&] {
-         Bytes t = rle4Table;
-         t.insert(t.end(), {0, 0, 0, 1});
-         return t;
-       }()),
+      {"rle4.bmp",
+       Bmp(40, 46000, 46000, 4, 2,
+           [&] {
+             Bytes t = rle4Table;
+             t.insert(t.end(), {0, 0, 0, 1});
+             return t;
+           }()),
        TooLargeToTrace(46000, 46000, 50608, 50600)},
-      {"rle8.bmp", Bmp(40, 32000, 32000, 8, 1, [&] {
-         Bytes t = rle8Table;
-         t.insert(t.end(), {0, 1});
-         return t;
-       }()),
+      {"rle8.bmp",
+       Bmp(40, 32000, 32000, 8, 1,
+           [&] {
+             Bytes t = rle8Table;
+             t.insert(t.end(), {0, 1});
+             return t;
+           }()),
        TooLargeToTrace(32000, 32000, 35208, 35200)},
-      {"cut.bmp", Bmp(40, 131072, 65536, 1, 0, white1), TooLargeToTrace(131072, 65536, 144188, 72089)},
+      {"cut.bmp", Bmp(40, 131072, 65536, 1, 0, white1),
+       TooLargeToTrace(131072, 65536, 144188, 72089)},
       {"g4.tif", G4Tiff(131072, 65536), TooLargeToTrace(131072, 65536, 144188, 72089)},
       {"screen.gif", Gif(32000, 32000), TooLargeToTrace(32000, 32000, 35208, 35200)},
       // Within the kit's old limit, but the margin takes it past what can be traced.
-      {"wide.bmp", Bmp(40, 30000, 1, 1, 0, [&] {
-         Bytes t = white1;
-         t.resize(t.size() + 3752, 0xFF);
-         return t;
-       }()),
+      {"wide.bmp",
+       Bmp(40, 30000, 1, 1, 0,
+           [&] {
+             Bytes t = white1;
+             t.resize(t.size() + 3752, 0xFF);
+             return t;
+           }()),
        TooLargeToTrace(30000, 1, 33008, 400)},
       // A stated resolution of 65536 dpi makes an inch of canvas 65536 pixels.
-      {"dpi.bmp", Bmp(40, 8, 8, 1, 0, [&] {
-         Bytes t = white1;
-         t.resize(t.size() + 32, 0xFF);
-         return t;
-       }(), 0, 2580158),
+      {"dpi.bmp",
+       Bmp(
+           40, 8, 8, 1, 0,
+           [&] {
+             Bytes t = white1;
+             t.resize(t.size() + 32, 0xFF);
+             return t;
+           }(),
+           0, 2580158),
        TooLargeToTrace(8, 8, 65536, 65536)},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.name, c.file), c.why) << c.name;
