@@ -39,16 +39,16 @@
 namespace vorla {
 namespace {
 
-constexpr int kPasteQuestion = 34025;     // "您想貼上符號數據嗎？"
-constexpr int kExitQuestion = 34029;      // "您希望退出嗎？"
-constexpr int kImageModified = 34024;     // "影像數據已被修改。\n是否儲存？"
-constexpr int kSymbolModified = 34030;    // "符號數據已被修改。\n是否儲存？"
-constexpr int kThreshLabelText = 34103;   // "臨界值"
-constexpr int kBarFontFace = 34105;       // "Arial"
+constexpr int kPasteQuestion = 34025;    // "您想貼上符號數據嗎？"
+constexpr int kExitQuestion = 34029;     // "您希望退出嗎？"
+constexpr int kImageModified = 34024;    // "影像數據已被修改。\n是否儲存？"
+constexpr int kSymbolModified = 34030;   // "符號數據已被修改。\n是否儲存？"
+constexpr int kThreshLabelText = 34103;  // "臨界值"
+constexpr int kBarFontFace = 34105;      // "Arial"
 
 // The zoom box's entries and the level each stands for; the position of 100 % is the one
 // every other value shows as.
-constexpr std::array<int, 14> kZoomBoxLevels = {10, 20,  30,  40,  50,  60,  70,
+constexpr std::array<int, 14> kZoomBoxLevels = {10, 20, 30,  40,  50,  60,  70,
                                                 80, 90, 100, 150, 200, 400, 800};
 constexpr int kZoomBox100 = 9;
 
@@ -97,29 +97,43 @@ void CMainFrame::RegisterCommands() {
     if (result == 1) RefreshZoomBox();
   };
   const CommandRule rules[] = {
-      {cmd::kSelectScanner, notBusy, {},
+      {cmd::kSelectScanner,
+       notBusy,
+       {},
        [this] {
          if (m_scanner) m_scanner->SelectScanner(*this);
        }},
-      {cmd::kReadScanner, notBusy, {},
+      {cmd::kReadScanner,
+       notBusy,
+       {},
        [this, refresh] {
          if (m_scanner) refresh(m_scanner->AcquireFromScanner(*this));
        }},
-      {cmd::kReadImage, notBusy, {}, [this, refresh] { refresh(OpenImageFile(*this, m_chooseFile)); }},
+      {cmd::kReadImage,
+       notBusy,
+       {},
+       [this, refresh] { refresh(OpenImageFile(*this, m_chooseFile)); }},
       {cmd::kReadSymbol, notBusy, {}, [this, refresh] { refresh(ReadSymbolFile(*this)); }},
-      {cmd::kSaveSymbol, [this] { return m_doc.HasPath() && !IsBusy(); }, {},
+      {cmd::kSaveSymbol,
+       [this] { return m_doc.HasPath() && !IsBusy(); },
+       {},
        [this] { SaveSymbolFile(*this); }},
       {cmd::kSaveImage,
-       [this] { return !m_doc.HasPath() && m_doc.HasBinaryImage() && !IsBusy(); }, {},
+       [this] { return !m_doc.HasPath() && m_doc.HasBinaryImage() && !IsBusy(); },
+       {},
        [this] { SaveImageFile(*this, m_chooseFile); }},
       {cmd::kNewSymbol, notBusy, {}, [this, refresh] { refresh(NewSymbolData(*this)); }},
       {cmd::kExit, {}, {}, [this] { close(); }},
-      {cmd::kAbout, {}, {},
+      {cmd::kAbout,
+       {},
+       {},
        [this] {
          CAboutDlg about(this);
          about.exec();
        }},
-      {cmd::kHelp, {}, {},
+      {cmd::kHelp,
+       {},
+       {},
        [this] {
          if (!OpenHelpPage(QCoreApplication::applicationDirPath()))
            AppMessageBox(QStringLiteral("找不到說明網頁。"));
@@ -256,8 +270,8 @@ void CMainFrame::CreateStatusBar() {
   bar->setObjectName(QStringLiteral("statusBar"));
   m_wndReadout = new QLabel(this);
   m_wndReadout->setObjectName(QStringLiteral("readout"));
-  m_wndReadout->setMinimumWidth(m_wndReadout->fontMetrics().horizontalAdvance(
-      QStringLiteral("X=0000.0mm  Y=0000.0mm")));
+  m_wndReadout->setMinimumWidth(
+      m_wndReadout->fontMetrics().horizontalAdvance(QStringLiteral("X=0000.0mm  Y=0000.0mm")));
   bar->addPermanentWidget(m_wndReadout);
   SetReadout(-1, -1);
 }
@@ -305,10 +319,10 @@ void CMainFrame::RefreshZoomBox() {
 
 void CMainFrame::OnZoomBoxActivated(int index) {
   if (!m_view || !m_router.IsEnabled(cmd::kZoomBox)) return;
-  const int level = index >= 0 && index < static_cast<int>(kZoomBoxLevels.size()) &&
-                            index != kZoomBox100
-                        ? kZoomBoxLevels[index]
-                        : 100;
+  const int level =
+      index >= 0 && index < static_cast<int>(kZoomBoxLevels.size()) && index != kZoomBox100
+          ? kZoomBoxLevels[index]
+          : 100;
   QMetaObject::invokeMethod(
       m_view, [view = m_view, level] { view->OnSetZoom(level); }, Qt::QueuedConnection);
 }
@@ -359,8 +373,7 @@ QString CMainFrame::ReadoutText() const {
   if (!m_doc.HasBinaryImage() || m_nReadoutX < 0 || m_nReadoutY < 0) return QString();
   // The C library's formatting, so the decimal separator is the user's.
   char text[64];
-  std::snprintf(text, sizeof text, "X=%-4.1fmm  Y=%4.1fmm", m_nReadoutX / 10.0,
-                m_nReadoutY / 10.0);
+  std::snprintf(text, sizeof text, "X=%-4.1fmm  Y=%4.1fmm", m_nReadoutX / 10.0, m_nReadoutY / 10.0);
   return QString::fromLocal8Bit(text);
 }
 
@@ -432,7 +445,8 @@ void CMainFrame::dropEvent(QDropEvent* event) {
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   // Opening may ask questions; the drag must have ended first.
-  QMetaObject::invokeMethod(this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

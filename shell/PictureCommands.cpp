@@ -37,8 +37,8 @@ class KitProgress {
     m_progress.text = VorlaString(textId).toStdString();
     m_progress.cancelText = VorlaString(kCancelText).toStdString();
     if (!owner) return;
-    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText),
-                                                 0, 100, owner);
+    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText), 0,
+                                                 100, owner);
     m_dialog->setWindowTitle(VorlaString(kProgressTitle));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(400);

@@ -34,8 +34,10 @@ std::map<int, QString> MenuTexts(QMenuBar* bar) {
     QMenu* menu = menus.back();
     menus.pop_back();
     for (QAction* a : menu->actions()) {
-      if (a->menu()) menus.push_back(a->menu());
-      else if (!a->isSeparator()) texts[a->data().toInt()] = a->text();
+      if (a->menu())
+        menus.push_back(a->menu());
+      else if (!a->isSeparator())
+        texts[a->data().toInt()] = a->text();
     }
   }
   return texts;
@@ -77,25 +79,35 @@ TEST(MainFrameMenus, TitlesTextsAndAcceleratorsAsListed) {
   for (const cmd::ZoomCommand& z : cmd::kZoomCommands) EXPECT_TRUE(texts.count(z.id)) << z.id;
 
   const std::map<int, const char*> keys = {
-      {cmd::kAddVertex, "Ctrl+A"}, {cmd::kSaveImage, "Ctrl+B"}, {cmd::kToggleLineCurve, "Ctrl+C"},
-      {cmd::kDeleteVertex, "Ctrl+D"}, {cmd::kReadImage, "Ctrl+I"}, {cmd::kAddPolygon, "Ctrl+L"},
-      {cmd::kReadSymbol, "Ctrl+O"}, {cmd::kEdit, "Ctrl+P"}, {cmd::kSaveSymbol, "Ctrl+S"},
-      {cmd::kUndo, "Ctrl+Z"}, {cmd::kHelp, "F1"}, {cmd::kToggleBackground, "F2"},
-      {cmd::kZoomTool, "F3"}, {cmd::kExtract, "F5"},
+      {cmd::kAddVertex, "Ctrl+A"},
+      {cmd::kSaveImage, "Ctrl+B"},
+      {cmd::kToggleLineCurve, "Ctrl+C"},
+      {cmd::kDeleteVertex, "Ctrl+D"},
+      {cmd::kReadImage, "Ctrl+I"},
+      {cmd::kAddPolygon, "Ctrl+L"},
+      {cmd::kReadSymbol, "Ctrl+O"},
+      {cmd::kEdit, "Ctrl+P"},
+      {cmd::kSaveSymbol, "Ctrl+S"},
+      {cmd::kUndo, "Ctrl+Z"},
+      {cmd::kHelp, "F1"},
+      {cmd::kToggleBackground, "F2"},
+      {cmd::kZoomTool, "F3"},
+      {cmd::kExtract, "F5"},
   };
   for (const auto& [id, key] : keys)
-    EXPECT_EQ(f.frame->Router().Action(id)->shortcut(), QKeySequence(QString::fromUtf8(key)))
-        << id;
+    EXPECT_EQ(f.frame->Router().Action(id)->shortcut(), QKeySequence(QString::fromUtf8(key))) << id;
 }
 
 // The entries of a bar: command ids, 0 for a separator, the control's object name otherwise.
 QStringList BarEntries(QToolBar* bar) {
   QStringList entries;
   for (QAction* a : bar->actions()) {
-    if (a->isSeparator()) entries << QStringLiteral("0");
+    if (a->isSeparator())
+      entries << QStringLiteral("0");
     else if (QWidget* w = bar->widgetForAction(a); w && a->data().isNull())
       entries << w->objectName();
-    else entries << QString::number(a->data().toInt());
+    else
+      entries << QString::number(a->data().toInt());
   }
   return entries;
 }
@@ -160,9 +172,9 @@ TEST_P(MainFrameBusy, PictureAndSymbolCommandsRefusedMidGesture) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, MainFrameBusy,
                          ::testing::Values(BusyCase{0, false}, BusyCase{3, false},
-                                           BusyCase{4, false}, BusyCase{2, true},
-                                           BusyCase{5, true}, BusyCase{8, true},
-                                           BusyCase{10, true}, BusyCase{11, false}));
+                                           BusyCase{4, false}, BusyCase{2, true}, BusyCase{5, true},
+                                           BusyCase{8, true}, BusyCase{10, true},
+                                           BusyCase{11, false}));
 
 TEST(MainFrameBusy, SaveImageNeedsABinaryPictureWithoutOutlines) {
   FrameFixture f;
@@ -176,8 +188,8 @@ TEST(MainFrameBusy, SaveImageNeedsABinaryPictureWithoutOutlines) {
 
 struct PromptCase {
   const char* name;
-  bool extract;               // outlines extracted (the symbol data counts as modified)
-  std::vector<int> answers;   // to the questions, in order
+  bool extract;              // outlines extracted (the symbol data counts as modified)
+  std::vector<int> answers;  // to the questions, in order
   int result;
   int questions;
 };
@@ -187,8 +199,10 @@ class PromptSaveModified : public ::testing::TestWithParam<PromptCase> {};
 TEST_P(PromptSaveModified, AsksAboutPictureThenSymbolData) {
   const PromptCase& c = GetParam();
   FrameFixture f;
-  if (c.extract) f.OpenAndExtract();
-  else f.OpenPicture();
+  if (c.extract)
+    f.OpenAndExtract();
+  else
+    f.OpenPicture();
   ASSERT_TRUE(f.doc.IsImageModified());
   f.boxes.answers.assign(c.answers.begin(), c.answers.end());
   EXPECT_EQ(f.frame->PromptSaveModified(), c.result);
@@ -200,13 +214,13 @@ TEST_P(PromptSaveModified, AsksAboutPictureThenSymbolData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, PromptSaveModified,
-    ::testing::Values(PromptCase{"PictureNo", false, {IDNO}, 1, 1},
-                      PromptCase{"PictureCancel", true, {IDCANCEL}, 0, 1},
-                      PromptCase{"BothNo", true, {IDNO, IDNO}, 1, 2},
-                      PromptCase{"SymbolCancel", true, {IDNO, IDCANCEL}, 0, 2}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, PromptSaveModified,
+                         ::testing::Values(PromptCase{"PictureNo", false, {IDNO}, 1, 1},
+                                           PromptCase{"PictureCancel", true, {IDCANCEL}, 0, 1},
+                                           PromptCase{"BothNo", true, {IDNO, IDNO}, 1, 2},
+                                           PromptCase{
+                                               "SymbolCancel", true, {IDNO, IDCANCEL}, 0, 2}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PromptSaveModified, YesToThePictureSavesItAndGoesOn) {
   FrameFixture f;
@@ -274,8 +288,8 @@ TEST(MainFrameZoomBox, ShowsTheLevelOrHundredPercent) {
   auto* box = f.frame->findChild<QComboBox*>(QStringLiteral("zoomBox"));
   ASSERT_EQ(box->count(), 14);
   EXPECT_EQ(box->currentText(), QStringLiteral("100%"));
-  const std::pair<int, const char*> cases[] = {
-      {10, " 10%"}, {90, " 90%"}, {150, "150%"}, {800, "800%"}, {75, "100%"}, {0, "100%"}};
+  const std::pair<int, const char*> cases[] = {{10, " 10%"},  {90, " 90%"}, {150, "150%"},
+                                               {800, "800%"}, {75, "100%"}, {0, "100%"}};
   for (const auto& [zoom, text] : cases) {
     f.frame->ShowZoomInBox(zoom);
     EXPECT_EQ(box->currentText(), QString::fromUtf8(text)) << zoom;
@@ -359,8 +373,7 @@ TEST(MainFrameReadout, MillimetresOnlyWithAPictureAndNonNegativePositions) {
   f.OpenPicture();
   f.frame->SetReadout(1234, 56);
   EXPECT_EQ(f.frame->ReadoutText(), QStringLiteral("X=123.4mm  Y= 5.6mm"));
-  EXPECT_EQ(f.frame->findChild<QLabel*>(QStringLiteral("readout"))->text(),
-            f.frame->ReadoutText());
+  EXPECT_EQ(f.frame->findChild<QLabel*>(QStringLiteral("readout"))->text(), f.frame->ReadoutText());
   f.frame->SetReadout(5, -1);
   EXPECT_EQ(f.frame->ReadoutText(), QString());
 }
@@ -378,7 +391,8 @@ TEST_P(ContextMenuRule, SwallowedDuringGestures) {
       popup->close();
     }
   });
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), f.frame->mapToGlobal(QPoint(5, 5)));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          f.frame->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(f.frame.get(), &event);
   QTest::qWait(100);
   EXPECT_EQ(popupShown, GetParam().second) << "mode " << GetParam().first;
