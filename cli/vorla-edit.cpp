@@ -2,8 +2,9 @@
 // Runs editing operations on a symbol path the way the editing view does, one word per
 // operation, and prints what each returned and what the document and the engine hold
 // afterwards. It makes the engine's behaviour comparable from outside, step by step.
-// Exit status: 0 done, 2 bad usage, a malformed path or operation, 3 an operation refused
-// because an index lies outside the engine's arrays (nothing is printed then).
+// Exit status: 0 done, 2 bad usage, a malformed path or operation or a coordinate past the
+// document's limit, 3 an operation refused because an index lies outside the engine's
+// arrays or there is no current vertex to act on (nothing is printed then).
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "core/Geometry.h"
 #include "core/Path.h"
+#include "core/SymbolFile.h"
 #include "document/HeadlessView.h"
 #include "document/VorlaScanDoc.h"
 #include "editor/EditBezier.h"
@@ -120,6 +122,26 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& why) {
   return true;
 }
 
+bool WithinExtent(int64_t v) { return v >= -kMaxSymbolExtent && v <= kMaxSymbolExtent; }
+
+// Coordinates and offsets stay within the document's limit, so that no sum the engine or
+// the hit test forms can leave the int32 range; a disc diameter is 0..65535 pixels.
+void CheckOpRanges(const Op& op) {
+  const bool pointOnly =
+      op.name == "move" || op.name == "addat" || op.name == "hit" || op.name == "seg";
+  const bool allNumbers =
+      op.name == "poly" || op.name == "circle" || op.name == "select" || op.name == "moveloops";
+  const size_t coordinates = pointOnly ? 2 : allNumbers ? op.args.size() : 0;
+  for (size_t k = 0; k < coordinates; ++k) {
+    if (!WithinExtent(op.args[k])) {
+      throw UsageError("operation \"" + op.text + "\": coordinates lie within -" +
+                       std::to_string(kMaxSymbolExtent) + ".." + std::to_string(kMaxSymbolExtent));
+    }
+  }
+  if ((op.name == "addat" || op.name == "seg") && (op.args[2] < 0 || op.args[2] > 65535))
+    throw UsageError("operation \"" + op.text + "\": the diameter lies within 0..65535");
+}
+
 // name or name:N,N,... with the count of numbers the operation takes (-1: pairs, at least 1).
 Op ParseOp(const std::string& text) {
   struct Shape {
@@ -160,6 +182,7 @@ Op ParseOp(const std::string& text) {
                      : shape->numbers >= 0 ? std::to_string(shape->numbers) + " numbers"
                                           : std::string("pairs of numbers")));
   }
+  CheckOpRanges(op);
   return op;
 }
 
@@ -183,6 +206,10 @@ BezierPath ReadPathFile(const std::string& name) {
     if (!px || !py || !pk || (words >> extra)) {
       throw UsageError(name + ":" + std::to_string(lineNo) +
                        ": expected three integers x y kind, kind from 0 to 255");
+    }
+    if (!WithinExtent(*px) || !WithinExtent(*py)) {
+      throw UsageError(name + ":" + std::to_string(lineNo) + ": coordinates lie within -" +
+                       std::to_string(kMaxSymbolExtent) + ".." + std::to_string(kMaxSymbolExtent));
     }
     if (path.size() >= kMaxPathPoints) throw UsageError(name + ": too many points");
     path.push_back({*px, *py, *pk});
@@ -214,6 +241,9 @@ std::string Run(CVorlaScanDoc& doc, const Op& op) {
     CheckEngineResult(engine.SetCurVertex(a[0], &deselected));
     return std::to_string(deselected);
   }
+  // Without a current vertex these have nothing to act on: refused here, as a stale index
+  // would be, rather than left to the engine's check.
+  if ((op.name == "move" || op.name == "toggle") && engine.GetCurVertex() == -1) throw IndexFault();
   if (op.name == "move") {
     const int r = engine.MoveCurVertex(a[0], a[1]);
     CheckEngineResult(r);
@@ -243,6 +273,14 @@ std::string Run(CVorlaScanDoc& doc, const Op& op) {
     const Rect box = engine.GetMoveRect();
     return std::to_string(r) + " " + std::to_string(box.left) + " " + std::to_string(box.top) +
            " " + std::to_string(box.right) + " " + std::to_string(box.bottom);
+  }
+  if (op.name == "moveloops") {
+    // Repeated moves could carry a loop past the limit; refuse the move that would.
+    for (const TAG_BezierArrayEx& p : engine.Edit()) {
+      if ((p.kind & PT_SELECTED) &&
+          (!WithinExtent(int64_t{p.x} + a[0]) || !WithinExtent(int64_t{p.y} + a[1])))
+        throw UsageError("operation \"" + op.text + "\" would move points past the limit");
+    }
   }
   if (op.name == "moveloops") return wrapped(doc.MoveSelectedLoops(a[0], a[1]));
   if (op.name == "delloops") return wrapped(doc.DeleteSelectedLoops());

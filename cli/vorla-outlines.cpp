@@ -1,7 +1,10 @@
-// vorla-outlines [--raw] [--resolution N] FILE.pbm
+// vorla-outlines [--raw] [--resolution N] [--trace standard|faithful] [--despeckle N]
+//                [--report] FILE.pbm
 // Prints the outlines extracted from a binary PBM page, one "x y kind" line per point: with
 // --raw as the extraction leaves them (canvas pixels, frame loop first), otherwise as the
 // document keeps them (frame loop dropped, document units at the resolution, default 400).
+// --trace faithful uses the faithful tracer instead (no frame loop; --raw gives pixels on
+// pixel corners); --report prints how faithful the result is to standard error.
 // Exit status: 0 done, 1 the raster was refused, 2 bad usage or an unreadable file.
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FaithfulTrace.h"
+#include "core/Fidelity.h"
 #include "core/OutlineExtraction.h"
 #include "core/Pbm.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: vorla-outlines [--raw] [--resolution N] FILE.pbm";
+constexpr const char* kUsage =
+    "usage: vorla-outlines [--raw] [--resolution N] [--trace standard|faithful] "
+    "[--despeckle N] [--report] FILE.pbm";
 
 struct Options {
   bool raw = false;
+  bool faithful = false;
+  bool report = false;
+  int32_t despeckle = vorla::kDefaultDespeckle;
   uint16_t resolution = 400;
   std::string file;
 };
@@ -42,11 +52,38 @@ bool ParseResolution(std::string_view text, uint16_t& out) {
   return true;
 }
 
+bool ParseCount(std::string_view text, int32_t& out) {
+  if (text.empty() || text.size() > 9) return false;
+  int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  out = value;
+  return true;
+}
+
 bool ParseArguments(int argc, char** argv, Options& options, std::string& why) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--raw") {
       options.raw = true;
+    } else if (arg == "--report") {
+      options.report = true;
+    } else if (arg == "--trace") {
+      const std::string_view mode = i + 1 < argc ? argv[i + 1] : "";
+      if (mode != "standard" && mode != "faithful") {
+        why = "--trace takes standard or faithful";
+        return false;
+      }
+      options.faithful = mode == "faithful";
+      ++i;
+    } else if (arg == "--despeckle") {
+      if (i + 1 >= argc || !ParseCount(argv[i + 1], options.despeckle)) {
+        why = "--despeckle needs a whole number of pixels from 0";
+        return false;
+      }
+      ++i;
     } else if (arg == "--resolution") {
       if (i + 1 >= argc || !ParseResolution(argv[i + 1], options.resolution)) {
         why = "--resolution needs a whole number from 1 to 65535";
@@ -96,11 +133,40 @@ int main(int argc, char** argv) {
   if (!vorla::ReadPbm(bytes, canvas, why)) return Fail(2, options.file + ": " + why);
   bytes = {};
   vorla::BezierPath path;
-  if (!vorla::BitmapToOutlines(canvas.Ref(), path))
-    return Fail(1, options.file + ": the raster was refused (size or memory)");
-  if (!options.raw) {
-    vorla::RemoveFrameLoop(path);
-    vorla::PathPixelsToUnits(path, options.resolution);
+  // The faithful tracer sees the page's own width; the padding is no part of the picture.
+  vorla::MonoBitmapRef picture = canvas.Ref();
+  picture.width = canvas.imageWidth;
+  if (options.faithful) {
+    vorla::FaithfulOptions faithful;
+    faithful.despeckle = options.despeckle;
+    faithful.resolution = options.raw ? 254 : options.resolution;
+    if (!vorla::TraceFaithful(picture, faithful, path))
+      return Fail(1, options.file + ": the raster was refused (size or memory)");
+  } else {
+    if (!vorla::BitmapToOutlines(canvas.Ref(), path))
+      return Fail(1, options.file + ": the raster was refused (size or memory)");
+    if (!options.raw) {
+      vorla::RemoveFrameLoop(path);
+      vorla::PathPixelsToUnits(path, options.resolution);
+    }
+  }
+  if (options.report) {
+    vorla::FidelityOptions measure;
+    measure.unitsPerPixel = options.raw ? 1.0 : 254.0 / options.resolution;
+    measure.shift = options.faithful ? 0.0 : 0.5;
+    measure.despeckle = options.despeckle;
+    measure.resolution = options.resolution;
+    vorla::FidelityReport report;
+    if (!vorla::MeasureFidelity(picture, path, measure, report))
+      return Fail(1, options.file + ": not enough memory to measure the outlines");
+    std::fprintf(stderr,
+                 "%s: %lld of %lld ink pixels differ (%.3f %%), largest deviation %.2f px, "
+                 "%lld of %lld marks lost, %lld of %lld holes filled, %zu points\n",
+                 options.file.c_str(), static_cast<long long>(report.differingPixels),
+                 static_cast<long long>(report.inkPixels), 100.0 * report.differingShare,
+                 report.largestDeviation, static_cast<long long>(report.specksLost),
+                 static_cast<long long>(report.specks), static_cast<long long>(report.holesFilled),
+                 static_cast<long long>(report.holes), path.size());
   }
   std::string text;
   try {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,13 @@ const char kUsage[] =
     "Options:\n"
     "  -t N          threshold, 10 to 246 (default 128); lighter pixels are paper\n"
     "  --rotate N    straighten by N hundredths of a degree first, as the tilt line does\n"
+    "  --trace MODE  standard (default): the outline extraction; faithful: outlines that\n"
+    "                keep every mark and edge of the picture\n"
+    "  --despeckle N with --trace faithful, drop specks and holes of at most N pixels\n"
+    "                (default 2; 0 keeps everything); the report counts the marks above it\n"
+    "  --report[=json]  print how faithful the outlines are to the binarized picture, one\n"
+    "                line per picture, on standard output (standard error when -o - writes\n"
+    "                there)\n"
     "  -o FILE       write the result; the format follows the extension:\n"
     "                  .vsym  symbol file\n"
     "                  .svg   SVG drawing\n"
@@ -52,9 +60,14 @@ struct Output {
   Format format;
 };
 
+enum class Report { kNone, kText, kJson };
+
 struct Options {
   int threshold = 128;
   int32_t rotate = 0;
+  TraceMode trace = TraceMode::kStandard;
+  int32_t despeckle = kDefaultDespeckle;
+  Report report = Report::kNone;
   std::vector<Output> outputs;
   std::vector<std::string> inputs;
   bool help = false;
@@ -136,6 +149,28 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
         return false;
       }
       options->rotate = int32_t(v);
+    } else if (arg == "--trace" || arg.rfind("--trace=", 0) == 0) {
+      const char* text = arg == "--trace" ? value("--trace") : argv[i] + 8;
+      if (!text) return false;
+      if (!ParseTraceMode(text, options->trace)) {
+        *why = "--trace takes standard or faithful, not '" + std::string(text) + "'";
+        return false;
+      }
+    } else if (arg == "--despeckle" || arg.rfind("--despeckle=", 0) == 0) {
+      const char* text = arg == "--despeckle" ? value("--despeckle") : argv[i] + 12;
+      if (!text) return false;
+      if (!ParseInt(text, 0, 1000000000, &v)) {
+        *why = "--despeckle takes a whole number of pixels from 0, not '" + std::string(text) + "'";
+        return false;
+      }
+      options->despeckle = int32_t(v);
+    } else if (arg == "--report" || arg == "--report=text") {
+      options->report = Report::kText;
+    } else if (arg == "--report=json") {
+      options->report = Report::kJson;
+    } else if (arg.rfind("--report=", 0) == 0) {
+      *why = "--report takes text or json, not '" + arg.substr(9) + "'";
+      return false;
     } else if (arg == "-o") {
       const char* text = value("-o");
       if (!text) return false;
@@ -229,6 +264,50 @@ bool WriteOutput(const Output& out, const std::string& name, const CVorlaScanDoc
   return false;
 }
 
+// A file name as a JSON string: quotes, backslashes and control characters escaped.
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The fidelity report of one picture as one line.
+std::string ReportLine(const std::string& input, TraceMode mode, const FidelityReport& r,
+                       Report form) {
+  char line[512];
+  if (form == Report::kJson) {
+    std::snprintf(line, sizeof line,
+                  "\"trace\":\"%s\",\"ink_pixels\":%" PRId64 ",\"differing_pixels\":%" PRId64
+                  ",\"differing_share\":%.6f,\"largest_deviation_px\":%.3f,"
+                  "\"largest_deviation_mm\":%.4f,\"specks\":%" PRId64 ",\"specks_lost\":%" PRId64
+                  ",\"holes\":%" PRId64 ",\"holes_filled\":%" PRId64 "}",
+                  TraceModeName(mode), r.inkPixels, r.differingPixels, r.differingShare,
+                  r.largestDeviation, r.largestDeviationMm, r.specks, r.specksLost, r.holes,
+                  r.holesFilled);
+    return "{\"input\":" + JsonString(input) + "," + line + "\n";
+  }
+  std::snprintf(line, sizeof line,
+                ": %s, %" PRId64 " of %" PRId64
+                " ink pixels differ (%.3f %%), largest deviation "
+                "%.2f px (%.3f mm), %" PRId64 " of %" PRId64 " marks lost, %" PRId64 " of %" PRId64
+                " holes filled\n",
+                TraceModeName(mode), r.differingPixels, r.inkPixels, 100.0 * r.differingShare,
+                r.largestDeviation, r.largestDeviationMm, r.specksLost, r.specks, r.holesFilled,
+                r.holes);
+  return input + line;
+}
+
 // One picture from file to outputs; false with a reason.
 bool TraceOne(const std::string& input, const Options& options, std::string* why) {
   const auto start = std::chrono::steady_clock::now();
@@ -242,7 +321,8 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
   CVorlaScanDoc doc;
   doc.SetView(&view);
   if (doc.OpenPicture(picture, StemOf(input)) != 1) {
-    *why = "the picture could not be placed on a working canvas";
+    *why = doc.GetRefusal().empty() ? "the picture could not be placed on a working canvas"
+                                    : doc.GetRefusal();
     return false;
   }
   if (options.threshold != doc.GetThreshold() &&
@@ -251,9 +331,11 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
     return false;
   }
   if (options.rotate != 0 && doc.RotatePicture(options.rotate) != 1) {
-    *why = "the picture could not be rotated";
+    *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
     return false;
   }
+  doc.SetTraceMode(options.trace);
+  doc.SetDespeckle(options.despeckle);
   if (doc.ExtractOutlines() != 1) {
     *why = "the outlines could not be extracted";
     return false;
@@ -272,6 +354,21 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (options.report != Report::kNone) {
+    FidelityReport report;
+    if (doc.MeasurePathFidelity(report) != 1) {
+      *why = "not enough memory to measure the outlines";
+      return false;
+    }
+    const std::string line = ReportLine(input, options.trace, report, options.report);
+    const bool textOnStdout = std::any_of(options.outputs.begin(), options.outputs.end(),
+                                          [](const Output& o) { return o.pattern == "-"; });
+    std::FILE* to = textOnStdout ? stderr : stdout;
+    if (std::fwrite(line.data(), 1, line.size(), to) != line.size() || std::fflush(to) != 0) {
+      *why = "the report could not be written";
+      return false;
+    }
+  }
   IKImageInfo info;
   IKGetImageType(picture, &info);
   std::fprintf(stderr, "%s: %dx%d pixels, %u dpi, %zu loops, %zu points, %.1f ms\n", input.c_str(),

@@ -68,12 +68,14 @@ void MonoRaster::FillEllipse(int32_t left, int32_t top, int32_t right, int32_t b
 
 namespace {
 
-// Liang-Barsky: cuts the segment to the box [0, w-1] × [0, h-1]; false when nothing is left.
-bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double w, double h) {
+// Liang-Barsky: cuts the segment to the box [lo, xHi] × [lo, yHi]; false when nothing is
+// left.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, double xHi,
+                 double yHi) {
   double t0 = 0.0, t1 = 1.0;
   const double dx = x1 - x0, dy = y1 - y0;
   const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0, w - 1 - x0, y0, h - 1 - y0};
+  const double q[4] = {x0 - lo, xHi - x0, y0 - lo, yHi - y0};
   for (int k = 0; k < 4; ++k) {
     if (p[k] == 0.0) {
       if (q[k] < 0.0) return false;
@@ -100,11 +102,20 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double w, doubl
 
 void MonoRaster::DrawLine(Point from, Point to) {
   if (IsEmpty()) return;
-  double fx = from.x, fy = from.y, tx = to.x, ty = to.y;
-  if (!ClipSegment(fx, fy, tx, ty, Width(), m_height)) return;
-  // Bresenham over the clipped part; every step plots one pixel.
-  int64_t x = std::llround(fx), y = std::llround(fy);
-  const int64_t xe = std::llround(tx), ye = std::llround(ty);
+  int64_t x = from.x, y = from.y, xe = to.x, ye = to.y;
+  // The end points are whole pixels: the line runs from them and only its pixels are
+  // clipped, so a line just outside an edge keeps the pixels it has inside. A line far
+  // longer than the raster is first cut one pixel outside every edge, to bound the steps.
+  const int64_t reach = 2 * (int64_t{Width()} + m_height);
+  if (std::max(std::llabs(xe - x), std::llabs(ye - y)) > reach) {
+    double fx = from.x, fy = from.y, tx = to.x, ty = to.y;
+    if (!ClipSegment(fx, fy, tx, ty, -1.0, Width(), m_height)) return;
+    x = std::llround(fx);
+    y = std::llround(fy);
+    xe = std::llround(tx);
+    ye = std::llround(ty);
+  }
+  // Bresenham; every step plots one pixel.
   const int64_t dx = std::llabs(xe - x), dy = -std::llabs(ye - y);
   const int64_t sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
   int64_t err = dx + dy;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/CanvasLimit.h"
 #include "core/OutlineFitting.h"
 #include "core/Units.h"
 
@@ -16,8 +17,6 @@ namespace vorla {
 namespace {
 
 constexpr int32_t kMaxSide = 47244;
-// Coordinates inside the walk are 16-bit signed; larger rasters cannot be walked as meant.
-constexpr int32_t kMaxWalkSide = 32767;
 constexpr size_t kPointBlock = 20000;
 
 // Direction codes: 0 up, then counter-clockwise on screen (y grows downward).
@@ -120,7 +119,8 @@ bool IsAcceptedRaster(const MonoBitmapRef& r) {
   if (r.planes != 1) return false;
   if (std::find(kDepths.begin(), kDepths.end(), r.bitsPerPixel) == kDepths.end()) return false;
   if (r.width > kMaxSide || r.height > kMaxSide) return false;
-  if (r.width > kMaxWalkSide || r.height > kMaxWalkSide) return false;
+  // Coordinates inside the walk are 16-bit signed; larger rasters cannot be walked as meant.
+  if (r.width > kMaxTraceSide || r.height > kMaxTraceSide) return false;
   // Pixels are read one bit each; rows must hold the width or the last row reads past the end.
   if (r.width <= 0 || r.height <= 0 || r.topRow == nullptr) return false;
   const ptrdiff_t rowBytes = (r.width + 7) / 8;

@@ -71,9 +71,11 @@ int CheckSymbolFileRecord(const SymbolRecord& record, std::string* why) {
     return Refuse(why, "the creator name is not terminated within its 64 bytes");
   if (std::memchr(h.version, 0, sizeof h.version) == nullptr)
     return Refuse(why, "the version text is not terminated within its 16 bytes");
-  if (h.width < 0 || h.height < 0 || h.width > kMaxSymbolExtent || h.height > kMaxSymbolExtent)
-    return Refuse(why, "symbol size " + std::to_string(h.width) + " x " + std::to_string(h.height) +
-                           " is outside 0 to " + std::to_string(kMaxSymbolExtent) + " units");
+  if (!CheckRecordSize(h, why)) return 0;
+  // The outgoing form of an empty path is the box (-1, -1, -1, -1): 1 x 1.
+  if (record.count == 0 && (h.width != 1 || h.height != 1))
+    return Refuse(why, "a symbol without points is 1 x 1 units, not " +
+                           std::to_string(h.width) + " x " + std::to_string(h.height));
   if (record.count < 0 || static_cast<size_t>(record.count) > kMaxSymbolFilePoints)
     return Refuse(why, "point count " + std::to_string(record.count) + " is outside 0 to " +
                            Num(kMaxSymbolFilePoints));
@@ -99,14 +101,7 @@ int CheckSymbolFileRecord(const SymbolRecord& record, std::string* why) {
   std::string grammar;
   if (!IsWellFormedPath(path, 0, &grammar))
     return Refuse(why, "the loops are not well formed: " + grammar);
-  for (size_t i = 0; i < n; ++i) {
-    const Point& p = record.points[i];
-    if (p.x < 0 || p.y < 0 || p.x >= h.width || p.y >= h.height)
-      return Refuse(why, "point " + Num(i) + " (" + std::to_string(p.x) + ", " +
-                             std::to_string(p.y) + ") lies outside the symbol's " +
-                             std::to_string(h.width) + " x " + std::to_string(h.height) + " units");
-  }
-  return 1;
+  return CheckRecordPoints(record, why);
 }
 
 int EncodeSymbolFile(const SymbolRecord& record, std::vector<uint8_t>* bytes, std::string* why) {

@@ -31,9 +31,6 @@ inline constexpr size_t kSymbolFilePointSize = 9;
 inline constexpr size_t kSymbolFileFixedSize = 276;
 // A limit on what a file may ask us to allocate; a traced A4 page at 400 dpi needs far fewer.
 inline constexpr size_t kMaxSymbolFilePoints = 8'000'000;
-// Width, height and coordinates stay below this many units (6.7 km), so that the document's
-// arithmetic on them (sizes plus one, canvas origins added) never leaves the int32 range.
-inline constexpr int32_t kMaxSymbolExtent = 1 << 26;
 
 // 276 + 9n bytes.
 size_t SymbolFileSize(size_t pointCount);
@@ -45,9 +42,10 @@ inline constexpr size_t kMaxSymbolFileSize =
 uint32_t Crc32(const uint8_t* data, size_t size);
 
 // Checks what a symbol file may hold: header texts NUL-terminated, 0 <= width, height <=
-// kMaxSymbolExtent, count matching both buffers and within kMaxSymbolFilePoints, every type
-// byte a point type, the loops well formed, and every point inside width x height (a file
-// holds an outgoing record, whose points start at 0). 1 valid, 0 not (why says what).
+// kMaxSymbolExtent (1 x 1 without points), count matching both buffers and within
+// kMaxSymbolFilePoints, every type byte a point type, the loops well formed, and every point
+// inside width x height (a file holds an outgoing record, whose points start at 0). 1 valid,
+// 0 not (why says what).
 int CheckSymbolFileRecord(const SymbolRecord& record, std::string* why = nullptr);
 
 // The bytes of a file holding record; refuses (0, bytes emptied) a record that

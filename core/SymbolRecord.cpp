@@ -78,7 +78,35 @@ void CopyPoints(const BezierPath& path, SymbolRecord& record) {
   }
 }
 
+std::string SizeText(int32_t w, int32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+int Refuse(std::string* why, std::string text) {
+  if (why) *why = std::move(text);
+  return 0;
+}
+
 }  // namespace
+
+int CheckRecordSize(const SymbolHeader& h, std::string* why) {
+  if (h.width < 0 || h.height < 0 || h.width > kMaxSymbolExtent || h.height > kMaxSymbolExtent)
+    return Refuse(why, "symbol size " + SizeText(h.width, h.height) + " is outside 0 to " +
+                           std::to_string(kMaxSymbolExtent) + " units");
+  return 1;
+}
+
+int CheckRecordPoints(const SymbolRecord& record, std::string* why) {
+  const SymbolHeader& h = record.header;
+  const size_t n = std::min({record.points.size(), record.kinds.size(),
+                             static_cast<size_t>(std::max(record.count, 0))});
+  for (size_t i = 0; i < n; ++i) {
+    const Point& p = record.points[i];
+    if (p.x < 0 || p.y < 0 || p.x >= h.width || p.y >= h.height)
+      return Refuse(why, "point " + std::to_string(i) + " (" + std::to_string(p.x) + ", " +
+                             std::to_string(p.y) + ") lies outside the symbol's " +
+                             SizeText(h.width, h.height) + " units");
+  }
+  return 1;
+}
 
 void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record) {
   record = SymbolRecord{};
@@ -173,7 +201,6 @@ int AcceptExchangeBlock(const uint8_t* data, size_t size, SymbolRecord* received
   // past the end of the block.
   const int32_t count = GetInt32(data + kBlockCountOffset);
   if (count < 0 || static_cast<size_t>(count) > kExchangeBlockMaxPoints) return 0;
-  if (received == nullptr) return 1;
 
   SymbolRecord record;
   record.header = DecodeSymbolHeader(data + kBlockHeaderOffset);
@@ -185,7 +212,10 @@ int AcceptExchangeBlock(const uint8_t* data, size_t size, SymbolRecord* received
     record.points[i] = {GetInt32(at), GetInt32(at + 4)};
     record.kinds[i] = at[8];
   }
-  *received = std::move(record);
+  // The sender's size and coordinates go into canvas arithmetic: they must be an outgoing
+  // record's.
+  if (!CheckRecordSize(record.header) || !CheckRecordPoints(record)) return 0;
+  if (received) *received = std::move(record);
   return 1;
 }
 

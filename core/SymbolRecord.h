@@ -34,6 +34,18 @@ struct SymbolRecord {
   std::vector<uint8_t> kinds;    // count point types (bits 0-7)
 };
 
+// Width, height and coordinates stay below this many units (6.7 km), so that the document's
+// arithmetic on them (sizes plus one, canvas origins added) never leaves the int32 range.
+inline constexpr int32_t kMaxSymbolExtent = 1 << 26;
+
+// The size rule for a record that comes from outside (a symbol file, a received block), which
+// holds the outgoing form: 0 <= width, height <= kMaxSymbolExtent. 1 valid, 0 not (why says
+// what).
+int CheckRecordSize(const SymbolHeader& header, std::string* why = nullptr);
+// The coordinate rule for such a record: every point that count and both buffers hold lies
+// inside 0 <= x < width, 0 <= y < height. 1 valid, 0 not (why says what).
+int CheckRecordPoints(const SymbolRecord& record, std::string* why = nullptr);
+
 // What extraction leaves in the record: creator name and version set, reserved area zeroed,
 // count and buffers copied from path (type byte only), width = |min x| + max(max x, 0) and
 // height likewise over all points (minimum taken from the first point on); an empty path
@@ -64,8 +76,9 @@ size_t ExchangeBlockSize(size_t pointCount);
 
 // Checks a received block and, when it is acceptable, decodes it into received (may be null
 // to check only). Accepted: data present, exactly kExchangeBlockSize bytes, creator name and
-// version equal to ours without regard to ASCII case, and a point count that fits the block.
-// The points are taken as they are; whoever uses them as a path checks the loop grammar.
+// version equal to ours without regard to ASCII case, a point count that fits the block, and
+// the size and coordinates of an outgoing record (CheckRecordSize, CheckRecordPoints). The
+// point types are taken as they are; whoever uses them as a path checks the loop grammar.
 // 1 accepted, 0 refused (received untouched then).
 int AcceptExchangeBlock(const uint8_t* data, size_t size, SymbolRecord* received);
 

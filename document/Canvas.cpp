@@ -5,14 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "core/CanvasLimit.h"
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
 
 namespace vorla {
 
 namespace {
-
-constexpr int32_t kDefaultDpi = 400;
 
 // Resolutions below 72 dpi are taken as unstated.
 int32_t UsableDpi(int32_t dpi) { return (dpi != 0 && dpi < 72) ? 0 : dpi; }
@@ -111,13 +110,12 @@ int CVorlaScanDoc::PrepareCanvas(int withMargin) {
 
 int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
   const int t = src.bitsPerPixel;
-  // At least one inch at the picture's resolution, and 10 % larger than the picture.
-  // W = max(dx, (w + 8) × 11 ÷ 10), H = max(dy, h × 11 ÷ 10)
-  const int32_t dx = src.xDpi > 0 ? src.xDpi : kDefaultDpi;
-  const int32_t dy = src.yDpi > 0 ? src.yDpi : kDefaultDpi;
-  const int32_t W =
-      std::max<int32_t>(dx, static_cast<int32_t>((int64_t(src.width) + 8) * 11 / 10));
-  const int32_t H = std::max<int32_t>(dy, static_cast<int32_t>(int64_t(src.height) * 11 / 10));
+  // At least one inch at the picture's resolution, and 10 % larger than the picture; a
+  // canvas the extraction could not walk is refused before its memory is asked for.
+  if (!CheckPictureTraceable(src.width, src.height, src.xDpi, src.yDpi, &m_refusal)) return 0;
+  const CanvasExtent extent = MarginCanvasExtent(src.width, src.height, src.xDpi, src.yDpi);
+  const auto W = static_cast<int32_t>(extent.width);
+  const auto H = static_cast<int32_t>(extent.height);
   BeginWait();
   IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
   EndWait();
@@ -237,6 +235,9 @@ IKImage PasteOnto(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy
 }  // namespace
 
 int CVorlaScanDoc::RotatePicture(int32_t angle) {
+  m_refusal.clear();
+  // A rotation whose canvas could not be traced is refused before the rotation is made.
+  if (!RotationFits(angle)) return 0;
   PushUndo();
   IKImage extra;
   IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
@@ -255,6 +256,18 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
   ClearAll();
   RollBack();
   return 0;
+}
+
+bool CVorlaScanDoc::RotationFits(int32_t angle) {
+  IKImageInfo turned;
+  if (IKRotationSize(m_sourceImage, angle, &turned) != 1) return true;  // the kit refuses it
+  const CanvasExtent extent =
+      MarginCanvasExtent(turned.width, turned.height, turned.xDpi, turned.yDpi);
+  if (IsTraceableCanvas(extent)) return true;
+  m_refusal = TooLargeToTraceText("the rotated picture of " + std::to_string(turned.width) +
+                                      " x " + std::to_string(turned.height) + " pixels",
+                                  extent);
+  return false;
 }
 
 }  // namespace vorla

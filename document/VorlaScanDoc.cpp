@@ -1,11 +1,29 @@
 #include "document/VorlaScanDoc.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include "core/CanvasLimit.h"
 #include "core/OutlineExtraction.h"
 #include "core/Units.h"
 
 namespace vorla {
+
+const char* TraceModeName(TraceMode mode) {
+  return mode == TraceMode::kFaithful ? "faithful" : "standard";
+}
+
+bool ParseTraceMode(const std::string& text, TraceMode& mode) {
+  if (text == "standard") {
+    mode = TraceMode::kStandard;
+  } else if (text == "faithful") {
+    mode = TraceMode::kFaithful;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 CVorlaScanDoc::CVorlaScanDoc() { m_editor.SetHost(this); }
 
@@ -83,7 +101,10 @@ void CVorlaScanDoc::UpdateImageInfo() {
   IKImageInfo info;
   if (IKGetImageType(m_binaryImage, &info) != 1) return;
   const int32_t dpi = info.xDpi != 0 ? info.xDpi : (info.yDpi != 0 ? info.yDpi : 400);
-  m_resolution = static_cast<uint16_t>(dpi & 0xFFFF);
+  // The resolution keeps its low 16 bits; one that truncates to 0 is no resolution at all,
+  // which would make every unit conversion 0.
+  const auto truncated = static_cast<uint16_t>(dpi & 0xFFFF);
+  m_resolution = truncated != 0 ? truncated : 400;
   m_imageWidth = info.width;
   m_imageHeight = info.height;
 }
@@ -147,6 +168,7 @@ void CVorlaScanDoc::RestoreSnapshotImages() {
 // Opening and loading
 
 int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title) {
+  m_refusal.clear();
   ClearAll();
   m_undo.RemoveAllUndoData();
   const bool built = AcquireImage(image) == 1 && PrepareCanvas(1) == 1 && Binarize() == 1;
@@ -188,6 +210,7 @@ void CVorlaScanDoc::ShowNewCanvas(const std::string& title) {
 }
 
 int CVorlaScanDoc::LoadSymbolRecord(SymbolRecord record, const char* title) {
+  m_refusal.clear();
   ClearAll();
   m_undo.RemoveAllUndoData();
   ReleaseSymbolBuffers();
@@ -238,10 +261,15 @@ int CVorlaScanDoc::LoadSymbolRecord(SymbolRecord record, const char* title) {
 
 namespace {
 
+// A size plus one unit, held within int32 (a record from anywhere may carry the largest int).
+int32_t OneUnitMore(int32_t units) {
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{units} + 1, INT32_MAX));
+}
+
 // The symbol's size plus one unit, in pixels at the document's resolution.
 Point SymbolCanvasSize(const SymbolRecord& symbol, uint16_t resolution) {
-  return {UnitsToPixels(symbol.header.width + 1, resolution, 100),
-          UnitsToPixels(symbol.header.height + 1, resolution, 100)};
+  return {UnitsToPixels(OneUnitMore(symbol.header.width), resolution, 100),
+          UnitsToPixels(OneUnitMore(symbol.header.height), resolution, 100)};
 }
 
 }  // namespace
@@ -256,7 +284,21 @@ int CVorlaScanDoc::MakeBlankCanvas() { return MakeSymbolCanvas(0, std::string())
 // margin; shown under title.
 int CVorlaScanDoc::MakeSymbolCanvas(int withMargin, const std::string& title) {
   FreeImages();
+  m_refusal.clear();
   const Point size = SymbolCanvasSize(m_symbol, m_resolution);
+  // A canvas the extraction could not walk is refused before any of its memory is asked for;
+  // sizes that are not positive are left to the image creation to refuse.
+  if (size.x > 0 && size.y > 0) {
+    const CanvasExtent extent =
+        withMargin ? MarginCanvasExtent(size.x, size.y, 0, 0) : CanvasExtent{size.x, size.y};
+    if (!IsTraceableCanvas(extent)) {
+      m_refusal = TooLargeToTraceText("the symbol data of " + std::to_string(m_symbol.header.width) +
+                                          " x " + std::to_string(m_symbol.header.height) +
+                                          " units",
+                                      extent);
+      return 0;
+    }
+  }
   m_sourceImage = IKCreateImage(size.x, size.y, 1, 255, 255, 255);
   if (!m_sourceImage || PrepareCanvas(withMargin) != 1 || Binarize() != 1) {
     FreeImages();
@@ -315,19 +357,53 @@ int CVorlaScanDoc::ExtractOutlines() {
   raster.height = info.height;
   raster.planes = 1;
   raster.bitsPerPixel = 1;
-  if (BitmapToOutlines(raster, m_path) != 1) {
-    RollBack();
-    return 0;
+  if (m_traceMode == TraceMode::kFaithful) {
+    // The faithful tracer sees the picture's own width (the row padding is no part of it)
+    // and writes document units itself, with no frame loop to drop.
+    raster.width = info.width;
+    FaithfulOptions options;
+    options.despeckle = m_despeckle;
+    options.resolution = m_resolution;
+    if (TraceFaithful(raster, options, m_path) != 1) {
+      RollBack();
+      return 0;
+    }
+    BuildRecordFromPath(m_path, m_symbol);
+  } else {
+    if (BitmapToOutlines(raster, m_path) != 1) {
+      RollBack();
+      return 0;
+    }
+    // With the white margin around the picture, the first loop is the frame of the paper.
+    RemoveFrameLoop(m_path);
+    BuildSymbolRecord();
   }
-  // With the white margin around the picture, the first loop is the frame of the paper.
-  RemoveFrameLoop(m_path);
-  BuildSymbolRecord();
   if (m_view) {
     m_view->SetMode(IDocView::MODE_EDIT);
     m_view->RefreshAllViews();
   }
   m_symbolModified = 1;
   return 1;
+}
+
+int CVorlaScanDoc::MeasurePathFidelity(FidelityReport& report) const {
+  report = {};
+  IKImageInfo info;
+  if (m_binaryImage.IsNull() || m_resolution == 0 || IKGetImageType(m_binaryImage, &info) != 1)
+    return 0;
+  MonoBitmapRef raster;
+  raster.topRow = m_binaryImage.RowFromTop(0);
+  raster.rowStep = -static_cast<ptrdiff_t>(info.rowBytes);
+  raster.width = info.width;
+  raster.height = info.height;
+  FidelityOptions options;
+  options.unitsPerPixel = static_cast<double>(kUnitsPerInch) / m_resolution;
+  // The extraction's points are the centres of the paper pixels beside the ink; the
+  // faithful tracer's are pixel corners.
+  options.shift = m_traceMode == TraceMode::kFaithful ? 0.0 : 0.5;
+  options.despeckle = m_despeckle;
+  options.resolution = m_resolution;
+  return MeasureFidelity(raster, m_path, options, report);
 }
 
 void CVorlaScanDoc::BuildSymbolRecord() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FaithfulTrace.h"
+#include "core/Fidelity.h"
 #include "core/Geometry.h"
 #include "core/Path.h"
 #include "core/SymbolRecord.h"
@@ -18,6 +20,15 @@
 #include "imaging/ImagingKit.h"
 
 namespace vorla {
+
+// Which tracer the extraction uses: the outline extraction as it always was, or the
+// faithful tracer that keeps every mark and edge.
+enum class TraceMode : int32_t { kStandard = 0, kFaithful = 1 };
+
+// The names the command line and the settings store use: "standard", "faithful".
+const char* TraceModeName(TraceMode mode);
+// false, and mode unchanged, for any other text.
+bool ParseTraceMode(const std::string& text, TraceMode& mode);
 
 class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
  public:
@@ -67,8 +78,18 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   void ClearPaths();
   void ClearAll();
 
-  // Symbol data.
+  // Symbol data. The extraction uses the trace mode; with the faithful tracer, specks and
+  // holes of at most the despeckle area (pixels, from 0) are dropped. Neither is part of the
+  // undo history: they are the user's choice, not the document's contents.
+  void SetTraceMode(TraceMode mode) { m_traceMode = mode; }
+  TraceMode GetTraceMode() const { return m_traceMode; }
+  // Negative areas are taken as 0.
+  void SetDespeckle(int32_t pixels) { m_despeckle = pixels < 0 ? 0 : pixels; }
+  int32_t GetDespeckle() const { return m_despeckle; }
   int ExtractOutlines();
+  // How faithful the symbol path is to the binarized picture, read with the registration of
+  // the trace mode's points. 1 measured; 0 without a picture or when memory ran out.
+  int MeasurePathFidelity(FidelityReport& report) const;
   void BuildSymbolRecord();
   int CopyPathToSymbolRecord();
   bool HasPath() const { return !m_path.empty(); }
@@ -106,6 +127,10 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   // What the engine returned in the last undoable edit, before the wrapper's own result
   // (some wrappers report 1 whatever happened); EDIT_INDEX_FAULT flags an internal error.
   int LastEngineResult() const { return m_lastEngineResult; }
+
+  // Why the last OpenPicture, LoadSymbolRecord or RotatePicture failed when the cause was a
+  // canvas too large to trace (one sentence naming the size and the limit); empty otherwise.
+  const std::string& GetRefusal() const { return m_refusal; }
 
   // Undo.
   void PushUndo() { m_undo.AddUndoData(*this); }
@@ -156,6 +181,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
   int MakeSymbolCanvas(int withMargin, const std::string& title);
+  // Whether the rotated source picture's canvas can be traced; sets m_refusal when not.
+  bool RotationFits(int32_t angle);
   // After a new canvas: reset the view, fit the zoom, title, sizes, repaint.
   void ShowNewCanvas(const std::string& title);
   void BeginWait() const;
@@ -183,6 +210,9 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   IKImage m_savedSourceImage;
 
   int m_lastEngineResult = 0;
+  std::string m_refusal;
+  TraceMode m_traceMode = TraceMode::kStandard;
+  int32_t m_despeckle = kDefaultDespeckle;
   bool m_bModified = false;
   std::string m_strTitle;
   IDocView* m_view = nullptr;

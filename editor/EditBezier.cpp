@@ -1,21 +1,14 @@
 #include "editor/EditBezier.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "core/Units.h"
+#include "editor/IndexFault_p.h"
 
 namespace vorla {
 
 namespace {
-
-// An index outside the arrays means a caller broke the loop grammar or kept a stale
-// index: stop in debug builds, refuse in release builds.
-int IndexFault() {
-  assert(false && "index outside the editing engine's arrays");
-  return EDIT_INDEX_FAULT;
-}
 
 bool SamePosition(const TAG_BezierArrayEx& a, const TAG_BezierArrayEx& b) {
   return a.x == b.x && a.y == b.y;
@@ -414,10 +407,26 @@ int CEditBezier::AddVertex() {
 
 int CEditBezier::AddVertexAtPoint(int32_t x, int32_t y, int32_t d, SegmentHit* hit) {
   SegmentHit found;
-  HitTestSegment(x, y, d, &found.first, &found.last, &found.failedAtBezierClose);
+  const int tested = HitTestSegment(x, y, d, &found.first, &found.last, &found.failedAtBezierClose);
   if (hit) *hit = found;
+  if (tested == EDIT_INDEX_FAULT) return tested;
   if (found.first < 0 || found.last < 0) return 0;
-  return InsertVertex(found.first, found.last);
+  const int32_t cur = IndexAfterInsert(m_nCurVertex, found.first, found.last);
+  const int r = InsertVertex(found.first, found.last);
+  // The current vertex keeps naming its point, which may have moved or gone.
+  if (r == 1 && m_nCurVertex != -1) SetCurVertex(cur);
+  return r;
+}
+
+// Where point i lies after InsertVertex(a, b): the closing line gains a point after b;
+// any other segment loses the points between a and b and gains one after a. -1 when i was
+// one of the removed control points.
+int32_t CEditBezier::IndexAfterInsert(int32_t i, int32_t a, int32_t b) const {
+  if (i < 0 || !InEdit(a) || !InEdit(b)) return i;
+  if (TypeOf(a) == PT_MOVETO && (TypeOf(b) & PT_CLOSEFIGURE)) return i > b ? i + 1 : i;
+  if (i <= a) return i;
+  if (i < b) return -1;
+  return i - (b - a - 1) + 1;
 }
 
 int CEditBezier::DeleteCurVertex() {
@@ -500,9 +509,11 @@ int CEditBezier::ToggleSegmentAt(int32_t a) {
   const auto& pa = At(a);
   const auto& pn = At(a + 1);
   const int32_t dx = pn.x - pa.x, dy = pn.y - pa.y;
-  // Control points at a third and two thirds of the chord, divisions truncating.
-  const TAG_BezierArrayEx c1{pa.x + dx / 3, pa.y + dy / 3, PT_BEZIERTO};
-  const TAG_BezierArrayEx c2{pa.x + (2 * dx) / 3, pa.y + (2 * dy) / 3, PT_BEZIERTO};
+  // Control points at a third and two thirds of the chord, divisions truncating. They join
+  // a's loop and so its selection, or deleting the loop would leave them behind.
+  const int32_t selected = pa.kind & PT_SELECTED;
+  const TAG_BezierArrayEx c1{pa.x + dx / 3, pa.y + dy / 3, PT_BEZIERTO | selected};
+  const TAG_BezierArrayEx c2{pa.x + (2 * dx) / 3, pa.y + (2 * dy) / 3, PT_BEZIERTO | selected};
   SetType(a + 1, (next ^ PT_LINETO) | PT_BEZIERTO);
   Insert(a + 1, c2);
   Insert(a + 1, c1);
@@ -528,10 +539,11 @@ int CEditBezier::ToggleLineCurve() {
       // The implied closing line becomes an explicit curve ending on a copy of the start.
       const TAG_BezierArrayEx pi = At(i), ps = At(s);
       const int32_t dx = ps.x - pi.x, dy = ps.y - pi.y;
+      const int32_t selected = pi.kind & PT_SELECTED;
       SetType(i, t & ~PT_CLOSEFIGURE);
       Insert(i + 1, {ps.x, ps.y, (PT_BEZIERTO | PT_CLOSEFIGURE) | (ps.kind & kFlagBits)});
-      Insert(i + 1, {pi.x + (2 * dx) / 3, pi.y + (2 * dy) / 3, PT_BEZIERTO});
-      Insert(i + 1, {pi.x + dx / 3, pi.y + dy / 3, PT_BEZIERTO});
+      Insert(i + 1, {pi.x + (2 * dx) / 3, pi.y + (2 * dy) / 3, PT_BEZIERTO | selected});
+      Insert(i + 1, {pi.x + dx / 3, pi.y + dy / 3, PT_BEZIERTO | selected});
     }
   } else if (t & (PT_LINETO | PT_BEZIERTO)) {
     // A control point starts no segment; toggling there would split a Bezier triple.
@@ -591,9 +603,22 @@ int CEditBezier::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bot
 }
 
 int CEditBezier::DeleteSelectedLoops() {
+  // The current vertex moves back by the selected points before it, or goes with its loop.
+  int32_t cur = m_nCurVertex;
+  if (InEdit(cur)) {
+    if (At(cur).kind & PT_SELECTED) {
+      cur = -1;
+    } else {
+      cur -= static_cast<int32_t>(
+          std::count_if(m_aEdit.begin(), m_aEdit.begin() + cur,
+                        [](const TAG_BezierArrayEx& p) { return (p.kind & PT_SELECTED) != 0; }));
+    }
+  }
   const auto before = m_aEdit.size();
   std::erase_if(m_aEdit, [](const TAG_BezierArrayEx& p) { return (p.kind & PT_SELECTED) != 0; });
-  return m_aEdit.size() != before ? 1 : 0;
+  if (m_aEdit.size() == before) return 0;
+  if (m_nCurVertex != -1) SetCurVertex(InEdit(cur) ? cur : -1);
+  return 1;
 }
 
 int CEditBezier::MoveSelectedLoops(int32_t dx, int32_t dy) {
@@ -639,7 +664,10 @@ int CEditBezier::MakeMoveRegion() {
       } else if (t & PT_LINETO) {
         m_rgnMove.LineTo(p);
       } else if (t & PT_BEZIERTO) {
-        if (j + 2 >= Count()) break;
+        if (j + 2 >= Count()) {
+          m_rgnMove.Reset();
+          return IndexFault();
+        }
         const Point c2 = take(j + 1);
         last = take(j + 2);
         m_rgnMove.BezierTo(p, c2, last);

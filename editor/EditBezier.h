@@ -84,6 +84,7 @@ class CEditBezier {
   // ---- vertex operations ----
   int InsertVertex(int32_t a, int32_t b);
   int AddVertex();
+  // Splits the committed segment under the disc; a current vertex follows its point.
   int AddVertexAtPoint(int32_t x, int32_t y, int32_t d, SegmentHit* hit = nullptr);
   int DeleteCurVertex();
   int ToggleLineCurve();
@@ -91,6 +92,7 @@ class CEditBezier {
   // ---- loop operations ----
   int AddPolygonLoop(const std::vector<Point>& points);
   int AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // A current vertex follows its point, or is cleared when its loop went.
   int DeleteSelectedLoops();
   int MoveSelectedLoops(int32_t dx, int32_t dy);
   int MakeMoveRegion();
@@ -129,6 +131,7 @@ class CEditBezier {
   int32_t BezierPhase(int32_t index) const;
   int BuildHandles(int32_t index, std::vector<int32_t>& handles) const;
   int ToggleSegmentAt(int32_t a);
+  int32_t IndexAfterInsert(int32_t i, int32_t a, int32_t b) const;
   uint16_t HitResolution() const;
 
   const IEditorHost* m_host = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/Units.h"
 #include "editor/EditBezier.h"
+#include "editor/IndexFault_p.h"
 
 namespace vorla {
 
@@ -72,7 +73,10 @@ void CEditBezier::DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t
         surface.LineTo(start);
       }
     } else if (t & PT_BEZIERTO) {
-      if (k + 2 >= size) break;
+      if (k + 2 >= size) {
+        IndexFault();
+        break;
+      }
       const auto& c2 = m_aBase[k + 1];
       auto& end = m_aBase[k + 2];
       const Point q1 = ToScreen(c2, resolution, zoom), q2 = ToScreen(end, resolution, zoom);
@@ -219,7 +223,10 @@ void CEditBezier::DrawSelectedLoops(DrawingSurface& surface, int32_t dx, int32_t
       } else if (t & PT_LINETO) {
         surface.LineTo(p);
       } else if (t & PT_BEZIERTO) {
-        if (j + 2 >= Count()) break;
+        if (j + 2 >= Count()) {
+          IndexFault();
+          break;
+        }
         last = shifted(j + 2);
         surface.PolyBezierTo(p, shifted(j + 1), last);
         j += 2;

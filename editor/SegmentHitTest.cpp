@@ -2,10 +2,12 @@
 // the click, and the candidate segments drawn one by one at the binarized picture's grid.
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 #include "core/Units.h"
 #include "editor/EditBezier.h"
+#include "editor/IndexFault_p.h"
 
 namespace vorla {
 
@@ -23,15 +25,16 @@ class SegmentProbe {
         m_height(info.height),
         m_disc(info.rowBytes, info.height),
         m_segments(info.rowBytes, info.height) {
-    m_disc.FillEllipse(x - m_h, y - m_h, x + m_h, y + m_h);
+    m_disc.FillEllipse(Clamp(int64_t{x} - m_h), Clamp(int64_t{y} - m_h), Clamp(int64_t{x} + m_h),
+                       Clamp(int64_t{y} + m_h));
   }
 
   // Whether the disc shares a pixel with an anchor square. The disc bitmap is white
   // outside the disc's rows, so those rows decide it.
   bool TouchesAnchor(const MonoRaster& anchors) const {
     if (anchors.IsEmpty()) return false;
-    return RowsOverlap(m_disc, anchors, 0, std::max(m_y - m_h, 0),
-                       std::min(m_y + m_h + 1, m_height));
+    return RowsOverlap(m_disc, anchors, 0, Clamp(std::max<int64_t>(int64_t{m_y} - m_h, 0)),
+                       Clamp(std::min<int64_t>(int64_t{m_y} + m_h + 1, m_height)));
   }
 
   void MoveTo(Point p) { m_pen = p; }
@@ -79,8 +82,14 @@ class SegmentProbe {
       b.right = std::max(b.right, p.x);
       b.bottom = std::max(b.bottom, p.y);
     }
-    return {std::max(b.left - m_h, 0), std::max(b.top - m_h, 0), std::min(b.right + m_h, m_width),
-            std::min(b.bottom + m_h, m_height)};
+    // Widened in 64 bits: a point converted at a high resolution may sit at the int32 limit.
+    return {Clamp(std::max<int64_t>(int64_t{b.left} - m_h, 0)),
+            Clamp(std::max<int64_t>(int64_t{b.top} - m_h, 0)),
+            Clamp(std::min<int64_t>(int64_t{b.right} + m_h, m_width)),
+            Clamp(std::min<int64_t>(int64_t{b.bottom} + m_h, m_height))};
+  }
+  static int32_t Clamp(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
   }
   // Right and bottom edges excluded.
   bool Contains(const Rect& b) const {
@@ -145,7 +154,7 @@ int CEditBezier::HitTestSegment(int32_t x, int32_t y, int32_t d, int32_t* first,
     } else if (t & PT_LINETO) {
       if (probe.Line(pixel(k))) return hit(k - 1, k);
     } else if (t & PT_BEZIERTO) {
-      if (k + 2 >= size) break;
+      if (k + 2 >= size) return finish(IndexFault());
       if (probe.Curve(pixel(k), pixel(k + 1), pixel(k + 2))) return hit(k - 1, k + 2);
       lastIndex = k + 2;
       afterCurve = true;

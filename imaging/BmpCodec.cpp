@@ -42,7 +42,10 @@ int DeliveredBits(uint16_t bits);
 // Rows without coding into the kit's bottom-up rows; false when the file is truncated.
 bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
                         size_t outStride, std::string* why);
+// Whether the file holds every uncoded row it claims; false (why set) when truncated.
+bool HoldsEveryRow(size_t size, const BmpHeader& h, std::string* why);
 // Run-length coded rows into the kit's rows; false when the file ends before its end marker.
+// With pixels null the stream is only walked, to learn whether it is complete.
 bool DecodeRunLength(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
                      size_t stride, std::string* why);
 // Padding bits at the end of 1-bit rows set to the lighter entry's value: paper.
@@ -72,6 +75,17 @@ IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
   BmpHeader h;
   if (!ParseHeader(data, size, &h, why)) return {};
   const int bits = DeliveredBits(h.bits);
+  const std::string tooLarge = PictureSizeRefusal(h.width, h.height, bits, h.xDpi, h.yDpi);
+  if (!tooLarge.empty()) {
+    if (why) *why = tooLarge;
+    return {};
+  }
+  // The file must hold what it claims before memory is asked for: every row when it is not
+  // coded, a complete run-length stream when it is.
+  const bool runLength = h.compression == kRle8 || h.compression == kRle4;
+  if (runLength ? !DecodeRunLength(data, size, h, nullptr, 0, why)
+                : !HoldsEveryRow(size, h, why))
+    return {};
   std::vector<uint8_t> bytes = NewDibBytes(h.width, h.height, bits, h.palette, h.xDpi, h.yDpi);
   if (bytes.empty()) {
     Refuse(why, "not enough memory for the picture");
@@ -79,8 +93,7 @@ IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
   }
   uint8_t* pixels = bytes.data() + kDibHeaderSize + 4 * h.palette.size();
   const size_t stride = DibStride(h.width, bits);
-  const bool decoded = h.compression == kRle8 || h.compression == kRle4
-                           ? DecodeRunLength(data, size, h, pixels, stride, why)
+  const bool decoded = runLength ? DecodeRunLength(data, size, h, pixels, stride, why)
                            : DecodeUncompressed(data, size, h, pixels, stride, why);
   if (!decoded) return {};
   if (bits == 1) PadOneBitRows(pixels, h, stride);
@@ -190,8 +203,11 @@ bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* 
     else if (headerSize < 52)
       return Refuse(why, "the bitmap file's header is damaged");
     if (tableStart > size) return Refuse(why, "the bitmap file is truncated");
-    for (size_t i = 0; i < count; ++i) h.masks[i] = U32(m + 4 * i);
-    if (headerSize >= 56 && count == 3) h.masks[3] = U32(info + 52);
+    // A longer header holds as many masks as fit in it; one it has no room for (the alpha
+    // mask of a 52-byte header) is absent, never read from what follows.
+    const size_t inside = headerSize == 40 ? count : std::min<size_t>(4, (headerSize - 40) / 4);
+    for (size_t i = 0; i < std::min(count, inside); ++i) h.masks[i] = U32(m + 4 * i);
+    if (count == 3 && inside >= 4) h.masks[3] = U32(info + 52);
   } else if (h.bits == 16) {
     h.masks[0] = 0x7C00;
     h.masks[1] = 0x03E0;
@@ -284,11 +300,17 @@ bool AlphaInUse(const uint8_t* pixels, const BmpHeader& h, size_t stride) {
   return false;
 }
 
-bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
-                        size_t outStride, std::string* why) {
+bool HoldsEveryRow(size_t size, const BmpHeader& h, std::string* why) {
   const size_t inStride = DibStride(h.width, h.bits);
   if (inStride * size_t(h.height) > size - h.pixelOffset)
     return Refuse(why, "the bitmap file is truncated");
+  return true;
+}
+
+bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
+                        size_t outStride, std::string* why) {
+  if (!HoldsEveryRow(size, h, why)) return false;
+  const size_t inStride = DibStride(h.width, h.bits);
   const uint8_t* in = data + h.pixelOffset;
   const bool masked = h.bits == 16 || h.bits == 32;
   const bool useAlpha = masked && AlphaInUse(in, h, inStride);
@@ -312,8 +334,9 @@ bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, ui
 bool DecodeRunLength(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
                      size_t stride, std::string* why) {
   const bool four = h.bits == 4;
-  auto put = [&](int32_t x, int32_t y, uint8_t index) {
-    if (x < 0 || x >= h.width || y < 0 || y >= h.height) return;
+  // Positions are wide: runs and moves in a long stream can carry them past any int32.
+  auto put = [&](int64_t x, int64_t y, uint8_t index) {
+    if (!pixels || x < 0 || x >= h.width || y < 0 || y >= h.height) return;
     uint8_t* row = pixels + size_t(y) * stride;
     if (!four)
       row[x] = index;
@@ -323,7 +346,7 @@ bool DecodeRunLength(const uint8_t* data, size_t size, const BmpHeader& h, uint8
       row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | (index << 4));
   };
   size_t p = h.pixelOffset;
-  int32_t x = 0, y = 0;
+  int64_t x = 0, y = 0;
   while (p + 2 <= size) {
     const uint8_t count = data[p], value = data[p + 1];
     p += 2;

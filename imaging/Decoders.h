@@ -25,7 +25,9 @@ enum class JpegOutcome {
 // A JPEG of 1 (grey) or 3 (colour) components as an 8- or 24-bit packed bitmap, turned by
 // orientation (1-8, as EXIF numbers them) while its rows are written, with the resolution
 // its JFIF header states. out is reset first and set only for kDone.
-JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, IKImage* out);
+// why, when given, gets the refusal sentence for kTooLarge (empty otherwise).
+JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, IKImage* out,
+                             std::string* why = nullptr);
 
 enum class PngOutcome {
   kDone,
@@ -38,7 +40,9 @@ enum class PngOutcome {
 // their depth and table, 16-bit samples their high byte, colour becomes 24 bits with any
 // alpha flattened onto white; grey with alpha too. Resolution from the pHYs chunk when it
 // is in metres. out is reset first and set only for kDone.
-PngOutcome DecodePngDirect(const uint8_t* data, size_t size, IKImage* out);
+// why, when given, gets the refusal sentence for kTooLarge (empty otherwise).
+PngOutcome DecodePngDirect(const uint8_t* data, size_t size, IKImage* out,
+                           std::string* why = nullptr);
 
 // A TIFF's first page read through libtiff as 24-bit colour, upright, with its stated
 // resolution: for files leptonica cannot read (tiles, separate colour planes, old-style

@@ -33,6 +33,9 @@ void IndexRowToBits(const uint8_t* row, int32_t width, int bitCount,
 IKImage ToColour(const IKImage& image);
 // 4 or 8 bits from any other depth.
 IKImage ToIndexed(const IKImage& image, int bits);
+// angle in hundredths of a degree as whole quarter turns anticlockwise and a rest of at most
+// 4500 either way.
+void SplitAngle(int32_t angle, int32_t* quarters, int32_t* rest);
 // The pix turned by rest hundredths of a degree (|rest| ≤ 4500), anticlockwise when positive.
 PixPtr RotateRest(PixPtr pix, int32_t rest, bool white);
 
@@ -63,14 +66,9 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*ro
                    uint8_t red, uint8_t green, uint8_t blue, IKImage* extra) {
   if (extra) extra->Reset();
   if (!image) return {};
-  int32_t a = angle % 36000;
-  if (a < 0) a += 36000;
-  int32_t quarters = a / 9000;
-  int32_t rest = a % 9000;
-  if (rest > 4500) {
-    ++quarters;
-    rest -= 9000;
-  }
+  int32_t quarters = 0;
+  int32_t rest = 0;
+  SplitAngle(angle, &quarters, &rest);
   PixPtr pix = PixFromDib(image);
   if (pix && rest != 0) pix = RotateRest(std::move(pix), rest, Lightness(red, green, blue) >= 128);
   if (!pix) return {};
@@ -87,8 +85,40 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*ro
   return out;
 }
 
+int IKRotationSize(const IKImage& image, int32_t angle, IKImageInfo* info) {
+  if (IKGetImageType(image, info) != 1) return 0;
+  int32_t quarters = 0;
+  int32_t rest = 0;
+  SplitAngle(angle, &quarters, &rest);
+  // Leptonica grows the picture to w |cos a| + h |sin a| by w |sin a| + h |cos a|, rounded,
+  // never below its own size, and leaves it alone for turns under a thousandth of a radian.
+  const auto radians = static_cast<l_float32>(-rest * kPi / 18000.0);
+  if (rest != 0 && std::fabs(radians) >= 0.001f) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double w = info->width, h = info->height;
+    info->width = std::max(info->width, static_cast<int32_t>(std::fabs(w * c) + std::fabs(h * s) + 0.5));
+    info->height = std::max(info->height, static_cast<int32_t>(std::fabs(w * s) + std::fabs(h * c) + 0.5));
+  }
+  if (quarters % 2 != 0) {
+    std::swap(info->width, info->height);
+    std::swap(info->xDpi, info->yDpi);
+  }
+  return 1;
+}
+
 // Stages.
 namespace {
+
+void SplitAngle(int32_t angle, int32_t* quarters, int32_t* rest) {
+  int32_t a = angle % 36000;
+  if (a < 0) a += 36000;
+  *quarters = a / 9000;
+  *rest = a % 9000;
+  if (*rest > 4500) {
+    ++*quarters;
+    *rest -= 9000;
+  }
+}
 
 // Reads pixels of a packed bitmap of any of the kit's depths.
 class PixelSource {

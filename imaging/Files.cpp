@@ -81,6 +81,13 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
                                              : DecodeThroughLeptonica(std::move(bytes), format,
                                                                       progress, why);
   if (!image) return {};
+  // The headers were judged before decoding, some without their resolution; a vast stated
+  // resolution makes a vast canvas, refused by the same rule now that it is known.
+  IKImageInfo info;
+  IKGetImageType(image, &info);
+  const std::string tooLarge =
+      PictureSizeRefusal(info.width, info.height, info.bitsPerPixel, info.xDpi, info.yDpi);
+  if (!tooLarge.empty()) return Refused(why, tooLarge);
   if (!Continue(progress, 100)) return Refused(why, kCancelled);
   return image;
 }
@@ -217,15 +224,42 @@ PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
   return pix;
 }
 
-// Whether the size the headers state can be delivered, checked before any pixel memory is
-// asked for, so that a file claiming a vast picture is refused at once. Headers that cannot
-// be read are left for the decoder to refuse.
-bool FitsTheKit(const std::vector<uint8_t>& bytes) {
-  l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
-  if (pixReadHeaderMem(bytes.data(), bytes.size(), &format, &w, &h, &bps, &spp, &colourMap) != 0)
-    return true;
-  if (w > kMaxPictureSide || h > kMaxPictureSide) return false;
-  return DibStride(w, DeliveredBits(bps, spp)) * size_t(std::max(h, 0)) <= kMaxDibBytes;
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// The sizes a GIF states before its first picture's data: the logical screen, and the first
+// image descriptor's. Leptonica's header reader decodes the whole file to learn them, which
+// for a large picture costs as much as the load itself. False when the header cannot be read.
+bool GifStatedSize(const std::vector<uint8_t>& bytes, int32_t* w, int32_t* h) {
+  if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0) return false;
+  *w = Le16(&bytes[6]);
+  *h = Le16(&bytes[8]);
+  size_t p = 13;
+  if (bytes[10] & 0x80) p += 3 * (size_t(2) << (bytes[10] & 7));  // global colour table
+  // Extensions (0x21, label, sub-blocks) come before the first image descriptor (0x2C).
+  while (p < bytes.size() && bytes[p] == 0x21) {
+    p += 2;
+    while (p < bytes.size() && bytes[p] != 0) p += size_t(bytes[p]) + 1;
+    ++p;
+  }
+  if (p + 10 <= bytes.size() && bytes[p] == 0x2C) {
+    *w = std::max<int32_t>(*w, Le16(&bytes[p + 5]));
+    *h = std::max<int32_t>(*h, Le16(&bytes[p + 7]));
+  }
+  return true;
+}
+
+// Why the size the headers state cannot be delivered, checked before any pixel memory is
+// asked for, so that a file claiming a vast picture is refused at once; empty when it can.
+// Headers that cannot be read are left for the decoder to refuse.
+std::string SizeRefusal(const std::vector<uint8_t>& bytes, IKFormat format) {
+  int32_t gifW = 0, gifH = 0;
+  // A GIF is delivered at 8 bits a pixel at most.
+  if (format == IK_FORMAT_GIF && GifStatedSize(bytes, &gifW, &gifH))
+    return PictureSizeRefusal(gifW, gifH, 8);
+  l_int32 found = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
+  if (pixReadHeaderMem(bytes.data(), bytes.size(), &found, &w, &h, &bps, &spp, &colourMap) != 0)
+    return {};
+  return PictureSizeRefusal(w, h, DeliveredBits(bps, spp));
 }
 
 const char* FormatName(IKFormat format) {
@@ -248,11 +282,12 @@ std::string DamagedText(IKFormat format) {
 IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
   IKImage image;
   const int orientation = ExifOrientation(bytes.data(), bytes.size());
-  switch (DecodeJpegDirect(bytes.data(), bytes.size(), orientation, &image)) {
+  std::string tooLarge;
+  switch (DecodeJpegDirect(bytes.data(), bytes.size(), orientation, &image, &tooLarge)) {
     case JpegOutcome::kDone: break;
     case JpegOutcome::kNotHandled:
       return DecodeThroughLeptonica(std::move(bytes), IK_FORMAT_JPEG, progress, why);
-    case JpegOutcome::kTooLarge: return Refused(why, "the picture is too large");
+    case JpegOutcome::kTooLarge: return Refused(why, tooLarge);
     case JpegOutcome::kOutOfMemory: return Refused(why, "not enough memory for the picture");
     case JpegOutcome::kDamaged: return Refused(why, DamagedText(IK_FORMAT_JPEG));
   }
@@ -263,9 +298,10 @@ IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::
 IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress,
                   std::string* why) {
   IKImage image;
-  switch (DecodePngDirect(bytes.data(), bytes.size(), &image)) {
+  std::string tooLarge;
+  switch (DecodePngDirect(bytes.data(), bytes.size(), &image, &tooLarge)) {
     case PngOutcome::kDone: break;
-    case PngOutcome::kTooLarge: return Refused(why, "the picture is too large");
+    case PngOutcome::kTooLarge: return Refused(why, tooLarge);
     case PngOutcome::kOutOfMemory: return Refused(why, "not enough memory for the picture");
     case PngOutcome::kDamaged: return Refused(why, DamagedText(IK_FORMAT_PNG));
   }
@@ -274,7 +310,8 @@ IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress,
 }
 
 IKImage DecodeTiff(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
-  if (!FitsTheKit(bytes)) return Refused(why, "the picture is too large");
+  const std::string tooLarge = SizeRefusal(bytes, IK_FORMAT_TIFF);
+  if (!tooLarge.empty()) return Refused(why, tooLarge);
   PixPtr pix = DecodeWithLeptonica(bytes, IK_FORMAT_TIFF);
   if (!pix) {
     IKImage image = DecodeTiffThroughLibtiff(bytes, why);
@@ -294,7 +331,8 @@ IKImage DecodeTiff(std::vector<uint8_t> bytes, const IKProgress& progress, std::
 // as a packed bitmap. Null with why set on any failure, cancelling included.
 IKImage DecodeThroughLeptonica(std::vector<uint8_t> bytes, IKFormat format,
                                const IKProgress& progress, std::string* why) {
-  if (!FitsTheKit(bytes)) return Refused(why, "the picture is too large");
+  const std::string tooLarge = SizeRefusal(bytes, format);
+  if (!tooLarge.empty()) return Refused(why, tooLarge);
   PixPtr pix = DecodeWithLeptonica(bytes, format);
   if (!pix) return Refused(why, DamagedText(format));
   const int orientation =

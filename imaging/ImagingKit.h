@@ -133,6 +133,10 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, u
 IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t rotatedBefore,
                    uint8_t red, uint8_t green, uint8_t blue, IKImage* extra);
 
+// What IKRotation would make of the image, without making it: width, height and resolution
+// of the result in info (the depth as the image's). 0 for a null image.
+int IKRotationSize(const IKImage& image, int32_t angle, IKImageInfo* info);
+
 // Progress of long operations: texts shown by a progress window, and a callback that gets
 // the percentage done and returns false to cancel. Either may be empty.
 struct IKProgress {

@@ -68,8 +68,10 @@ void PlaceBand(const Placement& p, const uint8_t* band, size_t bandStride, int32
 
 }  // namespace
 
-JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, IKImage* out) {
+JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, IKImage* out,
+                             std::string* why) {
   out->Reset();
+  if (why) why->clear();
   if (orientation < 1 || orientation > 8) orientation = 1;
   Decompression d;
   if (!ReadHeader(d, data, size)) return JpegOutcome::kDamaged;
@@ -81,12 +83,15 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
   const auto w = static_cast<int32_t>(info.output_width);
   const auto h = static_cast<int32_t>(info.output_height);
   const int bits = colour ? 24 : 8;
-  if (w > kMaxPictureSide || h > kMaxPictureSide ||
-      DibStride(w, bits) * size_t(h) > kMaxDibBytes)
-    return JpegOutcome::kTooLarge;
-
   const bool swap = orientation >= 5;
   const int32_t xDpi = DensityDpi(info, swap), yDpi = DensityDpi(info, !swap);
+  // Judged as delivered, turned upright.
+  const std::string tooLarge = PictureSizeRefusal(swap ? h : w, swap ? w : h, bits, xDpi, yDpi);
+  if (!tooLarge.empty()) {
+    if (why) *why = tooLarge;
+    return JpegOutcome::kTooLarge;
+  }
+
   std::vector<DibColour> palette;
   for (int i = 0; bits == 8 && i < 256; ++i)
     palette.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});

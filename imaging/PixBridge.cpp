@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/CanvasLimit.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/LargeBuffer.h"
 
@@ -48,6 +49,20 @@ void SilenceLeptonica() {
   static const bool silenced =
       (setMsgSeverity(L_SEVERITY_NONE), leptSetStderrHandler([](const char*) {}), true);
   (void)silenced;
+}
+
+std::string PictureSizeRefusal(int64_t w, int64_t h, int bitsPerPixel, int32_t xDpi,
+                               int32_t yDpi) {
+  if (w <= 0 || h <= 0) return {};
+  std::string why;
+  if (!CheckPictureTraceable(w, h, xDpi, yDpi, &why)) return why;
+  // Within the canvas limit a side is below 2^15, so the product cannot overflow.
+  const size_t bytes = DibStride(static_cast<int32_t>(w), bitsPerPixel) * size_t(h);
+  if (bytes <= kMaxDibBytes) return {};
+  return "the picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels at " +
+         std::to_string(bitsPerPixel) + " bits a pixel is too large to open: it would take " +
+         std::to_string((bytes + (size_t(1) << 20) - 1) >> 20) + " MB, and a picture may take " +
+         "at most " + std::to_string(kMaxDibBytes >> 20) + " MB";
 }
 
 std::vector<uint8_t> NewDibBytes(int32_t width, int32_t height, int bitsPerPixel,

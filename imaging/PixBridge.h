@@ -28,6 +28,14 @@ void SilenceLeptonica();
 constexpr size_t kMaxDibBytes = size_t(1) << 30;
 constexpr int32_t kMaxPictureSide = 1 << 17;
 
+// Why a picture of w × h pixels, delivered at bitsPerPixel, cannot be taken, judged from its
+// stated size alone before any pixel memory is asked for: its working canvas must be one the
+// extraction can walk (xDpi, yDpi 0 when not known yet), and its packed bitmap must stay
+// within kMaxDibBytes. One sentence naming the picture's size and the limit; empty when the
+// picture can be taken, and for sizes that are not positive (left to the decoders).
+std::string PictureSizeRefusal(int64_t w, int64_t h, int bitsPerPixel, int32_t xDpi = 0,
+                               int32_t yDpi = 0);
+
 // A colour table entry as the packed bitmap stores it.
 struct DibColour {
   uint8_t blue = 0;

@@ -78,15 +78,25 @@ void PlaceRow(const Plan& plan, const uint8_t* in, uint8_t* out, size_t stride);
 
 }  // namespace
 
-PngOutcome DecodePngDirect(const uint8_t* data, size_t size, IKImage* out) {
+PngOutcome DecodePngDirect(const uint8_t* data, size_t size, IKImage* out, std::string* why) {
   out->Reset();
+  if (why) why->clear();
   PngReading r;
   if (!r.png || !r.info) return PngOutcome::kOutOfMemory;
   if (!ReadHeader(r, data, size)) return PngOutcome::kDamaged;
   const Plan plan = PlanFor(r);
-  if (plan.width > kMaxPictureSide || plan.height > kMaxPictureSide ||
-      DibStride(plan.width, plan.bits) * size_t(plan.height) > kMaxDibBytes)
+  const std::string tooLarge =
+      PictureSizeRefusal(plan.width, plan.height, plan.bits, plan.xDpi, plan.yDpi);
+  if (!tooLarge.empty()) {
+    if (why) *why = tooLarge;
     return PngOutcome::kTooLarge;
+  }
+  // Deflate expands at most 1032 to 1, and every row holds a filter byte and at least a bit
+  // a pixel: a file too small to hold the rows it claims is cut short, known before the
+  // picture's memory is asked for.
+  constexpr size_t kMaxDeflateRatio = 1032;
+  const size_t leastRaw = size_t(plan.height) * (1 + (size_t(plan.width) + 7) / 8);
+  if (size * kMaxDeflateRatio < leastRaw) return PngOutcome::kDamaged;
 
   std::vector<uint8_t> bytes =
       NewDibBytes(plan.width, plan.height, plan.bits, plan.palette, plan.xDpi, plan.yDpi);

@@ -54,9 +54,9 @@ IKImage DecodeTiffThroughLibtiff(const std::vector<uint8_t>& bytes, std::string*
     return {};
   }
   // Sizes are checked before the raster, four bytes a pixel, is asked for.
-  if (w > uint32_t(kMaxPictureSide) || h > uint32_t(kMaxPictureSide) ||
-      DibStride(int32_t(w), 24) * size_t(h) > kMaxDibBytes) {
-    if (why) *why = "the picture is too large";
+  const std::string tooLarge = PictureSizeRefusal(w, h, 24);
+  if (!tooLarge.empty()) {
+    if (why) *why = tooLarge;
     return {};
   }
   const auto width = static_cast<int32_t>(w), height = static_cast<int32_t>(h);

@@ -25,7 +25,8 @@ enum MessageBoxFlags : int {
 enum MessageBoxAnswer : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // What a test puts in place of the modal box: gets text, caption and flags, returns the answer.
-using MessageBoxResponder = std::function<int(const QString& text, const QString& caption, int flags)>;
+using MessageBoxResponder =
+    std::function<int(const QString& text, const QString& caption, int flags)>;
 
 // Shows the box owned by the main window (when one is set) with the given caption, or the
 // application title when the caption is empty. Returns the button pressed.

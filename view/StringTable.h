@@ -12,7 +12,7 @@ QString VorlaString(int id);
 // Frequently used ids.
 namespace str {
 inline constexpr int kAppTitle = 57344;
-inline constexpr int kAbort = 34019;            // "中止執行"
+inline constexpr int kAbort = 34019;             // "中止執行"
 inline constexpr int kCannotMakeSymbol = 34035;  // "無法新建符號數據。"
 }  // namespace str
 

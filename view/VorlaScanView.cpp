@@ -2,36 +2,75 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 
+#include "core/Units.h"
 #include "document/VorlaScanDoc.h"
 #include "view/CommandRouter.h"
 #include "view/MainFrameServices.h"
+#include "view/ViewCursors_p.h"
 
 namespace vorla {
 
 CVorlaScanView::CVorlaScanView(CVorlaScanDoc& doc, IMainFrameServices& frame,
                                CCommandRouter& router, QWidget* parent)
-    : QAbstractScrollArea(parent), m_doc(doc), m_frame(frame), m_router(router) {
+    : QAbstractScrollArea(parent), m_doc(doc), m_frame(frame), m_router(router),
+      m_gridDlg(frame.Grid(), this), m_gridColor(frame.Grid().color) {
+  // Every pixel of a paint is ours (surround, picture, snapshot), so Qt need not clear first.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_doc.SetView(this);
+  RegisterCommands();
+  UpdateCursor();
 }
 
 CVorlaScanView::~CVorlaScanView() {
+  ReleaseDisplayImage();
   if (m_doc.GetView() == this) m_doc.SetView(nullptr);
 }
 
-int CVorlaScanView::CanZoom(int32_t zoom) const {
-  if (!m_doc.HasBinaryImage()) return 0;
-  const Point extent = m_doc.GetImageExtent(1, zoom);
-  return extent.x <= 32767 && extent.y <= 32767 ? 1 : 0;
+// ---- messages from the main window ----
+
+// UM_SETZOOM: the zoom box's level, then a full repaint whatever SetZoom said.
+void CVorlaScanView::OnSetZoom(int32_t zoom) {
+  SetZoom(zoom);
+  RefreshView();
 }
 
-void CVorlaScanView::OnSetZoom(int32_t zoom) { SetZoomDirect(zoom); }
-void CVorlaScanView::OnSetThreshold(int32_t threshold) { m_frame.SetThresholdPos(threshold); }
+// ---- IDocView ----
 
-void CVorlaScanView::ResetView() { viewport()->update(); }
-void CVorlaScanView::SetMode(int32_t mode) { m_nMode = mode; }
-void CVorlaScanView::SetZoomDirect(int32_t zoom) { m_nZoom = zoom; }
-void CVorlaScanView::RebuildDisplayImage(int32_t) { viewport()->update(); }
+void CVorlaScanView::ResetView() {
+  ReleaseDisplayImage();
+  m_nZoom = 100;
+  m_polyPoints.clear();
+  m_nZoomTool = ZOOMTOOL_NONE;
+  m_nMode = MODE_IDLE;
+  m_ptStart = m_ptPrev = m_ptCur = Point{};
+  m_bMoved = 0;
+  m_bPainted = 0;
+  m_bPolygonInput = 0;
+  m_keyHeld = 0;
+  Release();
+  UpdateCursor();
+}
+
+void CVorlaScanView::SetMode(int32_t mode) {
+  m_nMode = mode;
+  m_frame.LockFrame(mode == MODE_ADD_POLYGON);
+  m_nZoomTool = ZOOMTOOL_NONE;
+  setFocus(Qt::OtherFocusReason);
+  UpdateCursor();
+  m_router.ScheduleUpdate();
+}
+
+void CVorlaScanView::RebuildDisplayImage(int32_t force) { RebuildDisplay(force); }
 
 Rect CVorlaScanView::GetScreenRect() const {
   const QPoint origin = viewport()->mapToGlobal(QPoint(0, 0));
@@ -40,9 +79,138 @@ Rect CVorlaScanView::GetScreenRect() const {
 }
 
 void CVorlaScanView::ShowZoomInZoomBox(int32_t zoom) { m_frame.ShowZoomInBox(zoom); }
-void CVorlaScanView::RefreshAllViews() { viewport()->update(); }
-void CVorlaScanView::SetBackground(int32_t state) { m_nBackground = state; }
-void CVorlaScanView::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-void CVorlaScanView::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+void CVorlaScanView::RefreshAllViews() {
+  InvalidateAll(true);
+  m_router.ScheduleUpdate();
+}
+
+// UM_SETBACKGROUND: only a change repaints.
+void CVorlaScanView::SetBackground(int32_t state) {
+  if (state == m_nBackground) return;
+  m_nBackground = state;
+  InvalidateAll();
+}
+
+void CVorlaScanView::BeginWaitCursor() {
+  ++m_waitDepth;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CVorlaScanView::EndWaitCursor() {
+  if (m_waitDepth == 0) return;
+  --m_waitDepth;
+  QApplication::restoreOverrideCursor();
+}
+
+// ---- selection, cursor, capture ----
+
+void CVorlaScanView::SelectVertex(int32_t index) {
+  CEditBezier& editor = m_doc.GetEditor();
+  if (editor.GetCurVertex() != -1) InvalidateAll();
+  int deselected = 0;
+  editor.SetCurVertex(index, &deselected);
+  if (deselected) InvalidateAll();
+  if (m_doc.ClearLoopSelection() == 1) InvalidateAll();
+  PaintNow();
+}
+
+void CVorlaScanView::UpdateCursor() {
+  QCursor cursor(Qt::ArrowCursor);
+  switch (m_nZoomTool) {
+    case ZOOMTOOL_NONE:
+      if (m_nMode == MODE_TILT) cursor = ViewCursor(kCursorTilt);
+      if (m_nMode == MODE_ADD_VERTEX) cursor = QCursor(Qt::CrossCursor);
+      break;
+    case ZOOMTOOL_IN: cursor = ViewCursor(kCursorZoomIn); break;
+    case ZOOMTOOL_OUT: cursor = ViewCursor(kCursorZoomOut); break;
+    case ZOOMTOOL_BOTH: cursor = ViewCursor(kCursorZoom); break;
+    default: break;
+  }
+  viewport()->setCursor(cursor);
+}
+
+void CVorlaScanView::Capture() {
+  if (viewport()->isVisible()) viewport()->grabMouse();
+}
+
+void CVorlaScanView::Release() {
+  if (QWidget::mouseGrabber() == viewport()) viewport()->releaseMouse();
+}
+
+// ---- invalidation ----
+
+// Erasing only matters to a platform that keeps window contents between paints; every paint
+// here draws its whole area, so both kinds of invalidation are the same.
+void CVorlaScanView::InvalidateAll(bool /*erase*/) { viewport()->update(); }
+
+void CVorlaScanView::InvalidateClient(const QRect& r) {
+  if (!r.isEmpty()) viewport()->update(r);
+}
+
+// Paints what is invalid now rather than when control returns to the event loop.
+void CVorlaScanView::PaintNow() {
+  if (viewport()->isVisible()) viewport()->repaint(viewport()->visibleRegion());
+}
+
+// The vertex frame: units to view pixels, ordered, to client pixels, widened 3 left and top,
+// 4 right and bottom.
+void CVorlaScanView::InvalidateVertexFrame(const Rect& f) {
+  const Rect v = ConvertRect(f.left, f.top, f.right, f.bottom, 1, m_doc.GetResolution(), m_nZoom);
+  const Point s = ScrollPos();
+  const int32_t l = std::min(v.left, v.right) - s.x, r = std::max(v.left, v.right) - s.x;
+  const int32_t t = std::min(v.top, v.bottom) - s.y, b = std::max(v.top, v.bottom) - s.y;
+  InvalidateClient(QRect(QPoint(l - 3, t - 3), QPoint(r + 3, b + 3)));
+}
+
+void CVorlaScanView::WriteReadout(Point units) { m_frame.SetReadout(units.x, units.y); }
+
+// ---- framework events ----
+
+void CVorlaScanView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  painter.setClipRegion(event->region());
+  OnDraw(painter, event->rect());
+}
+
+void CVorlaScanView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  m_bPainted = 0;
+  UpdateScrollSizes();
+}
+
+void CVorlaScanView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  m_bPainted = 0;
+  viewport()->update();
+}
+
+void CVorlaScanView::wheelEvent(QWheelEvent* event) {
+  if (m_nMode == MODE_TILT || m_nMode == MODE_MOVE_VERTEX || m_nMode == MODE_ADD_POLYGON ||
+      m_nMode == MODE_ADD_CIRCLE) {
+    event->ignore();
+    return;
+  }
+  m_bPainted = 0;
+  QAbstractScrollArea::wheelEvent(event);
+}
+
+void CVorlaScanView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  // Activation: polygon input takes the pointer back; anything else repaints in full.
+  if (m_nMode == MODE_ADD_POLYGON && m_nZoomTool == ZOOMTOOL_NONE) {
+    UpdateCursor();
+    if (m_bPolygonInput) Capture();
+    InvalidateAll(true);
+  } else {
+    m_bPainted = 0;
+  }
+}
+
+// The cursor is answered over the whole window, scroll bars included; leaving the viewport
+// for the frame shows the arrow.
+bool CVorlaScanView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Enter) UpdateCursor();
+  return QAbstractScrollArea::viewportEvent(event);
+}
 
 }  // namespace vorla

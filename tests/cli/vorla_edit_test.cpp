@@ -85,6 +85,32 @@ INSTANTIATE_TEST_SUITE_P(
                  "undo => 1 | cur -1 | handles  | undo 1\n"
                  "path 5\n0 50 6\n50 50 2\n100 50 2\n100 150 2\n0 150 3\n"
                  "edit 5\n0 50 6\n50 50 2\n100 50 2\n100 150 2\n0 150 3\n"},
+        // A vertex added before the current one: the current index follows its point, so
+        // the drag moves (500, 500), not the point that slid into its old place.
+        EditCase{"CurrentVertexFollowsAnAddedVertex",
+                 "100 100 6\n500 100 2\n500 500 2\n100 500 3\n",
+                 {"cur:2", "addat:472,157,10", "move:0,0", "commit"},
+                 "cur:2 => 0 | cur 2 | handles 1,2,3 | undo 0\n"
+                 "addat:472,157,10 => 1 | cur 3 | handles 2,3,4 | undo 1\n"
+                 "move:0,0 => 1 | cur 3 | handles 2,3,4 | undo 1\n"
+                 "commit => 1 | cur 3 | handles 2,3,4 | undo 2\n"
+                 "path 5\n100 100 6\n300 100 2\n500 100 2\n0 0 2\n100 500 3\n"
+                 "edit 5\n100 100 6\n300 100 2\n500 100 2\n0 0 2\n100 500 3\n"},
+        // Deleting the loop of the current vertex leaves none current.
+        EditCase{"DeletedLoopTakesTheCurrentVertex", kSquare,
+                 {"cur:3", "select:-10,-10,110,110", "delloops"},
+                 "cur:3 => 0 | cur 3 | handles 2,3,0 | undo 0\n"
+                 "select:-10,-10,110,110 => 1 | cur 3 | handles 2,3,0 | undo 0\n"
+                 "delloops => 1 | cur -1 | handles  | undo 1\n"
+                 "path 0\nedit 0\n"},
+        // The control points a toggle makes in a selected loop go with the loop.
+        EditCase{"ToggledCurveOfASelectedLoopGoesWithIt", kSquare,
+                 {"cur:3", "select:0,0,1,1", "toggle", "delloops"},
+                 "cur:3 => 0 | cur 3 | handles 2,3,0 | undo 0\n"
+                 "select:0,0,1,1 => 1 | cur 3 | handles 2,3,0 | undo 0\n"
+                 "toggle => 1 | cur 3 | handles 2,3,4,5,6 | undo 1\n"
+                 "delloops => 1 | cur -1 | handles  | undo 2\n"
+                 "path 0\nedit 0\n"},
         // Deleting with nothing selected pushes no snapshot.
         EditCase{"DeleteWithoutSelection", kSquare, {"delloops", "undo"},
                  "delloops => 0 | cur -1 | handles  | undo 0\n"
@@ -92,6 +118,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "path 4\n0 0 6\n100 0 2\n100 100 2\n0 100 3\n"
                  "edit 4\n0 0 6\n100 0 2\n100 100 2\n0 100 3\n"}),
     [](const ::testing::TestParamInfo<EditCase>& param) { return param.param.name; });
+
+struct EdgeSegCase {
+  const char* name;
+  const char* path;
+  const char* expected;
+};
+
+class VorlaEditEdgeSegment : public VorlaEditTest,
+                             public ::testing::WithParamInterface<EdgeSegCase> {};
+
+// A line up to half a pixel below a 100 x 50 picture still has its pixels in the bottom
+// row, so a click there finds it as it finds the same line one pixel up.
+TEST_P(VorlaEditEdgeSegment, LineAtThePictureEdgeIsHit) {
+  const auto r = RunTool("vorla-edit",
+                         {"--canvas", "100", "50", "--resolution", "254",
+                          PathFile(GetParam().path), "seg:40,49,6"},
+                         dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, VorlaEditEdgeSegment,
+    ::testing::Values(EdgeSegCase{"InsideThePicture", "90 49 6\n10 48 3\n",
+                                  "seg:40,49,6 => 0 1 | cur -1 | handles  | undo 0"},
+                      EdgeSegCase{"HalfAPixelOutside", "90 50 6\n10 49 3\n",
+                                  "seg:40,49,6 => 0 1 | cur -1 | handles  | undo 0"}),
+    [](const ::testing::TestParamInfo<EdgeSegCase>& p) { return std::string(p.param.name); });
 
 // The circle's full listing is long; what matters is the move rectangle it gives.
 TEST_F(VorlaEditTest, CircleGivesItsRectangleAsMoveRect) {
@@ -144,7 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TwoNumbersOnALine", "0 0\n", {"PATH"}, 2},
         RefusalCase{"MissingFile", "", {"/nonexistent/path.txt"}, 2},
         RefusalCase{"BadCanvas", kSquare, {"--canvas", "0", "10", "PATH"}, 2},
-        RefusalCase{"NoPath", "", {}, 2}),
+        RefusalCase{"NoPath", "", {}, 2},
+        // Nothing to act on without a current vertex.
+        RefusalCase{"ToggleWithoutCurrentVertex", kSquare, {"PATH", "toggle"}, 3},
+        RefusalCase{"MoveWithoutCurrentVertex", kSquare, {"PATH", "move:5,5"}, 3},
+        RefusalCase{"MoveAfterTheCurrentVertexWent", kSquare,
+                    {"PATH", "cur:1", "cur:-1", "move:5,5"}, 3},
+        // A disc diameter is 0..65535.
+        RefusalCase{"NegativeSegDiameter", kSquare, {"PATH", "seg:50,1,-6"}, 2},
+        RefusalCase{"NegativeAddatDiameter", kSquare, {"PATH", "addat:50,1,-6"}, 2},
+        RefusalCase{"HugeSegDiameter", kSquare, {"PATH", "seg:50,1,65536"}, 2},
+        // Coordinates past the document's limit would overflow in the engine and the hit test.
+        RefusalCase{"PathPointPastTheLimit", "0 0 6\n67108865 0 2\n0 100 3\n", {"PATH"}, 2},
+        RefusalCase{"PathPointBelowTheLimit", "0 -67108865 6\n100 0 2\n0 100 3\n", {"PATH"}, 2},
+        RefusalCase{"CirclePastTheLimit", kSquare, {"PATH", "circle:2,50,2147483646,37"}, 2},
+        RefusalCase{"SegPastTheLimit", kSquare, {"PATH", "seg:2147483646,175,17"}, 2},
+        RefusalCase{"MoveLoopsPastTheLimit", kSquare,
+                    {"PATH", "select:-1,-1,200,200", "moveloops:2147483647,249"}, 2},
+        RefusalCase{"MovePastTheLimit", kSquare, {"PATH", "cur:1", "move:2147483647,531"}, 2},
+        RefusalCase{"MovesAddingUpPastTheLimit", kSquare,
+                    {"PATH", "select:-1,-1,200,200", "moveloops:67108864,0", "moveloops:1,0"}, 2}),
     [](const ::testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/MonoRaster.h"
 
 namespace vorla {
@@ -51,6 +53,50 @@ TEST(MonoRaster, LineIncludesBothEndsAndSurvivesHugeCoordinates) {
   EXPECT_TRUE(r.IsAllWhite());
   r.DrawLine({5, 5}, {5, 5});
   EXPECT_EQ(r.BlackCount(), 1u);
+}
+
+struct EdgeLineCase {
+  const char* name;
+  Point from, to;
+};
+
+class LineAcrossAnEdge : public ::testing::TestWithParam<EdgeLineCase> {};
+
+// A line is the same pixels wherever the raster ends: the part inside a 32 × 16 raster is
+// that of the same line drawn 8 pixels further in on a raster large enough for all of it.
+TEST_P(LineAcrossAnEdge, KeepsThePixelsItHasInside) {
+  const EdgeLineCase& c = GetParam();
+  MonoRaster small(4, 16), large(6, 32);
+  small.DrawLine(c.from, c.to);
+  large.DrawLine({c.from.x + 8, c.from.y + 8}, {c.to.x + 8, c.to.y + 8});
+  size_t inside = 0;
+  for (int32_t y = 0; y < small.Height(); ++y) {
+    for (int32_t x = 0; x < small.Width(); ++x) {
+      EXPECT_EQ(small.IsBlack(x, y), large.IsBlack(x + 8, y + 8)) << "pixel " << x << "," << y;
+      inside += large.IsBlack(x + 8, y + 8) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(inside, 0u) << "each case has pixels inside";
+  EXPECT_EQ(small.BlackCount(), inside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MonoRaster, LineAcrossAnEdge,
+    ::testing::Values(EdgeLineCase{"FromBelowTheBottomRow", {30, 16}, {2, 15}},
+                      EdgeLineCase{"FromAboveTheTopRow", {30, -1}, {2, 0}},
+                      EdgeLineCase{"FromLeftOfTheFirstColumn", {-1, 14}, {0, 1}},
+                      EdgeLineCase{"FromRightOfTheLastColumn", {32, 14}, {31, 1}},
+                      EdgeLineCase{"AcrossACorner", {-3, 5}, {5, -3}},
+                      EdgeLineCase{"BothEndsOutside", {-6, 17}, {37, 14}}),
+    [](const ::testing::TestParamInfo<EdgeLineCase>& p) { return std::string(p.param.name); });
+
+TEST(MonoRaster, LongLineGrazingAnEdgeStillDrawsIt) {
+  // Far longer than the raster and 0.4 pixels below the bottom row's centre along it: its
+  // pixels there are that row.
+  MonoRaster r(4, 16);
+  r.DrawLine({-1500000, 16}, {1000000, 15});
+  EXPECT_EQ(r.BlackCount(), 32u);
+  for (int32_t x = 0; x < 32; ++x) EXPECT_TRUE(r.IsBlack(x, 15)) << x;
 }
 
 TEST(MonoRaster, EllipseIsTheInscribedDisc) {

@@ -198,6 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "symbol size"},
         CorruptCase{"HugeHeight", [](Bytes& b) { PutU32(b, 16 + 84, 0x7FFFFFFFu), Reseal(b); },
                     "symbol size"},
+        CorruptCase{"EmptySymbolOfAHugeBox",
+                    [](Bytes& b) {
+                      b = Encoded(MakeOutgoingRecord(SymbolRecord{}));
+                      PutU32(b, 16 + 80, 82000), PutU32(b, 16 + 84, 82000), Reseal(b);
+                    },
+                    "a symbol without points is 1 x 1 units, not 82000 x 82000"},
+        CorruptCase{"EmptySymbolOfNoSize",
+                    [](Bytes& b) {
+                      b = Encoded(MakeOutgoingRecord(SymbolRecord{}));
+                      PutU32(b, 16 + 80, 0), PutU32(b, 16 + 84, 0), Reseal(b);
+                    },
+                    "without points is 1 x 1"},
         CorruptCase{"PointBeyondWidth", [](Bytes& b) { PutU32(b, PointAt(2), 351), Reseal(b); },
                     "point 2 (351, 100) lies outside"},
         CorruptCase{"NegativeCoordinate",

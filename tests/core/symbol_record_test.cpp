@@ -287,9 +287,11 @@ void PutText(std::vector<uint8_t>& b, size_t at, const char* text, size_t field 
   std::memcpy(&b[at], text, std::strlen(text));
 }
 
-void PutCount(std::vector<uint8_t>& b, uint32_t n) {
-  for (int k = 0; k < 4; ++k) b[292 + static_cast<size_t>(k)] = static_cast<uint8_t>(n >> (8 * k));
+void PutInt(std::vector<uint8_t>& b, size_t at, uint32_t n) {
+  for (size_t k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(n >> (8 * k));
 }
+
+void PutCount(std::vector<uint8_t>& b, uint32_t n) { PutInt(b, 292, n); }
 
 TEST_P(ExchangeBlockAcceptance, Table) {
   const auto& c = GetParam();
@@ -325,7 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Counts the block cannot hold would read past its end.
         BlockCase{"CountOneTooMany", [](auto& b) { PutCount(b, 7253); }, 0},
         BlockCase{"CountNegative", [](auto& b) { PutCount(b, 0xFFFFFFFFu); }, 0},
-        BlockCase{"CountHuge", [](auto& b) { PutCount(b, 0x7FFFFFFFu); }, 0}),
+        BlockCase{"CountHuge", [](auto& b) { PutCount(b, 0x7FFFFFFFu); }, 0},
+        // The size and coordinates go into canvas arithmetic: they must be an outgoing
+        // record's, whose points lie inside its box.
+        BlockCase{"WidthLargestInt", [](auto& b) { PutInt(b, 36 + 80, 0x7FFFFFFFu); }, 0},
+        BlockCase{"HeightNegative", [](auto& b) { PutInt(b, 36 + 84, 0xFFFFFFFFu); }, 0},
+        BlockCase{"WidthAtTheLimit", [](auto& b) { PutInt(b, 36 + 80, 1u << 26); }, 1},
+        BlockCase{"WidthPastTheLimit", [](auto& b) { PutInt(b, 36 + 80, (1u << 26) + 1); }, 0},
+        BlockCase{"PointPastTheWidth", [](auto& b) { PutInt(b, 296 + 9, 3); }, 0},
+        BlockCase{"PointOnTheLastColumn", [](auto& b) { PutInt(b, 296 + 9, 2); }, 1},
+        BlockCase{"PointNegative", [](auto& b) { PutInt(b, 296 + 4, 0xFFFFFFFFu); }, 0},
+        BlockCase{"PointLargestInt", [](auto& b) { PutInt(b, 296 + 18 + 4, 0x7FFFFFFFu); }, 0}),
     [](const ::testing::TestParamInfo<BlockCase>& p) { return std::string(p.param.name); });
 
 TEST(ExchangeBlock, NullDataIsRefused) {

@@ -105,6 +105,43 @@ TEST(DeleteSelectedLoops, RemovesExactlyTheSelectedLoops) {
   EXPECT_EQ(engine.GetCurVertex(), 2);
 }
 
+struct DeleteFollowCase {
+  const char* name;
+  Rect band;
+  int32_t before, after;
+};
+
+class CurrentVertexAfterDeleteLoops : public ::testing::TestWithParam<DeleteFollowCase> {};
+
+// The current vertex moves back over the deleted points before it; an index left as it
+// was would name another point, or lie past the array.
+TEST_P(CurrentVertexAfterDeleteLoops, NamesTheSamePointOrNone) {
+  const DeleteFollowCase& c = GetParam();
+  CEditBezier engine;
+  engine.LoadPath(TwoSquares());
+  engine.SetCurVertex(c.before);
+  const TAG_BezierArrayEx was = engine.Edit()[static_cast<size_t>(c.before)];
+  engine.SelectLoopsInRect(c.band);
+  ASSERT_EQ(engine.DeleteSelectedLoops(), 1);
+  ASSERT_EQ(engine.GetCurVertex(), c.after);
+  if (c.after == -1) {
+    EXPECT_TRUE(engine.Handles().empty());
+    return;
+  }
+  const auto& now = engine.Edit()[static_cast<size_t>(c.after)];
+  EXPECT_EQ((Point{now.x, now.y}), (Point{was.x, was.y}));
+  for (const int32_t h : engine.Handles()) EXPECT_LT(h, static_cast<int32_t>(engine.Edit().size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeleteSelectedLoops, CurrentVertexAfterDeleteLoops,
+    ::testing::Values(DeleteFollowCase{"LoopAfterIt", {250, 50, 400, 400}, 2, 2},
+                      DeleteFollowCase{"LoopBeforeIt", {0, 0, 1, 1}, 6, 2},
+                      DeleteFollowCase{"ItsOwnLoop", {0, 0, 1, 1}, 1, -1},
+                      DeleteFollowCase{"ItsOwnLastLoop", {250, 50, 400, 400}, 7, -1},
+                      DeleteFollowCase{"BothLoops", {0, 0, 400, 400}, 3, -1}),
+    CaseName());
+
 TEST(MoveSelectedLoops, ShiftsSelectedPointsControlsIncluded) {
   CEditBezier engine;
   Pts path = TwoSquares();

@@ -282,5 +282,54 @@ TEST_F(Render, SelectedLoopsInPlaceRetraceTheOutline) {
   EXPECT_EQ(outline.size(), 6u);
 }
 
+struct TruncatedWalkCase {
+  const char* name;
+  int (*walk)(CEditBezier& engine, RecordingSurface& surface);
+  int releaseResult;
+};
+
+class TruncatedCurve : public Render, public ::testing::WithParamInterface<TruncatedWalkCase> {};
+
+// A Bezier triple cut short by the end of the array is an index fault for every walk, not a
+// quiet stop: debug builds stop, release builds refuse where the walk has a result.
+TEST_P(TruncatedCurve, IsAnIndexFault) {
+  const Pts path = {{0, 0, 6}, {100, 0, 2}, {100, 100, 4}, {0, 100, 4}};
+  engine.LoadPath(path);
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  const auto walk = GetParam().walk;
+#ifdef NDEBUG
+  EXPECT_EQ(walk(engine, surface), GetParam().releaseResult);
+  EXPECT_EQ(engine.GetMoveRect(), (Rect{0, 0, 0, 0}));
+#else
+  EXPECT_DEATH(walk(engine, surface), "index outside");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, TruncatedCurve,
+    ::testing::Values(
+        TruncatedWalkCase{"DrawPath",
+                          [](CEditBezier& e, RecordingSurface& s) {
+                            e.DrawPath(s, 254, 100);
+                            return 0;
+                          },
+                          0},
+        TruncatedWalkCase{"DrawSelectedLoops",
+                          [](CEditBezier& e, RecordingSurface& s) {
+                            e.DrawSelectedLoops(s, 0, 0, kBlack);
+                            return 0;
+                          },
+                          0},
+        TruncatedWalkCase{"HitTestSegment",
+                          [](CEditBezier& e, RecordingSurface&) {
+                            int32_t first = 0, last = 0;
+                            return e.HitTestSegment(50, 50, 6, &first, &last);
+                          },
+                          EDIT_INDEX_FAULT},
+        TruncatedWalkCase{"MakeMoveRegion",
+                          [](CEditBezier& e, RecordingSurface&) { return e.MakeMoveRegion(); },
+                          EDIT_INDEX_FAULT}),
+    CaseName());
+
 }  // namespace
 }  // namespace vorla::test

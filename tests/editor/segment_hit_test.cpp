@@ -154,9 +154,52 @@ TEST_F(SegmentHitTest, AddVertexAtPointInsertsOnTheHitSegment) {
   EXPECT_EQ(hit.last, 1);
   EXPECT_EQ(engine.Edit(),
             (Pts{{20, 20, 6}, {70, 20, 2}, {120, 20, 2}, {120, 120, 2}, {20, 120, 3}}));
-  EXPECT_EQ(engine.GetCurVertex(), 2);  // left alone
+  EXPECT_EQ(engine.GetCurVertex(), 3);  // still (120, 120), now one place on
   EXPECT_TRUE(WellFormed(engine));
 }
+
+struct FollowCase {
+  const char* name;
+  Pts path;
+  Point click;
+  int32_t before, after;
+};
+
+class CurrentVertexAfterAddAtPoint : public SegmentHitTest,
+                                     public ::testing::WithParamInterface<FollowCase> {};
+
+// An index left as it was would name another point once points went in before it.
+TEST_P(CurrentVertexAfterAddAtPoint, NamesTheSamePointOrNone) {
+  const FollowCase& c = GetParam();
+  engine.LoadPath(c.path);
+  ASSERT_EQ(engine.SetCurVertex(c.before), 1);
+  const TAG_BezierArrayEx was = engine.Edit()[static_cast<size_t>(c.before)];
+  ASSERT_EQ(engine.AddVertexAtPoint(c.click.x, c.click.y, 6), 1);
+  ASSERT_EQ(engine.GetCurVertex(), c.after);
+  if (c.after != -1) {
+    const auto& now = engine.Edit()[static_cast<size_t>(c.after)];
+    EXPECT_EQ((Point{now.x, now.y}), (Point{was.x, was.y}));
+  }
+  // The handle list is that of the new index, not the old one.
+  CEditBezier same;
+  same.LoadPath(engine.Edit());
+  same.SetCurVertex(c.after);
+  EXPECT_EQ(engine.Handles(), same.Handles());
+}
+
+const Pts kArch = {{20, 100, 6}, {20, 40, 4}, {120, 40, 4}, {120, 100, 4}, {70, 160, 3}};
+
+INSTANTIATE_TEST_SUITE_P(
+    AddVertexAtPoint, CurrentVertexAfterAddAtPoint,
+    ::testing::Values(FollowCase{"BeforeTheSegment", Square20(), {70, 21}, 0, 0},
+                      FollowCase{"EndOfTheSegment", Square20(), {70, 21}, 1, 2},
+                      FollowCase{"LastPoint", Square20(), {70, 21}, 3, 4},
+                      FollowCase{"ClosingLineKeepsTheLastPoint", Square20(), {20, 70}, 3, 3},
+                      FollowCase{"ClosingLineKeepsTheStart", Square20(), {20, 70}, 0, 0},
+                      FollowCase{"ControlPointOfTheSplitCurveGoes", kArch, {70, 56}, 1, -1},
+                      FollowCase{"EndOfTheSplitCurve", kArch, {70, 56}, 3, 2},
+                      FollowCase{"AfterTheSplitCurve", kArch, {70, 56}, 4, 3}),
+    CaseName());
 
 TEST_F(SegmentHitTest, VertexAddedToASelectedLoopGoesWithIt) {
   // Select a loop, click its segment in the add-vertex mode, delete the selected loops:

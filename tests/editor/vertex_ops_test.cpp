@@ -167,8 +167,38 @@ TEST(ToggleLineCurve, NewLastPointTakesTheStartsFlags) {
   ASSERT_EQ(engine.Edit().size(), 7u);
   EXPECT_EQ(engine.Edit()[3].kind, 2 | PT_SELECTED);  // the close bit left, the mark stayed
   EXPECT_EQ(engine.Edit()[6].kind, 5 | PT_SELECTED);
-  EXPECT_EQ(engine.Edit()[4].kind, 4);
+  EXPECT_EQ(engine.Edit()[4].kind, 4 | PT_SELECTED);
 }
+
+struct ToggleSelectedCase {
+  const char* name;
+  int32_t cur;
+};
+
+class ToggleInSelectedLoop : public ::testing::TestWithParam<ToggleSelectedCase> {};
+
+// Control points made inside a selected loop are selected with it: deleting the selected
+// loops then takes them too and leaves the other loop well formed.
+TEST_P(ToggleInSelectedLoop, DeletingTheLoopLeavesNoStrayPoints) {
+  CEditBezier engine;
+  const Pts other = {{300, 0, 6}, {400, 0, 2}, {400, 100, 3}};
+  Pts path = Square();
+  path.insert(path.end(), other.begin(), other.end());
+  engine.LoadPath(path);
+  engine.SelectLoopsInRect({0, 0, 1, 1});
+  engine.SetCurVertex(GetParam().cur);
+  ASSERT_EQ(engine.ToggleLineCurve(), 1);
+  for (size_t k = 0; k + other.size() < engine.Edit().size(); ++k)
+    EXPECT_TRUE(engine.Edit()[k].kind & PT_SELECTED) << "point " << k;
+  ASSERT_EQ(engine.DeleteSelectedLoops(), 1);
+  EXPECT_EQ(engine.Edit(), other);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToggleLineCurve, ToggleInSelectedLoop,
+                         ::testing::Values(ToggleSelectedCase{"FirstSegment", 0},
+                                           ToggleSelectedCase{"MiddleSegment", 1},
+                                           ToggleSelectedCase{"ClosingLine", 3}),
+                         CaseName());
 
 struct InsertCase {
   const char* name;
@@ -227,11 +257,9 @@ TEST(VertexOps, IndicesOutsideTheArrayAreRefusedWithoutAChange) {
 #ifdef NDEBUG
   EXPECT_EQ(engine.InsertVertex(2, 4), EDIT_INDEX_FAULT);
   EXPECT_EQ(engine.InsertVertex(-1, 1), EDIT_INDEX_FAULT);
-  // A current vertex left stale by a shrinking array.
+  // A current vertex left stale by a shorter path loaded under it.
   engine.SetCurVertex(3);
-  engine.SelectLoopsInRect({0, 0, 1, 1});
-  engine.DeleteSelectedLoops();
-  engine.AddPolygonLoop({{0, 0}, {5, 0}, {5, 5}});
+  engine.LoadPath({{0, 0, 6}, {5, 0, 2}, {5, 5, 3}});
   EXPECT_EQ(engine.AddVertex(), EDIT_INDEX_FAULT);
   EXPECT_EQ(engine.ToggleLineCurve(), EDIT_INDEX_FAULT);
   EXPECT_EQ(engine.MoveCurVertex(1, 1), EDIT_INDEX_FAULT);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,50 +58,65 @@ const char* const kSamples[] = {
     "libtiff_ref_o-testfax3_bug54_1dnoEOL.tiff",
 };
 
-TEST_F(DamagedFiles, TruncatedFilesAreRefused) {
-  for (const char* name : kSamples) {
-    const std::vector<uint8_t> whole = Corpus(name);
-    if (whole.empty()) GTEST_SKIP() << "corpus file missing: " << name;
-    for (const double keep : {0.0, 0.01, 0.3, 0.7, 0.97}) {
-      const size_t length = std::min(whole.size() - 1, size_t(double(whole.size()) * keep));
-      const std::string path =
-          Write("cut.bin", std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)));
-      std::string why;
-      IKImage image = IKFileLoad(path, IKProgress{}, &why);
-      EXPECT_TRUE(image.IsNull()) << name << " cut to " << length << " of " << whole.size();
-      EXPECT_FALSE(why.empty()) << name << " cut to " << length;
-    }
+// Each sample is its own case, so that one missing corpus file skips only itself.
+class DamagedSample : public DamagedFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedSample, TruncatedFileIsRefused) {
+  const char* name = GetParam();
+  const std::vector<uint8_t> whole = Corpus(name);
+  if (whole.empty()) GTEST_SKIP() << "corpus file missing: " << name;
+  for (const double keep : {0.0, 0.01, 0.3, 0.7, 0.97}) {
+    const size_t length = std::min(whole.size() - 1, size_t(double(whole.size()) * keep));
+    const std::string path =
+        Write("cut.bin", std::vector<uint8_t>(whole.begin(), whole.begin() + long(length)));
+    std::string why;
+    IKImage image = IKFileLoad(path, IKProgress{}, &why);
+    EXPECT_TRUE(image.IsNull()) << name << " cut to " << length << " of " << whole.size();
+    EXPECT_FALSE(why.empty()) << name << " cut to " << length;
   }
 }
 
-TEST_F(DamagedFiles, DamagedHeadersAreRefused) {
-  for (const char* name : kSamples) {
-    std::vector<uint8_t> bytes = Corpus(name);
-    if (bytes.size() < 64) GTEST_SKIP() << "corpus file missing: " << name;
-    // The format's signature survives; the header fields after it do not.
-    for (size_t i = 4; i < 40; ++i) bytes[i] = 0xFF;
-    std::string why;
-    EXPECT_TRUE(IKFileLoad(Write("header.bin", bytes), IKProgress{}, &why).IsNull()) << name;
-    EXPECT_FALSE(why.empty()) << name;
-  }
+TEST_P(DamagedSample, DamagedHeaderIsRefused) {
+  const char* name = GetParam();
+  std::vector<uint8_t> bytes = Corpus(name);
+  if (bytes.size() < 64) GTEST_SKIP() << "corpus file missing: " << name;
+  // The format's signature survives; the header fields after it do not.
+  for (size_t i = 4; i < 40; ++i) bytes[i] = 0xFF;
+  std::string why;
+  EXPECT_TRUE(IKFileLoad(Write("header.bin", bytes), IKProgress{}, &why).IsNull()) << name;
+  EXPECT_FALSE(why.empty()) << name;
 }
+
+std::string SampleName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DamagedSample, ::testing::ValuesIn(kSamples), SampleName);
 
 // Formats whose data is checked (checksums, entropy codes) must notice damage inside
 // the compressed data, not only at its end.
-TEST_F(DamagedFiles, DamagedCompressedDataIsRefused) {
-  for (const char* name : {"lept_marge.jpg", "lept_lucasta.047.jpg", "ocrmypdf_baiona.png",
-                           "lept_barcode-128-300.png"}) {
-    std::vector<uint8_t> bytes = Corpus(name);
-    if (bytes.empty()) GTEST_SKIP() << "corpus file missing: " << name;
-    uint32_t state = 12345;
-    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 200; ++i) {
-      state = state * 1103515245u + 12345u;
-      bytes[i] = uint8_t(state >> 16);
-    }
-    std::string why;
-    EXPECT_TRUE(IKFileLoad(Write("inside.bin", bytes), IKProgress{}, &why).IsNull()) << name;
+class DamagedCompressedSample : public DamagedSample {};
+
+TEST_P(DamagedCompressedSample, DamageInsideTheDataIsRefused) {
+  const char* name = GetParam();
+  std::vector<uint8_t> bytes = Corpus(name);
+  if (bytes.empty()) GTEST_SKIP() << "corpus file missing: " << name;
+  uint32_t state = 12345;
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 200; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = uint8_t(state >> 16);
   }
+  std::string why;
+  EXPECT_TRUE(IKFileLoad(Write("inside.bin", bytes), IKProgress{}, &why).IsNull()) << name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, DamagedCompressedSample,
+                         ::testing::Values("lept_marge.jpg", "lept_lucasta.047.jpg",
+                                           "ocrmypdf_baiona.png", "lept_barcode-128-300.png"),
+                         SampleName);
 
 TEST_F(DamagedFiles, UnknownEmptyAndMissingFilesAreRefused) {
   const std::string text = Write("notes.bmp", {'h', 'e', 'l', 'l', 'o', '\n'});
@@ -125,7 +141,8 @@ TEST_F(DamagedFiles, VastPicturesAreRefusedFromTheirHeader) {
     bytes.resize(bytes.size() + 4096, 0);
     std::string why;
     EXPECT_TRUE(IKFileLoad(Write("vast.pnm", bytes), IKProgress{}, &why).IsNull()) << head;
-    EXPECT_EQ(why, "the picture is too large") << head;
+    EXPECT_EQ(why.rfind("the picture of ", 0), 0u) << head << ": " << why;
+    EXPECT_NE(why.find(" is too large to "), std::string::npos) << head << ": " << why;
   }
 }
 

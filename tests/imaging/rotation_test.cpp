@@ -220,3 +220,34 @@ TEST(Rotation, NullImageFailsAndReleasesExtra) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// The size told before rotating is the size the rotation makes, for every kind of turn and
+// depth, so that a refusal from it is never wrong.
+TEST(Rotation, SizeToldBeforehandIsTheSizeMade) {
+  const int depths[] = {1, 8, 24};
+  const int32_t angles[] = {0, 5, 6, 57, 1000, -1000, 4500, -4500, 4501, 9000, 13333, -20000, 27000};
+  for (const int bits : depths) {
+    IKImage image = IKCreateImage(97, 41, bits, 255, 255, 255);
+    IKSetDpi(image, 300, 200);
+    for (const int32_t angle : angles) {
+      IKImageInfo told;
+      ASSERT_EQ(IKRotationSize(image, angle, &told), 1);
+      IKImage extra;
+      const IKImage made = IKRotation(image, angle, 0, 255, 255, 255, &extra);
+      IKImageInfo real;
+      ASSERT_EQ(IKGetImageType(made, &real), 1) << bits << " bits, " << angle;
+      EXPECT_EQ(told.width, real.width) << bits << " bits, " << angle;
+      EXPECT_EQ(told.height, real.height) << bits << " bits, " << angle;
+      EXPECT_EQ(told.xDpi, real.xDpi) << bits << " bits, " << angle;
+      EXPECT_EQ(told.yDpi, real.yDpi) << bits << " bits, " << angle;
+    }
+  }
+  IKImageInfo none;
+  EXPECT_EQ(IKRotationSize(IKImage{}, 1000, &none), 0);
+}
+
+}  // namespace
+}  // namespace vorla

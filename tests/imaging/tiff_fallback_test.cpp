@@ -151,7 +151,7 @@ TEST(TiffFallback, DamageAndVastSizesAreRefusedSilently) {
   ASSERT_TRUE(patched);
   std::string why;
   EXPECT_TRUE(DecodeTiffThroughLibtiff(vast, &why).IsNull());
-  EXPECT_EQ(why, "the picture is too large");
+  EXPECT_EQ(why.rfind("the picture of 200000 x 64 pixels is too large to trace", 0), 0u) << why;
 }
 
 }  // namespace

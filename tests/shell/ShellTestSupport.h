@@ -1,100 +1,138 @@
 #pragma once
-// A main window on a fresh document, with the message boxes answered by the test and the
-// file dialogs replaced, and pictures made by the tests themselves.
-
+// Stand-ins for the main window around the command modules: a shell context with a real
+// document (on a headless view), message boxes answered and recorded, the symbol library's
+// file dialogs answered, and modal dialogs answered once they are up.
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <cstring>
-#include <deque>
+#include <functional>
 #include <memory>
+#include <vector>
 
-#include "EndpointTestSupport.h"
+#include "core/Path.h"
+#include "core/SymbolRecord.h"
+#include "document/HeadlessView.h"
 #include "document/VorlaScanDoc.h"
-#include "imaging/ImagingKit.h"
 #include "shell/AppSettings.h"
-#include "shell/MainFrame.h"
+#include "shell/ShellContext.h"
+#include "shell/SymbolLibrary.h"
 #include "view/AppMessageBox.h"
 
-namespace vorla::test {
+namespace vorla::testing {
 
-// A white 24-bit picture with a black rectangle of ink (pixels, from the top-left corner).
-inline IKImage PictureWithInk(int32_t width, int32_t height, int32_t left, int32_t top,
-                              int32_t right, int32_t bottom) {
-  IKImage image = IKCreateImage(width, height, 24, 255, 255, 255);
-  const DibLayout layout = image.Layout();
-  uint8_t* data = image.MutableData();
-  for (int32_t y = top; y < bottom; ++y) {
-    uint8_t* row = data + layout.pixelOffset + layout.stride * static_cast<size_t>(height - 1 - y);
-    std::memset(row + 3 * left, 0, static_cast<size_t>(3 * (right - left)));
+class FakeShell : public IShellContext {
+ public:
+  FakeShell() : doc(std::make_unique<CVorlaScanDoc>()) { doc->SetView(&view); }
+
+  QWidget* Window() override { return &window; }
+  CVorlaScanDoc* ActiveDocument() override { return doc.get(); }
+  CVorlaScanView* ActiveView() override { return nullptr; }
+  int PromptSaveModified() override {
+    ++prompts;
+    return promptAnswer;
   }
-  IKSetDpi(image, 400, 400);
-  return image;
+  AppSettings& Settings() override { return settings; }
+
+  QWidget window;
+  HeadlessView view;
+  std::unique_ptr<CVorlaScanDoc> doc;  // reset it for "no active document"
+  AppSettings settings;
+  int promptAnswer = 1;
+  int prompts = 0;
+};
+
+struct ShownBox {
+  QString text;
+  QString caption;
+  int flags = 0;
+};
+
+// Answers every message box with answer and keeps what was shown.
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder() {
+    SetMessageBoxResponder([this](const QString& text, const QString& caption, int flags) {
+      boxes.push_back({text, caption, flags});
+      return answer;
+    });
+  }
+  ~MessageBoxRecorder() { SetMessageBoxResponder(nullptr); }
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+  std::vector<ShownBox> boxes;
+  int answer = IDOK;
+};
+
+// Answers the library's file dialogs with a path (empty for Cancel) and keeps the folders
+// they opened on.
+class FileDialogAnswer {
+ public:
+  FileDialogAnswer() {
+    CSymbolLibrary::Instance()->Reset();
+    CSymbolLibrary::Instance()->SetFileDialogResponder(
+        [this](CSymbolLibrary::DialogKind kind, const QString& folder) {
+          kinds.push_back(kind);
+          folders.push_back(folder);
+          return path;
+        });
+  }
+  ~FileDialogAnswer() { CSymbolLibrary::Instance()->SetFileDialogResponder(nullptr); }
+  FileDialogAnswer(const FileDialogAnswer&) = delete;
+  FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
+
+  QString path;
+  std::vector<CSymbolLibrary::DialogKind> kinds;
+  QStringList folders;
+};
+
+// Runs act on the first modal dialog of type T once it is showing (polled from the event
+// loop the dialog itself runs).
+template <typename T>
+void WhenModal(std::function<void(T&)> act) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(*dlg);
+    }
+  });
+  timer->start();
 }
 
-// Answers every message box from a queue (OK when it runs dry) and records what was asked.
-class BoxAnswers {
- public:
-  BoxAnswers() {
-    SetMessageBoxResponder([this](const QString& text, const QString& caption, int flags) {
-      asked << text;
-      captions << caption;
-      last_flags = flags;
-      if (answers.empty()) return static_cast<int>(IDOK);
-      const int a = answers.front();
-      answers.pop_front();
-      return a;
-    });
-  }
-  ~BoxAnswers() { SetMessageBoxResponder({}); }
-  BoxAnswers(const BoxAnswers&) = delete;
-  BoxAnswers& operator=(const BoxAnswers&) = delete;
+// One loop from (10, 20) over (110, 20) to (110, 220) plus any points given after it.
+inline SymbolRecord TriangleRecord() {
+  SymbolRecord r;
+  std::strcpy(r.header.name, kCreatorName);
+  std::strcpy(r.header.version, kCreatorVersion);
+  r.header.width = 300;
+  r.header.height = 400;
+  r.points = {{10, 20}, {110, 20}, {110, 220}};
+  r.kinds = {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
+  r.count = 3;
+  return r;
+}
 
-  std::deque<int> answers;
-  QStringList asked;
-  QStringList captions;
-  int last_flags = -1;
-};
-
-class FrameFixture {
- public:
-  FrameFixture() {
-    settings.imageLoadDir = m_files.path() + QStringLiteral("/");
-    settings.imageSaveDir = settings.imageLoadDir;
-    settings.symbolPath = settings.imageLoadDir;
-    frame = std::make_unique<CMainFrame>(doc, settings);
-    frame->SetFileChooser([this](QWidget*, const FileDialogRequest& request) {
-      requests.push_back(request);
-      if (chosen.empty()) return QString();
-      const QString path = chosen.front();
-      chosen.pop_front();
-      return path;
-    });
+// A record of n points (n >= 2) forming one zigzag loop, rows of a hundred points.
+inline SymbolRecord ZigzagRecord(int n) {
+  SymbolRecord r;
+  std::strcpy(r.header.name, kCreatorName);
+  std::strcpy(r.header.version, kCreatorVersion);
+  r.header.width = 1000;
+  r.header.height = 1000;
+  for (int i = 0; i < n; ++i) {
+    r.points.push_back({i % 100 * 10, i / 100 * 10 + i % 2 * 5});
+    r.kinds.push_back(static_cast<uint8_t>(i == 0       ? PT_MOVETO
+                                           : i == n - 1 ? (PT_LINETO | PT_CLOSEFIGURE)
+                                                        : PT_LINETO));
   }
-  QString File(const char* name) const { return m_files.filePath(QString::fromUtf8(name)); }
-  // Opens a 300 × 200 picture with ink in it (the picture counts as modified).
-  void OpenPicture() {
-    ASSERT_EQ(doc.OpenPicture(PictureWithInk(300, 200, 50, 40, 200, 150), "ink.bmp"), 1);
-  }
-  // The same, outlines extracted.
-  void OpenAndExtract() {
-    OpenPicture();
-    ASSERT_EQ(doc.ExtractOutlines(), 1);
-    ASSERT_TRUE(doc.HasPath());
-  }
+  r.count = n;
+  return r;
+}
 
-  QTemporaryDir m_runtime;
-  // Nothing the window does may reach a real host or another copy of the program.
-  testing::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.path().toStdString()};
-  QTemporaryDir m_files;
-  CVorlaScanDoc doc;
-  AppSettings settings;
-  std::unique_ptr<CMainFrame> frame;
-  std::deque<QString> chosen;
-  std::vector<FileDialogRequest> requests;
-  BoxAnswers boxes;
-};
-
-}  // namespace vorla::test
+}  // namespace vorla::testing

@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "ShellTestSupport.h"
+#include "FrameTestSupport.h"
 #include "shell/ThreshOld.h"
 #include "view/CommandIds.h"
 #include "view/VorlaScanView.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "ShellTestSupport.h"
+#include "FrameTestSupport.h"
 #include "shell/PictureCommands.h"
 
 namespace vorla {

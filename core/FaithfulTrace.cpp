@@ -1,0 +1,687 @@
+// The faithful tracer: each boundary between ink and paper is followed along the pixel
+// edges, small specks and holes are dropped by area, corners are found on the pixel corners,
+// and the stretches between corners are fitted with lines and cubic Beziers within a fixed
+// distance of the boundary.
+#include "core/FaithfulTrace.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace vorla {
+
+namespace {
+
+constexpr int32_t kMaxSide = 65535;
+// The corner test looks this many pixel edges along the boundary on either side of a
+// turning pixel corner, and twice as far to tell a corner from a tight curve.
+constexpr int32_t kCornerReach = 4;
+// A turn of at least this much over the reach may be a corner (60 degrees)...
+constexpr double kCornerTurn = 1.0471975511965976;
+// ...if the turn over twice the reach is not much larger: on a corner between straight
+// sides the two agree, on a circle the wider one is twice the narrower.
+constexpr double kCornerConcentration = 0.75;
+// Tangents are estimated from the samples this far (pixels) on either side of a point.
+constexpr double kTangentReach = 2.5;
+// Inside a straight run of pixel edges, the samples are at most this far apart (pixels).
+constexpr int32_t kSampleSpacing = 3;
+
+struct Vec {
+  double x = 0;
+  double y = 0;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(double s, Vec a) { return {s * a.x, s * a.y}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+double Cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+double Norm(Vec a) { return std::sqrt(Dot(a, a)); }
+Vec Unit(Vec a) {
+  const double n = Norm(a);
+  return n > 0 ? Vec{a.x / n, a.y / n} : Vec{};
+}
+
+// Distance from p to the segment a-b.
+double SegmentDistance(Vec p, Vec a, Vec b) {
+  const Vec ab = b - a;
+  const double len2 = Dot(ab, ab);
+  double t = len2 > 0 ? Dot(p - a, ab) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return Norm(p - (a + t * ab));
+}
+
+// Ink in 64-bit words, pixel x at bit x % 64 of word x / 64, with one row of paper above and
+// below the picture so that the walk may look one row beyond it.
+class InkPlane {
+ public:
+  InkPlane(int32_t width, int32_t height)
+      : width_(width), stride_((static_cast<size_t>(width) + 63) / 64),
+        bits_(stride_ * (static_cast<size_t>(height) + 2), 0) {}
+
+  size_t stride() const { return stride_; }
+  uint64_t* row(int32_t y) { return bits_.data() + stride_ * static_cast<size_t>(y + 1); }
+  const uint64_t* row(int32_t y) const {
+    return bits_.data() + stride_ * static_cast<size_t>(y + 1);
+  }
+  // Rows -1 and height are paper; so is every column outside 0 .. width - 1.
+  bool ink(int32_t x, int32_t y) const {
+    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_)) return false;
+    return (row(y)[x >> 6] >> (x & 63)) & 1;
+  }
+
+ private:
+  int32_t width_;
+  size_t stride_;
+  std::vector<uint64_t> bits_;
+};
+
+// One boundary as walked: the pixel corners where it turns, in walking order (ink on the
+// left), and the number of pixel edges from each to the next.
+struct Boundary {
+  std::vector<Point> vertices;
+  std::vector<int32_t> runs;
+  int64_t doubleArea = 0;  // twice the signed enclosed area, pixels
+  int64_t perimeter = 0;   // pixel edges
+  void clear() {
+    vertices.clear();
+    runs.clear();
+    doubleArea = 0;
+    perimeter = 0;
+  }
+};
+
+// A fitted piece ending at a point of the outline, in pixels.
+struct Piece {
+  bool curve = false;
+  Vec c1, c2, end;
+};
+
+// One stretch of the boundary between two corners (or once around a loop without corners):
+// its end points and the samples between them, and the arc length up to each.
+struct Chain {
+  std::vector<Vec> pts;
+  std::vector<Vec> across;  // per point: the unit normal of its pixel edge; 0 at a corner
+  std::vector<double> arc;
+  std::vector<double> u;  // curve parameters of the points of the piece being fitted
+  std::vector<Vec> tangents;
+  bool cyclic = false;  // a whole loop without corners: the tangent wraps around
+};
+
+// The state of one trace call.
+struct Tracer {
+  int32_t width;
+  int32_t height;
+  FaithfulOptions options;
+  double unitsPerPixel;
+  InkPlane ink;
+  std::vector<uint64_t> seen;  // horizontal edges walked, (height + 1) rows of the stride
+  Boundary boundary;
+  std::vector<double> turn;
+  std::vector<int32_t> position;  // pixel edges from the first vertex to each vertex
+  std::vector<uint8_t> isCorner;
+  std::vector<Vec> samples;
+  std::vector<Vec> across;
+  std::vector<int32_t> firstSample;  // per vertex: index of the first sample of its run
+  Chain chain;
+  std::vector<Piece> pieces;
+  BezierPath& path;
+  size_t loopStart = 0;
+
+  Tracer(const MonoBitmapRef& r, const FaithfulOptions& o, BezierPath& out)
+      : width(r.width), height(r.height), options(o), unitsPerPixel(254.0 / o.resolution),
+        ink(r.width, r.height), seen(ink.stride() * (static_cast<size_t>(r.height) + 1), 0),
+        path(out) {}
+
+  uint64_t* seenRow(int32_t line) { return seen.data() + ink.stride() * static_cast<size_t>(line); }
+};
+
+// The stages, in the order the trace runs them.
+bool IsAcceptedRaster(const MonoBitmapRef& r);
+void CopyInk(const MonoBitmapRef& r, InkPlane& ink);
+void ScanEdges(Tracer& t);
+void WalkBoundary(Tracer& t, int32_t x, int32_t line, bool eastward);
+bool IsSpeck(const Tracer& t);
+void FindCorners(Tracer& t);
+void Sample(Tracer& t);
+void FitBoundary(Tracer& t);
+
+}  // namespace
+
+int TraceFaithful(const MonoBitmapRef& raster, const FaithfulOptions& options, BezierPath& path) {
+  path.clear();
+  if (!IsAcceptedRaster(raster) || options.resolution == 0 || options.despeckle < 0) return 0;
+  if (raster.width == 0 || raster.height == 0) return 1;
+  try {
+    Tracer t(raster, options, path);
+    CopyInk(raster, t.ink);
+    ScanEdges(t);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    path.clear();
+    return 0;
+  }
+}
+
+namespace {
+
+bool IsAcceptedRaster(const MonoBitmapRef& r) {
+  if (r.planes != 1 || r.bitsPerPixel != 1) return false;
+  if (r.width < 0 || r.height < 0 || r.width > kMaxSide || r.height > kMaxSide) return false;
+  if (r.width == 0 || r.height == 0) return true;
+  if (r.topRow == nullptr) return false;
+  const ptrdiff_t rowBytes = (r.width + 7) / 8;
+  return r.rowStep >= rowBytes || -r.rowStep >= rowBytes;
+}
+
+// The bits of each byte of v in reverse order, bytes in place.
+uint64_t ReverseBitsOfBytes(uint64_t v) {
+  v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
+  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+  return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
+uint8_t ReverseByte(uint8_t b) { return static_cast<uint8_t>(ReverseBitsOfBytes(b) & 0xFF); }
+
+// The caller's rows (paper 1) into the ink plane (ink 1); bits past the width stay paper.
+void CopyInk(const MonoBitmapRef& r, InkPlane& ink) {
+  const size_t bytes = (static_cast<size_t>(r.width) + 7) / 8;
+  const size_t whole = std::endian::native == std::endian::little ? bytes / 8 : 0;
+  const int32_t tail = r.width & 63;
+  for (int32_t y = 0; y < r.height; ++y) {
+    const uint8_t* src = r.topRow + r.rowStep * static_cast<ptrdiff_t>(y);
+    uint64_t* dst = ink.row(y);
+    for (size_t i = 0; i < whole; ++i) {
+      uint64_t v;
+      std::memcpy(&v, src + 8 * i, sizeof v);
+      dst[i] = ~ReverseBitsOfBytes(v);
+    }
+    for (size_t i = 8 * whole; i < bytes; ++i) {
+      const auto b = static_cast<uint8_t>(~ReverseByte(src[i]));
+      dst[i / 8] |= static_cast<uint64_t>(b) << (8 * (i % 8));
+    }
+    if (tail) dst[r.width >> 6] &= (uint64_t{1} << tail) - 1;
+  }
+}
+
+// Every horizontal pixel edge with ink on one side and paper on the other, line by line
+// from the top, that no walk has taken yet starts a walk. Ink above the edge walks east,
+// ink below walks west, so that the ink is always on the left (y grows downward).
+void ScanEdges(Tracer& t) {
+  const size_t stride = t.ink.stride();
+  for (int32_t line = 0; line <= t.height; ++line) {
+    const uint64_t* above = t.ink.row(line - 1);
+    const uint64_t* below = t.ink.row(line);
+    const uint64_t* seen = t.seenRow(line);
+    for (size_t i = 0; i < stride; ++i) {
+      uint64_t todo = (above[i] ^ below[i]) & ~seen[i];
+      while (todo) {
+        const int bit = std::countr_zero(todo);
+        const auto x = static_cast<int32_t>(i * 64) + bit;
+        WalkBoundary(t, x, line, (above[i] >> bit) & 1);
+        if (!IsSpeck(t)) {
+          FindCorners(t);
+          Sample(t);
+          FitBoundary(t);
+        }
+        const uint64_t later = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
+        todo = (above[i] ^ below[i]) & ~seen[i] & later;
+      }
+    }
+  }
+}
+
+// Directions: 0 east, 1 south, 2 west, 3 north (y down); a right turn adds 1.
+constexpr int32_t kDx[4] = {1, 0, -1, 0};
+constexpr int32_t kDy[4] = {0, 1, 0, -1};
+
+// Follows the pixel edges from the edge (x, line)-(x + 1, line) with the ink on the left
+// and records the corners where the walk turns. Where two ink pixels meet only at a corner
+// the walk turns right, towards the other ink pixel: ink is 8-connected, paper 4-connected.
+void WalkBoundary(Tracer& t, int32_t x, int32_t line, bool eastward) {
+  Boundary& b = t.boundary;
+  b.clear();
+  const int32_t d0 = eastward ? 0 : 2;
+  const int32_t x0 = eastward ? x : x + 1;
+  int32_t vx = x0, vy = line, d = d0, run = 0;
+  do {
+    if (d == 0) {
+      t.seenRow(vy)[vx >> 6] |= uint64_t{1} << (vx & 63);
+    } else if (d == 2) {
+      t.seenRow(vy)[(vx - 1) >> 6] |= uint64_t{1} << ((vx - 1) & 63);
+    }
+    vx += kDx[d];
+    vy += kDy[d];
+    ++run;
+    // The pixels ahead on the left and on the right of the vertex just reached.
+    bool aheadLeft, aheadRight;
+    switch (d) {
+      case 0:
+        aheadLeft = t.ink.ink(vx, vy - 1);
+        aheadRight = t.ink.ink(vx, vy);
+        break;
+      case 1:
+        aheadLeft = t.ink.ink(vx, vy);
+        aheadRight = t.ink.ink(vx - 1, vy);
+        break;
+      case 2:
+        aheadLeft = t.ink.ink(vx - 1, vy);
+        aheadRight = t.ink.ink(vx - 1, vy - 1);
+        break;
+      default:
+        aheadLeft = t.ink.ink(vx - 1, vy - 1);
+        aheadRight = t.ink.ink(vx, vy - 1);
+        break;
+    }
+    const int32_t next = aheadRight ? (d + 1) & 3 : aheadLeft ? d : (d + 3) & 3;
+    if (next != d) {
+      if (!b.vertices.empty()) b.runs.push_back(run);
+      b.vertices.push_back({vx, vy});
+      b.perimeter += run;
+      run = 0;
+      d = next;
+    }
+  } while (vx != x0 || vy != line || d != d0);
+  // The first run was cut by the starting edge: join its two ends.
+  // The walk started inside the run from the last vertex to the first: its length is the
+  // part after the last turn plus the part before the first.
+  b.perimeter += run;
+  const Point first = b.vertices.front();
+  const Point last = b.vertices.back();
+  b.runs.push_back(std::abs(first.x - last.x) + std::abs(first.y - last.y));
+  const size_t n = b.vertices.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point p = b.vertices[i];
+    const Point q = b.vertices[(i + 1) % n];
+    b.doubleArea += static_cast<int64_t>(p.x) * q.y - static_cast<int64_t>(q.x) * p.y;
+  }
+}
+
+// Ink outlines run one way and holes the other; either is dropped when it encloses no more
+// than the despeckle area.
+bool IsSpeck(const Tracer& t) {
+  return std::abs(t.boundary.doubleArea) <= 2 * static_cast<int64_t>(t.options.despeckle);
+}
+
+// The point reached from vertex i by walking s pixel edges forward (s > 0) or backward.
+Vec PointAlong(const Boundary& b, const std::vector<int32_t>& position, size_t i, int32_t s) {
+  const auto perimeter = static_cast<int32_t>(b.perimeter);
+  int32_t target = (position[i] + s) % perimeter;
+  if (target < 0) target += perimeter;
+  const auto it = std::upper_bound(position.begin(), position.end(), target);
+  const size_t k = static_cast<size_t>(it - position.begin()) - 1;
+  const Point p = b.vertices[k], q = b.vertices[(k + 1) % b.vertices.size()];
+  const double f = static_cast<double>(target - position[k]) / b.runs[k];
+  return {p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)};
+}
+
+double TurnAt(const Boundary& b, const std::vector<int32_t>& position, size_t i, int32_t reach) {
+  const Point pv = b.vertices[i];
+  const Vec v{static_cast<double>(pv.x), static_cast<double>(pv.y)};
+  const Vec in = v - PointAlong(b, position, i, -reach);
+  const Vec out = PointAlong(b, position, i, reach) - v;
+  return std::fabs(std::atan2(Cross(in, out), Dot(in, out)));
+}
+
+// A turning pixel corner is a corner when the boundary turns sharply there and nowhere
+// near it turns more. A boundary of four turns is a rectangle and keeps all four.
+void FindCorners(Tracer& t) {
+  const Boundary& b = t.boundary;
+  const size_t n = b.vertices.size();
+  t.isCorner.assign(n, 0);
+  t.position.resize(n);
+  int32_t pos = 0;
+  for (size_t i = 0; i < n; ++i) {
+    t.position[i] = pos;
+    pos += b.runs[i];
+  }
+  if (n <= 4) {
+    std::fill(t.isCorner.begin(), t.isCorner.end(), 1);
+    return;
+  }
+  const auto perimeter = static_cast<int32_t>(b.perimeter);
+  const int32_t reach = std::clamp(perimeter / 8, 1, kCornerReach);
+  const int32_t wide = std::min(2 * reach, std::max(reach, perimeter / 2 - 1));
+  t.turn.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double narrow = TurnAt(b, t.position, i, reach);
+    t.turn[i] = -1;
+    if (narrow < kCornerTurn) continue;
+    if (narrow < kCornerConcentration * TurnAt(b, t.position, i, wide)) continue;
+    t.turn[i] = narrow;
+  }
+  // Keep only the largest turn within the reach; the first of equal ones.
+  for (size_t i = 0; i < n; ++i) {
+    if (t.turn[i] < 0) continue;
+    bool best = true;
+    int32_t dist = 0;
+    for (size_t k = 1; k < n && best; ++k) {
+      const size_t j = (i + k) % n;
+      dist += b.runs[(j + n - 1) % n];
+      if (dist > reach) break;
+      if (t.turn[j] > t.turn[i]) best = false;
+    }
+    dist = 0;
+    for (size_t k = 1; k < n && best; ++k) {
+      const size_t j = (i + n - k) % n;
+      dist += b.runs[j];
+      if (dist > reach) break;
+      if (t.turn[j] >= t.turn[i]) best = false;
+    }
+    t.isCorner[i] = best ? 1 : 0;
+  }
+}
+
+// Samples of the pixel boundary: the midpoints of pixel edges, every one on runs of up to
+// three edges, otherwise the first, the last and others no more than kSampleSpacing apart.
+// Each keeps the normal of its edge, across which the fit is measured.
+void Sample(Tracer& t) {
+  const Boundary& b = t.boundary;
+  const size_t n = b.vertices.size();
+  t.samples.clear();
+  t.across.clear();
+  t.firstSample.resize(n + 1);
+  for (size_t i = 0; i < n; ++i) {
+    t.firstSample[i] = static_cast<int32_t>(t.samples.size());
+    const Point p = b.vertices[i], q = b.vertices[(i + 1) % n];
+    const int32_t len = b.runs[i];
+    const Vec dir{static_cast<double>(q.x - p.x) / len, static_cast<double>(q.y - p.y) / len};
+    const Vec normal{std::fabs(dir.y), std::fabs(dir.x)};
+    const int32_t gaps =
+        len <= kSampleSpacing ? len - 1 : (len - 1 + kSampleSpacing - 1) / kSampleSpacing;
+    for (int32_t k = 0; k <= gaps; ++k) {
+      const double at = gaps == 0 ? 0.5 : 0.5 + static_cast<double>(len - 1) * k / gaps;
+      t.samples.push_back({p.x + at * dir.x, p.y + at * dir.y});
+      t.across.push_back(normal);
+    }
+  }
+  t.firstSample[n] = static_cast<int32_t>(t.samples.size());
+}
+
+// --- Fitting -------------------------------------------------------------------------------
+
+Vec Bezier(const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p3, double u) {
+  const double v = 1 - u;
+  const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
+  return {b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x,
+          b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y};
+}
+
+// The unit tangent of the chain at point k, from the points about kTangentReach away on
+// either side (one-sided at the ends of a chain between corners).
+Vec TangentAt(const Chain& c, size_t k) {
+  const size_t n = c.pts.size();
+  const double total = c.arc[n - 1];
+  auto pointAt = [&](double s) -> Vec {
+    // The chain point nearest to arc length s, wrapping for a cyclic chain.
+    if (c.cyclic) {
+      s = std::fmod(s, total);
+      if (s < 0) s += total;
+    } else {
+      s = std::clamp(s, 0.0, total);
+    }
+    const auto it = std::lower_bound(c.arc.begin(), c.arc.end(), s);
+    const size_t j = std::min(static_cast<size_t>(it - c.arc.begin()), n - 1);
+    return c.pts[j];
+  };
+  const Vec a = pointAt(c.arc[k] - kTangentReach);
+  const Vec b = pointAt(c.arc[k] + kTangentReach);
+  Vec tan = Unit(b - a);
+  if (tan.x == 0 && tan.y == 0)
+    tan = Unit(c.pts[std::min(k + 1, n - 1)] - c.pts[k > 0 ? k - 1 : 0]);
+  return tan;
+}
+
+// How far a point of the chain may be from the outline: kFaithfulAcross measured across its
+// pixel edge (so the pixels on both sides of the edge keep their colours), but never less
+// than kFaithfulFloor where the outline runs nearly along the edge's normal.
+double Allowance(Vec across, Vec tangent) {
+  return std::max(kFaithfulFloor, kFaithfulAcross * std::fabs(Cross(across, tangent)));
+}
+
+// The largest ratio of distance to allowance of the points i .. j from the chord.
+double LineError(const Chain& c, size_t i, size_t j) {
+  const Vec a = c.pts[i], b = c.pts[j];
+  const Vec dir = Unit(b - a);
+  double worst = 0;
+  for (size_t k = i + 1; k < j; ++k)
+    worst = std::max(worst, SegmentDistance(c.pts[k], a, b) / Allowance(c.across[k], dir));
+  return worst;
+}
+
+// The largest ratio of distance to allowance of point k from its place on the curve; once
+// it passes giveUp the rest is not looked at.
+double CurveError(const Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double giveUp) {
+  double worst = 0;
+  const Vec p0 = c.pts[i], p3 = c.pts[j];
+  for (size_t k = i + 1; k < j; ++k) {
+    const double u = c.u[k - i], v = 1 - u;
+    const Vec d = Bezier(p0, p1, p2, p3, u) - c.pts[k];
+    const Vec d1 = 3 * v * v * (p1 - p0) + 6 * u * v * (p2 - p1) + 3 * u * u * (p3 - p2);
+    worst = std::max(worst, Norm(d) / Allowance(c.across[k], Unit(d1)));
+    if (worst > giveUp) break;
+  }
+  return worst;
+}
+
+// A least-squares cubic from point i to j with the given end tangents (t0 forward at i, t1
+// backward at j), for the parameters in c.u. Arms that come out negative or far too long
+// are replaced by a third of the chord.
+void SolveArms(const Chain& c, size_t i, size_t j, Vec t0, Vec t1, Vec& p1, Vec& p2) {
+  const Vec p0 = c.pts[i], p3 = c.pts[j];
+  double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
+  for (size_t k = i; k <= j; ++k) {
+    const double u = c.u[k - i], v = 1 - u;
+    const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
+    const Vec a0 = b1 * t0, a1 = b2 * t1;
+    c00 += Dot(a0, a0);
+    c01 += Dot(a0, a1);
+    c11 += Dot(a1, a1);
+    const Vec r = c.pts[k] - ((b0 + b1) * p0 + (b2 + b3) * p3);
+    x0 += Dot(a0, r);
+    x1 += Dot(a1, r);
+  }
+  const double chord = Norm(p3 - p0);
+  const double det = c00 * c11 - c01 * c01;
+  double alpha0 = chord / 3, alpha1 = chord / 3;
+  if (std::fabs(det) > 1e-12) {
+    const double a0 = (x0 * c11 - x1 * c01) / det;
+    const double a1 = (c00 * x1 - c01 * x0) / det;
+    if (a0 > 1e-3 * chord && a1 > 1e-3 * chord && a0 < 2 * chord && a1 < 2 * chord) {
+      alpha0 = a0;
+      alpha1 = a1;
+    }
+  }
+  p1 = p0 + alpha0 * t0;
+  p2 = p3 + alpha1 * t1;
+}
+
+// One Newton step towards the nearest point of the curve for every inner point.
+void Reparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2) {
+  const Vec p0 = c.pts[i], p3 = c.pts[j];
+  for (size_t k = i + 1; k < j; ++k) {
+    const double u = c.u[k - i], v = 1 - u;
+    const Vec q = Bezier(p0, p1, p2, p3, u) - c.pts[k];
+    const Vec d1 = 3 * v * v * (p1 - p0) + 6 * u * v * (p2 - p1) + 3 * u * u * (p3 - p2);
+    const Vec d2 = 6 * v * (p2 - 2 * p1 + p0) + 6 * u * (p3 - 2 * p2 + p1);
+    const double den = Dot(d1, d1) + Dot(q, d2);
+    if (den > 0) c.u[k - i] = std::clamp(u - Dot(q, d1) / den, 0.0, 1.0);
+  }
+}
+
+// Fits the points i .. j with one line or one cubic within the limits; false when neither
+// fits.
+bool FitPiece(Chain& c, size_t i, size_t j, Vec t0, Vec t1, Piece& piece) {
+  piece.end = c.pts[j];
+  piece.curve = false;
+  if (j == i + 1 || LineError(c, i, j) <= 1) return true;
+  const double total = c.arc[j] - c.arc[i];
+  if (total <= 0) return false;
+  c.u.resize(j - i + 1);
+  for (size_t k = i; k <= j; ++k) c.u[k - i] = (c.arc[k] - c.arc[i]) / total;
+  Vec p1, p2;
+  SolveArms(c, i, j, t0, t1, p1, p2);
+  // Far misses are not worth refining; near ones get two rounds of moving the parameters
+  // to the nearest points and solving again.
+  constexpr double kHopeless = 3;
+  double error = CurveError(c, i, j, p1, p2, kHopeless);
+  for (int pass = 0; pass < 2 && error > 1 && error <= kHopeless; ++pass) {
+    Reparameterize(c, i, j, p1, p2);
+    SolveArms(c, i, j, t0, t1, p1, p2);
+    Reparameterize(c, i, j, p1, p2);
+    error = CurveError(c, i, j, p1, p2, kHopeless);
+  }
+  if (error > 1) return false;
+  piece.curve = true;
+  piece.c1 = p1;
+  piece.c2 = p2;
+  return true;
+}
+
+// Covers the chain with as few pieces as the greedy choice finds: from each point, the
+// farthest point that one piece still reaches (found by doubling, then halving), with the
+// tangent estimated at every joint shared by the pieces on both sides.
+void FitChain(Tracer& t) {
+  Chain& c = t.chain;
+  const size_t n = c.pts.size();
+  c.arc.resize(n);
+  c.arc[0] = 0;
+  for (size_t k = 1; k < n; ++k) c.arc[k] = c.arc[k - 1] + Norm(c.pts[k] - c.pts[k - 1]);
+  c.tangents.resize(n);
+  for (size_t k = 0; k < n; ++k) c.tangents[k] = TangentAt(c, k);
+  if (c.cyclic) c.tangents[n - 1] = c.tangents[0];
+  auto tangent = [&](size_t k) { return c.tangents[k]; };
+  size_t i = 0;
+  Vec t0 = tangent(0);
+  Piece piece, best;
+  // Pieces along one stretch tend to be alike: the search starts from the last one's reach.
+  size_t guess = 2;
+  while (i < n - 1) {
+    size_t good = i + 1;
+    FitPiece(c, i, good, t0, -1.0 * tangent(good), best);
+    size_t bad = n;
+    size_t step = 2;
+    if (guess > 2) {
+      const size_t j = std::min(i + guess, n - 1);
+      if (FitPiece(c, i, j, t0, -1.0 * tangent(j), piece)) {
+        good = j;
+        best = piece;
+        step = 2 * guess;
+      } else {
+        bad = j;
+      }
+    }
+    for (; bad == n && good < n - 1; step *= 2) {
+      const size_t j = std::min(i + step, n - 1);
+      if (j <= good) continue;
+      if (FitPiece(c, i, j, t0, -1.0 * tangent(j), piece)) {
+        good = j;
+        best = piece;
+      } else {
+        bad = j;
+      }
+    }
+    while (bad - good > 1 && bad < n) {
+      const size_t j = good + (bad - good) / 2;
+      if (FitPiece(c, i, j, t0, -1.0 * tangent(j), piece)) {
+        good = j;
+        best = piece;
+      } else {
+        bad = j;
+      }
+    }
+    t.pieces.push_back(best);
+    t0 = tangent(good);
+    guess = good - i;
+    i = good;
+  }
+}
+
+TAG_BezierArray ToUnits(const Tracer& t, Vec p, int32_t kind) {
+  return {static_cast<int32_t>(std::lround(p.x * t.unitsPerPixel)),
+          static_cast<int32_t>(std::lround(p.y * t.unitsPerPixel)), kind};
+}
+
+// Appends the pieces as one loop from start; pieces that round to nothing are left out,
+// and a loop that rounds to a point is dropped.
+void EmitLoop(Tracer& t, Vec start) {
+  const size_t first = t.path.size();
+  t.path.push_back(ToUnits(t, start, PT_MOVETO));
+  for (const Piece& p : t.pieces) {
+    const TAG_BezierArray end = ToUnits(t, p.end, p.curve ? PT_BEZIERTO : PT_LINETO);
+    const TAG_BezierArray& last = t.path.back();
+    if (!p.curve) {
+      if (end.x == last.x && end.y == last.y) continue;
+      t.path.push_back(end);
+      continue;
+    }
+    const TAG_BezierArray c1 = ToUnits(t, p.c1, PT_BEZIERTO);
+    const TAG_BezierArray c2 = ToUnits(t, p.c2, PT_BEZIERTO);
+    if (end.x == last.x && end.y == last.y && c1.x == last.x && c1.y == last.y && c2.x == last.x &&
+        c2.y == last.y)
+      continue;
+    t.path.push_back(c1);
+    t.path.push_back(c2);
+    t.path.push_back(end);
+  }
+  if (t.path.size() == first + 1) {
+    t.path.resize(first);
+    return;
+  }
+  t.path.back().kind |= PT_CLOSEFIGURE;
+}
+
+// Splits the boundary at its corners and fits each stretch; a boundary without corners is
+// fitted once around from its first sample, with one tangent at both ends.
+void FitBoundary(Tracer& t) {
+  const Boundary& b = t.boundary;
+  const size_t n = b.vertices.size();
+  t.pieces.clear();
+  Chain& c = t.chain;
+  auto vertex = [&](size_t i) {
+    return Vec{static_cast<double>(b.vertices[i].x), static_cast<double>(b.vertices[i].y)};
+  };
+  size_t firstCorner = n;
+  for (size_t i = 0; i < n; ++i)
+    if (t.isCorner[i]) {
+      firstCorner = i;
+      break;
+    }
+  if (firstCorner == n) {
+    c.cyclic = true;
+    c.pts.assign(t.samples.begin(), t.samples.end());
+    c.pts.push_back(t.samples.front());
+    c.across.assign(t.across.begin(), t.across.end());
+    c.across.push_back(t.across.front());
+    FitChain(t);
+    EmitLoop(t, t.samples.front());
+    return;
+  }
+  c.cyclic = false;
+  size_t i = firstCorner;
+  do {
+    c.pts.clear();
+    c.across.clear();
+    c.pts.push_back(vertex(i));
+    c.across.push_back({});
+    size_t k = i;
+    do {
+      for (int32_t s = t.firstSample[k]; s < t.firstSample[k + 1]; ++s) {
+        c.pts.push_back(t.samples[s]);
+        c.across.push_back(t.across[s]);
+      }
+      k = (k + 1) % n;
+    } while (!t.isCorner[k]);
+    c.pts.push_back(vertex(k));
+    c.across.push_back({});
+    FitChain(t);
+    i = k;
+  } while (i != firstCorner);
+  EmitLoop(t, vertex(firstCorner));
+}
+
+}  // namespace
+
+}  // namespace vorla

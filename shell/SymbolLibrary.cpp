@@ -1,0 +1,178 @@
+#include "shell/SymbolLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/SymbolFile.h"
+#include "document/SymbolFileIO.h"
+#include "imaging/AtomicFile.h"
+
+namespace vorla {
+namespace {
+
+const char* const kLibraryObjectName = "vorla-symbol-library";
+
+QString OpenTitle() { return QStringLiteral("選擇符號檔案"); }
+QString SaveTitle() { return QStringLiteral("保存符號檔案"); }
+QString Filter() {
+  return QStringLiteral("符號檔案 (*.%1);;所有的檔案 (*)").arg(QLatin1String(kSymbolFileSuffix));
+}
+
+// The library's messages name the file and, on a second line, what the system or the
+// decoder said.
+QString WithReason(const QString& text, const std::string& why) {
+  if (why.empty()) return text;
+  return text + QStringLiteral("\n(") + QString::fromStdString(why) + QLatin1Char(')');
+}
+
+QString WithSlash(QString folder) {
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+void CopyText(char* field, size_t size, const char* text) {
+  std::memset(field, 0, size);
+  std::strncpy(field, text, size - 1);
+}
+
+}  // namespace
+
+CSymbolLibrary::CSymbolLibrary(QObject* parent) : QObject(parent) {
+  setObjectName(QLatin1String(kLibraryObjectName));
+}
+
+CSymbolLibrary* CSymbolLibrary::Instance() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return nullptr;
+  auto* found = app->findChild<CSymbolLibrary*>(QLatin1String(kLibraryObjectName),
+                                                Qt::FindDirectChildrenOnly);
+  return found ? found : new CSymbolLibrary(app);
+}
+
+int CSymbolLibrary::VorlaSymbolSelect(QString* folder, QString* fileName, QString* title,
+                                      int /*mode*/, QWidget* parent) {
+  title->clear();
+  const QString chosen = AskForFile(DialogKind::kOpen, *folder, *fileName, parent);
+  if (chosen.isEmpty()) {
+    SetError(kErrCancelled, QString());
+    return 1;  // completed without a choice: the caller sees the empty title
+  }
+  const QFileInfo info(QDir(*folder).absoluteFilePath(chosen));
+  if (!info.isFile()) {
+    SetError(kErrNoFile, QStringLiteral("找不到符號檔案：%1").arg(info.filePath()));
+    return 0;
+  }
+  *folder = WithSlash(info.absolutePath());
+  *fileName = info.fileName();
+  *title = info.completeBaseName();
+  if (title->isEmpty()) *title = info.fileName();  // ".vsym" alone still names a file
+  SetError(kErrNone, QString());
+  return 1;
+}
+
+int CSymbolLibrary::VorlaSymbolRead(const QString& path, const QString& /*title*/,
+                                    SymbolRecord* record) {
+  const std::string native = QFile::encodeName(path).toStdString();
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!QFileInfo(path).isFile()) {
+    SetError(kErrNoFile, QStringLiteral("找不到符號檔案：%1").arg(path));
+    return 0;
+  }
+  if (!ReadWholeFile(native, &bytes, kMaxSymbolFileSize, &why)) {
+    SetError(kErrRead, WithReason(QStringLiteral("無法讀取符號檔案：%1").arg(path), why));
+    return 0;
+  }
+  if (!DecodeSymbolFile(bytes, record, &why)) {
+    SetError(kErrFormat,
+             WithReason(QStringLiteral("這不是符號檔案，或檔案已損壞：%1").arg(path), why));
+    return 0;
+  }
+  SetError(kErrNone, QString());
+  return 1;
+}
+
+void CSymbolLibrary::VorlaSymbolDataInit(SymbolRecord* record) const {
+  *record = SymbolRecord{};
+  CopyText(record->header.name, sizeof record->header.name, kCreatorName);
+  CopyText(record->header.version, sizeof record->header.version, kCreatorVersion);
+}
+
+void CSymbolLibrary::VorlaSymbolDataFree(SymbolRecord* record) const {
+  record->count = 0;
+  std::vector<Point>().swap(record->points);
+  std::vector<uint8_t>().swap(record->kinds);
+}
+
+int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
+                                                 const SymbolRecord& outgoing, QWidget* parent) {
+  m_lastWritten.clear();
+  std::string why;
+  // Checked before asking, so the user is not sent through a dialog for nothing.
+  if (!CheckSymbolFileRecord(outgoing, &why)) {
+    SetError(kErrInvalidRecord, WithReason(QStringLiteral("符號數據無效，無法保存。"), why));
+    return 0;
+  }
+  const QString chosen = AskForFile(DialogKind::kSave, folder, QString(), parent);
+  if (chosen.isEmpty()) {
+    SetError(kErrCancelled, QString());
+    return 0;
+  }
+  QString path = QDir(folder).absoluteFilePath(chosen);
+  if (QFileInfo(path).suffix().isEmpty()) {
+    if (!path.endsWith(QLatin1Char('.'))) path += QLatin1Char('.');
+    path += QLatin1String(kSymbolFileSuffix);
+  }
+  if (!SaveSymbolFile(QFile::encodeName(path).toStdString(), outgoing, &why)) {
+    SetError(kErrWrite, WithReason(QStringLiteral("無法保存符號檔案：%1").arg(path), why));
+    return 0;
+  }
+  m_lastWritten = QFileInfo(path).fileName();
+  SetError(kErrNone, QString());
+  return 1;
+}
+
+int CSymbolLibrary::VorlaGetErrMsg(QString* text) const {
+  *text = m_errMsg;
+  return m_errMsg.isEmpty() ? 0 : 1;
+}
+
+void CSymbolLibrary::SetFileDialogResponder(FileDialogResponder responder) {
+  m_responder = std::move(responder);
+}
+
+void CSymbolLibrary::Reset() {
+  SetError(kErrNone, QString());
+  m_lastWritten.clear();
+}
+
+QString CSymbolLibrary::AskForFile(DialogKind kind, const QString& folder, const QString& fileName,
+                                   QWidget* parent) const {
+  // The symbol folder is ours to make; a dialog opened on a missing folder would start
+  // somewhere unrelated.
+  if (!folder.isEmpty()) QDir().mkpath(folder);
+  if (m_responder) return m_responder(kind, folder);
+  const QString start = fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
+  if (kind == DialogKind::kOpen) {
+    return QFileDialog::getOpenFileName(parent, OpenTitle(), start, Filter());
+  }
+  QFileDialog dialog(parent, SaveTitle(), start, Filter());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QLatin1String(kSymbolFileSuffix));
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+             ? dialog.selectedFiles().constFirst()
+             : QString();
+}
+
+void CSymbolLibrary::SetError(int code, const QString& message) {
+  m_errCode = code;
+  m_errMsg = message;
+}
+
+}  // namespace vorla

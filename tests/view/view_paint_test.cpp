@@ -1,0 +1,221 @@
+// What the view paints, read back from the grabbed viewport: the picture's two colours, the
+// grey surround, white paper for a hidden picture or a symbol-only canvas, the grid and its
+// density rule, thin lines kept when shrinking, and the rubber band drawn without traces.
+#include <gtest/gtest.h>
+
+#include <QPalette>
+#include <set>
+
+#include "ViewTestSupport.h"
+#include "view/CommandIds.h"
+#include "view/ScaledPicture_p.h"
+
+namespace vorla {
+namespace {
+
+using testing::AddSquareLoop;
+using testing::InkRect;
+using testing::MakeBilevel;
+using testing::ViewHarness;
+
+const QRgb kInk = qRgb(128, 144, 192);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kGridColour = qRgb(0x80, 0xFF, 0xFF);  // 0x00FFFF80 as red, green, blue
+
+int Count(const QImage& img, QRgb colour, QRect area = QRect()) {
+  if (area.isNull()) area = img.rect();
+  area &= img.rect();
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) n += img.pixel(x, y) == colour;
+  return n;
+}
+
+QRect Bounds(const QImage& img, QRgb colour) {
+  QRect r;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixel(x, y) == colour) r |= QRect(x, y, 1, 1);
+  return r;
+}
+
+QRgb Grey(const ViewHarness& h) {
+  return h.view->palette().color(QPalette::Disabled, QPalette::WindowText).rgb();
+}
+
+// Ink in its colour on white paper, exactly the picture's pixels scaled; grey right of and
+// below the canvas.
+TEST(ViewPaint, PictureColoursAndGreySurround) {
+  ViewHarness h(QSize(900, 700));
+  ASSERT_EQ(h.Open(MakeBilevel(300, 200, 254, {{50, 60, 120, 130}})), 1);
+  for (const int zoom : {100, 200}) {
+    h.view->OnSetZoom(zoom);
+    const QImage img = h.Grab();
+    const Point e = h.view->Extent();
+    const int side = 70 * zoom / 100;
+    EXPECT_EQ(Count(img, kInk), side * side) << zoom;
+    EXPECT_EQ(Bounds(img, kInk).size(), QSize(side, side)) << zoom;
+    EXPECT_EQ(img.pixel(e.x - 1, e.y - 1), kWhite);
+    EXPECT_EQ(img.pixel(e.x, 5), Grey(h));
+    EXPECT_EQ(img.pixel(5, e.y), Grey(h));
+    EXPECT_EQ(img.pixel(img.width() - 1, img.height() - 1), Grey(h));
+    EXPECT_EQ(Count(img, kWhite) + side * side, e.x * e.y) << zoom;
+  }
+}
+
+// Padding bits at the end of each stored row are ink here; none of them may show.
+TEST(ViewPaint, PaddingBitsNeverShow) {
+  std::vector<uint8_t> rows(4 * 8, 0x00);  // width 10: 22 padding bits per row, all ink
+  for (int r = 0; r < 8; ++r) {
+    rows[size_t(r) * 4] = 0xFF;
+    rows[size_t(r) * 4 + 1] = 0xC0;  // the 10 real pixels are paper
+  }
+  std::vector<uint8_t> bytes(40 + 8 + rows.size(), 0);
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, 10);
+  put32(8, 8);
+  bytes[12] = 1;
+  bytes[14] = 1;
+  put32(20, uint32_t(rows.size()));
+  put32(32, 2);
+  put32(44, 0x00FFFFFF);
+  std::copy(rows.begin(), rows.end(), bytes.begin() + 48);
+  const IKImage display = IKImage::FromDib(std::move(bytes));
+  ASSERT_FALSE(display.IsNull());
+  for (const int zoom : {10, 30, 100, 150, 800}) {
+    const QRect all(0, 0, 10 * zoom / 100 > 0 ? 10 * zoom / 100 : 1,
+                    8 * zoom / 100 > 0 ? 8 * zoom / 100 : 1);
+    const QImage img = ScaledPicture::Scale(display, zoom, all, kInk, kWhite);
+    EXPECT_EQ(Count(img, kInk), 0) << zoom;
+  }
+}
+
+// A line one picture pixel wide still shows when the picture is shrunk.
+TEST(ViewPaint, ThinLineSurvivesShrinking) {
+  ViewHarness h(QSize(900, 700));
+  ASSERT_EQ(h.Open(MakeBilevel(2000, 1500, 400, {{1003, 100, 1004, 1400}, {100, 777, 1900, 778}})),
+            1);
+  for (const int zoom : {10, 20, 30}) {  // the whole page fits the window
+    h.view->OnSetZoom(zoom);
+    ASSERT_EQ(h.view->GetZoom(), zoom);
+    const QImage img = h.Grab();
+    const int length = 1300 * zoom / 100;
+    // One screen column and one screen row of ink, unbroken.
+    const QRect ink = Bounds(img, kInk);
+    EXPECT_GE(Count(img, kInk), 2 * length - 2) << zoom;
+    EXPECT_LE(Count(img, kInk), 2 * (1800 * zoom / 100 + 2)) << zoom;
+    EXPECT_GE(ink.width(), 1800 * zoom / 100 - 1) << zoom;
+  }
+}
+
+// Hidden with F2's command: white paper of the picture's extent, grey around it.
+TEST(ViewPaint, HiddenPictureAndSymbolCanvasAreWhitePaper) {
+  ViewHarness h(QSize(900, 700));
+  ASSERT_EQ(h.Open(MakeBilevel(300, 200, 254, {{50, 60, 120, 130}})), 1);
+  h.router.UpdateAll();
+  ASSERT_TRUE(h.router.Execute(cmd::kToggleBackground));
+  QImage img = h.Grab();
+  Point e = h.view->Extent();
+  EXPECT_EQ(Count(img, kInk), 0);
+  EXPECT_EQ(Count(img, kWhite, QRect(0, 0, e.x, e.y)), e.x * e.y);
+  EXPECT_EQ(img.pixel(e.x + 1, 1), Grey(h));
+
+  SymbolRecord r;
+  r.header.width = 500;
+  r.header.height = 300;
+  ASSERT_EQ(h.doc.LoadSymbolRecord(r, "sym"), 1);
+  EXPECT_EQ(h.view->Background(), 0);
+  h.view->SetBackground(3);
+  img = h.Grab();
+  e = h.view->Extent();
+  EXPECT_EQ(Count(img, kWhite, QRect(0, 0, e.x, e.y)), e.x * e.y);
+  EXPECT_EQ(img.pixel(e.x + 1, 1), Grey(h));
+}
+
+// Columns (or rows) of the w × h canvas that hold a grid line: dotted, so at least a third
+// of their pixels.
+std::set<int> GridLines(const QImage& img, int w, int h, bool columns) {
+  std::set<int> lines;
+  for (int i = 0; i < (columns ? w : h); ++i) {
+    const QRect line = columns ? QRect(i, 0, 1, h) : QRect(0, i, w, 1);
+    if (Count(img, kGridColour, line) > (columns ? h : w) / 3) lines.insert(i);
+  }
+  return lines;
+}
+
+// At 400 dpi a 5 mm grid is 78.74 pixels apart at 100 %, stepped in single precision.
+TEST(ViewPaint, GridLinePositions) {
+  ViewHarness h(QSize(640, 480), GridSettings{0, 1, 5, 0x00FFFF80u});
+  h.Load(330, 330, 400, {});
+  const QImage img = h.Grab();
+  EXPECT_EQ(GridLines(img, 330, 330, true), (std::set<int>{78, 157, 236, 314}));
+  EXPECT_EQ(GridLines(img, 330, 330, false), (std::set<int>{78, 157, 236, 314}));
+  EXPECT_EQ(Count(img, kGridColour, QRect(330, 0, 300, 480)), 0);  // not in the surround
+}
+
+struct DensityCase {
+  int32_t zoom;
+  int32_t dpi;
+  int spacing;
+  bool drawn;
+};
+
+class GridDensity : public ::testing::TestWithParam<DensityCase> {};
+
+// The grid is left out where its lines would be too dense to read.
+TEST_P(GridDensity, DrawnOnlyWhenSparseEnough) {
+  const DensityCase& c = GetParam();
+  ViewHarness h(QSize(640, 480), GridSettings{0, 1, c.spacing, 0x00FFFF80u});
+  const int32_t size = c.zoom <= 50 ? 3000 : 400;
+  h.Load(size, size, c.dpi, {}, c.zoom);
+  ASSERT_EQ(h.view->GetZoom(), c.zoom);
+  EXPECT_EQ(Count(h.Grab(), kGridColour) > 0, c.drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    View, GridDensity,
+    ::testing::Values(DensityCase{20, 400, 5, true}, DensityCase{20, 150, 5, false},
+                      DensityCase{10, 400, 5, false}, DensityCase{10, 150, 5, false},
+                      DensityCase{10, 400, 10, true}, DensityCase{150, 150, 1, false},
+                      DensityCase{200, 150, 1, true}, DensityCase{100, 400, 1, true}));
+
+// The rubber band is drawn over the snapshot each time: its earlier sizes leave nothing.
+TEST(ViewPaint, RubberBandLeavesNoTraces) {
+  ViewHarness h;
+  h.Load(600, 400, 254, {});
+  h.Press({50, 50});
+  h.Drag({200, 200});
+  QImage img = h.vp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(img.pixel(199, 120), qRgb(0, 0, 0));
+  h.Drag({100, 100});
+  img = h.vp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(img.pixel(99, 70), qRgb(0, 0, 0));
+  EXPECT_EQ(img.pixel(50, 70), qRgb(0, 0, 0));
+  EXPECT_EQ(img.pixel(199, 120), kWhite);
+  EXPECT_EQ(img.pixel(120, 199), kWhite);
+  EXPECT_EQ(img.pixel(100, 70), kWhite);  // right edge excluded
+  h.ReleaseAt({100, 100});
+  img = h.Grab();
+  EXPECT_EQ(img.pixel(99, 70), kWhite);
+}
+
+// The outlines on top of the picture: red square markers on the anchors, black lines.
+TEST(ViewPaint, OutlinesAndMarkers) {
+  ViewHarness h;
+  BezierPath path;
+  AddSquareLoop(path, 100, 100, 200, 200);
+  h.Load(600, 400, 254, path);
+  QImage img = h.Grab();
+  EXPECT_EQ(img.pixel(150, 100), qRgb(0, 0, 0));
+  EXPECT_EQ(img.pixel(97, 97), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(150, 150), kWhite);
+  h.Click({200, 100});  // the current vertex: its marker filled
+  img = h.Grab();
+  EXPECT_EQ(img.pixel(201, 101), qRgb(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace vorla
