@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "ShellTestSupport.h"
+#include "FrameTestSupport.h"
 
 namespace vorla {
 namespace {
