@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "FrameTestSupport.h"
+#include "view/CommandIds.h"
+#include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
@@ -30,8 +32,11 @@ TEST(Screenshot, MainWindowOnACorpusPage) {
   f.frame->show();
   QTest::qWait(200);
   ASSERT_EQ(f.frame->OpenPath(page), 1);
-  ASSERT_EQ(f.doc.ExtractOutlines(), 1);
-  f.doc.LoadPathIntoEditor();
+  // Extract as the user does (F5), then pick a vertex to show its handles.
+  ASSERT_TRUE(f.frame->Router().Execute(cmd::kExtract));
+  ASSERT_TRUE(f.doc.HasPath());
+  ASSERT_TRUE(f.frame->Router().Execute(cmd::kEdit));
+  f.frame->ActiveView()->SelectVertex(static_cast<int32_t>(f.doc.GetPath().size() / 3));
   f.frame->SetReadout(523, 871);
   f.frame->UpdateCommandStates();
   QTest::qWait(300);
