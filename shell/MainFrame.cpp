@@ -67,7 +67,7 @@ bool IsSymbolFile(const QString& path) {
 }  // namespace
 
 CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* parent)
-    : QMainWindow(parent), m_doc(doc), m_settings(settings), m_router(this) {
+    : QMainWindow(parent), m_doc(doc), m_settings(settings), m_router(this), m_sheetDlg(this) {
   setObjectName(QStringLiteral("VorlaScan"));
   setWindowIcon(AppIcon());
   setAcceptDrops(true);
@@ -82,6 +82,9 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   CreateToolBars();
   CreateMenus();
   UpdateTitle();
+  m_sheetDlg.m_fWidth = 210.0f;
+  m_sheetDlg.m_fLength = 297.0f;
+  m_sheetDlg.m_nUnit = CNewSheetDlg::kUnitMillimetre;
   resize(1000, 720);
   SetMessageBoxOwner(this, AppTitle());
   m_router.UpdateAll();
@@ -122,7 +125,10 @@ void CMainFrame::RegisterCommands() {
        [this] { return !m_doc.HasPath() && m_doc.HasBinaryImage() && !IsBusy(); },
        {},
        [this] { SaveImageFile(*this, m_chooseFile); }},
-      {cmd::kNewSymbol, notBusy, {}, [this, refresh] { refresh(NewSymbolData(*this)); }},
+      {cmd::kNewSymbol,
+       notBusy,
+       {},
+       [this, refresh] { refresh(NewSymbolData(*this, m_sheetDlg)); }},
       {cmd::kExit, {}, {}, [this] { close(); }},
       {cmd::kAbout,
        {},

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "shell/NewSheetDlg.h"
 #include "shell/PictureCommands.h"
 #include "shell/ShellContext.h"
 #include "view/CommandRouter.h"
@@ -106,6 +107,7 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   int32_t m_nReadoutX = 0;
   int32_t m_nReadoutY = 0;
   bool m_bLocked = false;
+  CNewSheetDlg m_sheetDlg;  // keeps the sheet size last accepted for the window's life
 };
 
 }  // namespace vorla

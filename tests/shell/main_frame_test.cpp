@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "document/SymbolFileIO.h"
 #include "shell/ThreshOld.h"
 #include "view/CommandIds.h"
 #include "view/VorlaScanView.h"
@@ -425,6 +428,64 @@ TEST(MainFrameServices, LockFrameAndBarVisibility) {
     EXPECT_TRUE(f.frame->IsBarVisible(index)) << index;
   }
   EXPECT_FALSE(f.frame->IsBarVisible(4));
+}
+
+// Files named outside the dialogs (the command line, a drop): pictures by content, symbol
+// files by their extension; a damaged symbol file is reported and changes nothing.
+TEST(MainFrameOpenPath, PicturesSymbolFilesAndRefusals) {
+  FrameFixture f;
+  const QString picture = f.File("page.bmp");
+  ASSERT_NE(IKBmpFileSave(picture.toStdString(), test::PictureWithInk(120, 90, 20, 20, 80, 60), {}),
+            0);
+  EXPECT_EQ(f.frame->OpenPath(picture), 1);
+  EXPECT_TRUE(f.doc.HasPicture());
+  ASSERT_EQ(f.doc.ExtractOutlines(), 1);
+  const QString symbol = f.File("shape.vsym");
+  ASSERT_EQ(SaveSymbolFile(symbol.toStdString(), f.doc.GetSymbol()), 1);
+
+  f.boxes.answers = {IDNO, IDNO};  // the extracted picture's two save questions
+  EXPECT_EQ(f.frame->OpenPath(symbol), 1);
+  EXPECT_FALSE(f.doc.HasPicture());
+  EXPECT_TRUE(f.doc.HasPath());
+  EXPECT_EQ(f.doc.GetTitle(), "shape");
+
+  const QString broken = f.File("broken.vsym");
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("VSYM but not really");
+  file.close();
+  f.boxes.asked.clear();
+  const size_t points = f.doc.GetPath().size();
+  EXPECT_EQ(f.frame->OpenPath(broken), 0);
+  ASSERT_EQ(f.boxes.asked.size(), 1);
+  EXPECT_TRUE(f.boxes.asked[0].startsWith(QStringLiteral("符號檔案讀取中出誤。") + broken));
+  EXPECT_EQ(f.doc.GetPath().size(), points);
+
+  // Mid-gesture nothing is opened, not even asked about.
+  f.frame->ActiveView()->SetMode(8);
+  f.boxes.asked.clear();
+  EXPECT_EQ(f.frame->OpenPath(picture), 0);
+  EXPECT_TRUE(f.boxes.asked.isEmpty());
+  EXPECT_FALSE(f.doc.HasPicture());
+}
+
+TEST(MainFrameOpenPath, DroppedFileOpens) {
+  FrameFixture f;
+  f.frame->show();
+  const QString picture = f.File("dropped.bmp");
+  ASSERT_NE(IKBmpFileSave(picture.toStdString(), test::PictureWithInk(60, 40, 5, 5, 30, 20), {}),
+            0);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(picture)});
+  const QPoint at(200, 200);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f.frame.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f.frame.get(), &drop);
+  QTest::qWait(50);  // the drop opens once the drag has ended
+  EXPECT_TRUE(f.doc.HasPicture());
+  EXPECT_EQ(f.doc.GetTitle(), "dropped.bmp");
 }
 
 }  // namespace
