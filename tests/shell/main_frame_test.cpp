@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QDesktopServices>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QUrl>
@@ -18,6 +19,7 @@
 
 #include "FrameTestSupport.h"
 #include "document/SymbolFileIO.h"
+#include "shell/AppResources.h"
 #include "shell/ThreshOld.h"
 #include "view/CommandIds.h"
 #include "view/VorlaScanView.h"
@@ -488,5 +490,39 @@ TEST(MainFrameOpenPath, DroppedFileOpens) {
   EXPECT_EQ(f.doc.GetTitle(), "dropped.bmp");
 }
 
+// Records the URLs the desktop would open, instead of starting a browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
+
+TEST(MainFrameHelp, F1OpensTheHelpPageInTheBrowser) {
+  FrameFixture f;
+  UrlCatcher browser;
+  EXPECT_TRUE(f.frame->Router().Execute(cmd::kHelp));
+  ASSERT_EQ(browser.opened.size(), 1);
+  EXPECT_EQ(browser.opened[0],
+            QUrl::fromLocalFile(HelpPagePath(QCoreApplication::applicationDirPath())));
+  EXPECT_TRUE(f.boxes.asked.isEmpty());
+}
+
+TEST(MainFrameServices, BringForwardRestoresAMinimizedWindow) {
+  FrameFixture f;
+  f.frame->showMinimized();
+  QTest::qWait(20);
+  f.frame->BringForward();
+  EXPECT_FALSE(f.frame->isMinimized());
+  EXPECT_TRUE(f.frame->isVisible());
+}
+
 }  // namespace
 }  // namespace vorla
+
+#include "main_frame_test.moc"

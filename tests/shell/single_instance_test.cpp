@@ -110,6 +110,34 @@ TEST_F(ProgramCopies, KilledFirstCopyDoesNotBlockTheNextStart) {
   EXPECT_EQ(next->state(), QProcess::Running);
 }
 
+TEST_F(ProgramCopies, RunningCopyTakesSymbolBlocksFromTheHost) {
+  QProcess* first = Start();
+  ASSERT_TRUE(WaitUntilListening(first));
+  const QString points = m_home.filePath(QStringLiteral("square.txt"));
+  QFile file(points);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("0 0 6\n100 0 2\n100 100 2\n0 100 3\n");
+  file.close();
+
+  const auto send = [&](const QStringList& args) {
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VORLA_BIN_DIR "/vorla-host"), args);
+    EXPECT_TRUE(host.waitForFinished(20000));
+    return host.exitCode();
+  };
+  // Accepted (answer 1, exit 0); a block of the wrong size is refused (answer 0, exit 1).
+  EXPECT_EQ(
+      send({QStringLiteral("send"), QStringLiteral("--to"), QStringLiteral("VorlaScan"), points}),
+      0);
+  EXPECT_EQ(send({QStringLiteral("send"), QStringLiteral("--to"), QStringLiteral("VorlaScan"),
+                  QStringLiteral("--raw"), points}),
+            1);
+  EXPECT_EQ(first->state(), QProcess::Running);
+}
+
 TEST_F(ProgramCopies, TwoSimultaneousStartsLeaveOneCopy) {
   QProcess* a = Start();
   QProcess* b = Start();
