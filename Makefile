@@ -26,7 +26,7 @@ test: build
 # Every test again in a debug build (assertions on) with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the core tests come first, since everything rests on them.
 test-sanitize: deps
-	@cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DVORLA_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DVORLA_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -L core
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE core
