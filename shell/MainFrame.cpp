@@ -88,6 +88,7 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   resize(1000, 720);
   SetMessageBoxOwner(this, AppTitle());
   m_router.UpdateAll();
+  m_view->setFocus(Qt::OtherFocusReason);  // the editing keys work from the start
 }
 
 CMainFrame::~CMainFrame() { SetMessageBoxOwner(nullptr, QString()); }
@@ -357,16 +358,16 @@ void CMainFrame::ToggleBar(int index) {
 void CMainFrame::LockFrame(bool on) {
   if (on == m_bLocked) return;
   m_bLocked = on;
-  const bool wasVisible = isVisible();
+  // A fixed size is what window managers read as "no sizing border, no maximize button".
+  // Changing the window's flags instead would recreate the window in the middle of the
+  // polygon input that asks for the lock, losing the pointer grab and the focus.
   if (on) {
+    if (isMaximized()) showNormal();
     setFixedSize(size());
   } else {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  setWindowFlag(Qt::WindowMaximizeButtonHint, !on);
-  // Changing the window's buttons hides it; it comes back where it was.
-  if (wasVisible) show();
 }
 
 void CMainFrame::SetReadout(int32_t x, int32_t y) {

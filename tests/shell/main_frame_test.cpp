@@ -413,13 +413,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, ContextMenuRule,
 TEST(MainFrameServices, LockFrameAndBarVisibility) {
   FrameFixture f;
   f.frame->show();
+  const QSize size = f.frame->size();
   f.frame->LockFrame(true);
-  EXPECT_FALSE(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(f.frame->minimumSize(), f.frame->maximumSize());
+  EXPECT_EQ(f.frame->minimumSize(), size);
+  EXPECT_EQ(f.frame->maximumSize(), size);
   EXPECT_TRUE(f.frame->isVisible());
   f.frame->LockFrame(false);
-  EXPECT_TRUE(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_NE(f.frame->minimumSize(), f.frame->maximumSize());
+  f.frame->resize(size + QSize(40, 30));
+  EXPECT_EQ(f.frame->size(), size + QSize(40, 30));
 
   for (int index : {IMainFrameServices::kImageBarIndex, IMainFrameServices::kSymbolBarIndex,
                     IMainFrameServices::kToolBarIndex, IMainFrameServices::kStatusBarIndex}) {
