@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QPointer>
 #include <utility>
 
 #include "core/SymbolRecord.h"

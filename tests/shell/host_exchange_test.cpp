@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "EndpointTestSupport.h"
+#include "FrameTestSupport.h"
 #include "ShellTestSupport.h"
 #include "shell/HostExchange.h"
 #include "shell/LocalEndpoint.h"
@@ -117,10 +118,11 @@ TEST_P(HostBlockSize, FixedSizeBlocksAreTakenLargerOnesRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HostBlockSize,
-                         ::testing::Values(SizeCase{7252, 1,
-                                                    "block 65572: Vorla Trelmond Ver.0.00 "},
-                                           SizeCase{7253, 0, "refused: frame of 65573 bytes"}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, HostBlockSize,
+    ::testing::Values(SizeCase{7252, 1, "block 65572: Vorla Trelmond Ver.0.00 "},
+                      SizeCase{7253, 0, "refused: frame of 65573 bytes"}),
+    [](const auto& row) { return "Points" + std::to_string(row.param.points); });
 
 // Every way the block can fail to arrive ends in a message and 0, never in a wait without
 // end.
@@ -275,6 +277,25 @@ TEST_F(HostExchangeTest, HostSendsSymbolFilesAndPointLists) {
   HostProcess usage;
   EXPECT_EQ(usage.Send({}), 2);
   EXPECT_EQ(received, 1);
+}
+
+// The whole way from the window: closing with outlines, No to both save questions and Yes to
+// the paste question hands the outgoing record to the host, and the window closes.
+TEST(HostExchangeFromTheWindow, ClosingWithYesHandsTheOutlinesToTheHost) {
+  test::FrameFixture f;  // a private runtime folder for the window and the host
+  HostProcess host;
+  ASSERT_TRUE(host.Listen({"--count", "1"}));
+  f.OpenAndExtract();
+  f.frame->show();
+  f.boxes.answers = {IDNO, IDNO, IDYES};
+  EXPECT_TRUE(f.frame->close());
+  ASSERT_TRUE(host.Finished());
+  const SymbolRecord outgoing = MakeOutgoingRecord(f.doc.GetSymbol());
+  EXPECT_EQ(host.Out(), QStringLiteral("block 65572: Vorla Trelmond Ver.0.00 %1x%2 %3 points\n")
+                            .arg(outgoing.header.width)
+                            .arg(outgoing.header.height)
+                            .arg(outgoing.count));
+  EXPECT_EQ(f.boxes.asked.size(), 3);  // nothing after the paste question
 }
 
 }  // namespace

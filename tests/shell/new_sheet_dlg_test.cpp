@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdlib>
 
 #include "ShellTestSupport.h"
 #include "shell/NewSheetDlg.h"
@@ -87,6 +88,9 @@ TEST(SheetDialog, CancelKeepsTheSizeAndTheUnitRadiosStayHidden) {
   dlg.m_fWidth = 150.0f;
   dlg.OnInitDialog();
   dlg.show();
+  // For a person to look at the dialog: VORLA_SCREENSHOT_DIR=folder.
+  if (const char* dir = std::getenv("VORLA_SCREENSHOT_DIR"))
+    dlg.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/new-sheet-dialog.png"));
   dlg.findChild<QLineEdit*>(QStringLiteral("1030"))->setText(QStringLiteral("99"));
   QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("IDCANCEL")), Qt::LeftButton);
   EXPECT_FALSE(dlg.isVisible());
@@ -121,7 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, SheetUnitConversion,
                                            Conversion{8.27, 0, 1, 210.1},
                                            Conversion{400.0, 2, 1, 25.4},
                                            Conversion{210.0, 1, 0, 8.26},
-                                           Conversion{1000.0, 2, 0, 2.5}));
+                                           Conversion{1000.0, 2, 0, 2.5}),
+                         [](const auto& row) {
+                           return "Unit" + std::to_string(row.param.from) + "To" +
+                                  std::to_string(row.param.to) + "_" + std::to_string(row.index);
+                         });
 
 }  // namespace
 }  // namespace vorla

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,7 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SheetCase{400.0f, 200.0f, 2, 254, 127},
                       SheetCase{210.0f, 297.0f, 1, 2100, 2970},
                       SheetCase{99.9f, 25.4f, 1, 999, 253},  // 25.4f is below 25.4
-                      SheetCase{100.0f, 100.0f, 7, 0, 0}));
+                      SheetCase{100.0f, 100.0f, 7, 0, 0}),
+    [](const auto& row) {
+      return "Unit" + std::to_string(row.param.unit) + "_" + std::to_string(row.param.widthUnits) +
+             "x" + std::to_string(row.param.lengthUnits);
+    });
 
 // Typed into the real dialog: the record gets the sheet's size, and the next dialog opens on
 // the size accepted.
@@ -286,6 +291,41 @@ TEST_F(SymbolCommandsTest, NewSymbolWithoutADocumentSaysSo) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("錯誤！！ ErrCode(0) "));
   EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("錯誤！！"));
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// The library's own dialogs: titled, filtered and opened in the symbol folder.
+TEST_F(SymbolCommandsTest, RealDialogsStartInTheSymbolFolder) {
+  CSymbolLibrary::Instance()->SetFileDialogResponder(nullptr);
+  WriteTriangle(SymbolFile("real.vsym"));
+  struct Seen {
+    QString title, folder, filter;
+  } open, save;
+  const auto answer = [](Seen& seen, const QString& file) {
+    return [&seen, file](QFileDialog& dlg) {
+      seen = {dlg.windowTitle(), dlg.directory().absolutePath(), dlg.selectedNameFilter()};
+      dlg.selectFile(file);
+      static_cast<QDialog&>(dlg).accept();  // as the Open or Save button does
+    };
+  };
+  WhenModal<QFileDialog>(answer(open, SymbolFile("real.vsym")));
+  ASSERT_EQ(ReadSymbolFile(shell), 1);
+  EXPECT_EQ(open.title, QStringLiteral("選擇符號檔案"));
+  EXPECT_EQ(open.folder + QLatin1Char('/'), shell.settings.symbolPath);
+  EXPECT_EQ(open.filter, QStringLiteral("符號檔案 (*.vsym)"));
+
+  WhenModal<QFileDialog>(answer(save, SymbolFile("copy")));
+  ASSERT_EQ(SaveSymbolFile(shell), 1);
+  EXPECT_EQ(save.title, QStringLiteral("保存符號檔案"));
+  EXPECT_EQ(save.folder + QLatin1Char('/'), shell.settings.symbolPath);
+  EXPECT_TRUE(QFileInfo(SymbolFile("copy.vsym")).isFile());
+  EXPECT_EQ(shell.doc->GetTitle(), "copy.vsym");
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace
