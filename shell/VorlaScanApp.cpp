@@ -43,6 +43,12 @@ CVorlaScanApp::~CVorlaScanApp() = default;
 
 QString CVorlaScanApp::InstanceName() { return QStringLiteral("VorlaScan"); }
 
+bool CVorlaScanApp::SaveSettingsAtExit(CSettingsStore& store, const AppSettings& settings) {
+  if (store.SaveSettings(settings)) return true;
+  AppMessageBox(VorlaString(kSaveSettingsFailed));
+  return false;
+}
+
 bool CVorlaScanApp::InitInstance() {
   m_bStarted = false;
   if (!TakeInstanceLock()) return false;
@@ -70,8 +76,7 @@ int CVorlaScanApp::ExitInstance(int code) {
   if (m_frame) m_frame->SetScanner(nullptr);
   m_scanner.reset();
   std::setlocale(LC_ALL, "C");
-  if (m_bStarted && m_store && !m_store->SaveSettings(m_settings))
-    AppMessageBox(VorlaString(kSaveSettingsFailed));
+  if (m_bStarted && m_store) SaveSettingsAtExit(*m_store, m_settings);
   if (m_endpoint) m_endpoint->Close();
   m_frame.reset();
   m_doc.reset();
