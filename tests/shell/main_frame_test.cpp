@@ -492,6 +492,21 @@ TEST(MainFrameOpenPath, DroppedFileOpens) {
   EXPECT_EQ(f.doc.GetTitle(), "dropped.bmp");
 }
 
+// The keys reach the commands through the window, as a user presses them.
+TEST(MainFrameKeys, F5ExtractsAndCtrlZUndoes) {
+  FrameFixture f;
+  f.frame->show();
+  f.frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.frame.get()));
+  f.OpenPicture();
+  f.frame->UpdateCommandStates();
+  QTest::keyClick(f.frame->ActiveView(), Qt::Key_F5);
+  EXPECT_TRUE(f.doc.HasPath());
+  f.frame->UpdateCommandStates();
+  QTest::keyClick(f.frame->ActiveView(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(f.doc.HasPath());
+}
+
 // Records the URLs the desktop would open, instead of starting a browser.
 class UrlCatcher : public QObject {
   Q_OBJECT
