@@ -36,6 +36,8 @@ CVorlaScanApp::CVorlaScanApp(int& argc, char** argv) : QApplication(argc, argv) 
   setOrganizationName(QStringLiteral("Qen"));
   setApplicationDisplayName(VorlaString(str::kAppTitle));
   setWindowIcon(AppIcon());
+  // Desktops match the window to vorlascan.desktop (its icon and name in the task list).
+  setDesktopFileName(QStringLiteral("vorlascan"));
   setQuitOnLastWindowClosed(true);
 }
 

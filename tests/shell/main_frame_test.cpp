@@ -507,6 +507,22 @@ TEST(MainFrameKeys, F5ExtractsAndCtrlZUndoes) {
   EXPECT_FALSE(f.doc.HasPath());
 }
 
+// Letting go of the slider re-binarizes the document once, at the released position.
+TEST(MainFrameThreshold, ReleaseAppliesToTheDocument) {
+  FrameFixture f;
+  f.frame->show();
+  f.OpenPicture();
+  f.frame->UpdateCommandStates();
+  auto* slider = f.frame->findChild<CThreshOld*>(QStringLiteral("threshold"));
+  ASSERT_TRUE(slider->isEnabled());
+  QTest::keyPress(slider, Qt::Key_Down);
+  QTest::keyPress(slider, Qt::Key_Down);
+  EXPECT_EQ(f.doc.GetThreshold(), 128);  // still held down
+  QTest::keyRelease(slider, Qt::Key_Down);
+  EXPECT_EQ(f.doc.GetThreshold(), 138);
+  EXPECT_TRUE(f.doc.CanUndo());
+}
+
 // Records the URLs the desktop would open, instead of starting a browser.
 class UrlCatcher : public QObject {
   Q_OBJECT
