@@ -1,10 +1,9 @@
 #include "shell/PictureCommands.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <algorithm>
 #include <memory>
 
 #include "document/VorlaScanDoc.h"
