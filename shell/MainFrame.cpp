@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/AppResources.h"
 #include "shell/AppSettings.h"
+#include "shell/LockKeys.h"
 #include "shell/MainFrameTables_p.h"
 #include "shell/PictureCommands.h"
 #include "shell/ScanCommands.h"
@@ -280,7 +282,28 @@ void CMainFrame::CreateStatusBar() {
   m_wndReadout->setMinimumWidth(
       m_wndReadout->fontMetrics().horizontalAdvance(QStringLiteral("X=0000.0mm  Y=0000.0mm")));
   bar->addPermanentWidget(m_wndReadout);
+  // The lock lights: each pane keeps its width and shows its name only while the light is on.
+  const auto lockPane = [this, bar](const char* name) {
+    auto* pane = new QLabel(this);
+    pane->setObjectName(QString::fromLatin1(name));
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setFixedWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+    bar->addPermanentWidget(pane);
+    return pane;
+  };
+  m_wndCaps = lockPane("CAP");
+  m_wndNum = lockPane("NUM");
+  m_wndScroll = lockPane("SCRL");
+  qApp->installEventFilter(this);
+  UpdateLockPanes();
   SetReadout(-1, -1);
+}
+
+void CMainFrame::UpdateLockPanes() {
+  const LockKeyState keys = QueryLockKeys();
+  m_wndCaps->setText(keys.caps ? QStringLiteral("CAP") : QString());
+  m_wndNum->setText(keys.num ? QStringLiteral("NUM") : QString());
+  m_wndScroll->setText(keys.scroll ? QStringLiteral("SCRL") : QString());
 }
 
 QToolBar* CMainFrame::BarAt(int index) const {
@@ -458,6 +481,11 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_wndZoomBox && event->type() == QEvent::FocusIn) RefreshZoomBox();
+  // A lock key can change its light only while some window of ours has the keyboard, or
+  // while we were away.
+  if ((event->type() == QEvent::KeyRelease && watched == QApplication::focusWidget()) ||
+      (event->type() == QEvent::WindowActivate && watched == this))
+    UpdateLockPanes();
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -71,6 +71,8 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
 
   // The text of the readout pane (empty when no position is shown).
   QString ReadoutText() const;
+  // Shows the keyboard's lock lights in their panes.
+  void UpdateLockPanes();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -104,6 +106,9 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   QLabel* m_wndThreshLabel = nullptr;
   CThreshOld* m_wndThreshold = nullptr;
   QLabel* m_wndReadout = nullptr;
+  QLabel* m_wndCaps = nullptr;
+  QLabel* m_wndNum = nullptr;
+  QLabel* m_wndScroll = nullptr;
   int32_t m_nReadoutX = 0;
   int32_t m_nReadoutY = 0;
   bool m_bLocked = false;

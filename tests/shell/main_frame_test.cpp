@@ -383,6 +383,22 @@ TEST(MainFrameReadout, MillimetresOnlyWithAPictureAndNonNegativePositions) {
   EXPECT_EQ(f.frame->ReadoutText(), QString());
 }
 
+TEST(MainFrameStatusBar, ReadoutThenTheThreeLockPanesAtTheRight) {
+  FrameFixture f;
+  f.frame->resize(900, 600);
+  f.frame->show();
+  QTest::qWait(20);
+  int previous = -1;
+  for (const char* name : {"readout", "CAP", "NUM", "SCRL"}) {
+    auto* pane = f.frame->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(pane, nullptr) << name;
+    EXPECT_GT(pane->x(), previous) << name;
+    previous = pane->x();
+  }
+  // No X11 display here: the lights are unknown and their panes stay empty.
+  EXPECT_TRUE(f.frame->findChild<QLabel*>(QStringLiteral("CAP"))->text().isEmpty());
+}
+
 class ContextMenuRule : public ::testing::TestWithParam<std::pair<int, bool>> {};
 
 TEST_P(ContextMenuRule, SwallowedDuringGestures) {
