@@ -7,15 +7,14 @@
 // arrays or there is no current vertex to act on (nothing is printed then).
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/Geometry.h"
 #include "core/Path.h"
 #include "core/Pbm.h"
@@ -190,10 +189,14 @@ Op ParseOp(const std::string& text) {
 
 // x y kind lines in document units; blank lines and # comments skipped; must be well formed.
 BezierPath ReadPathFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw UsageError("cannot read " + name);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw UsageError("cannot read " + name);
+  // Read whole first ("-" is standard input): a FIFO or a folder is refused, not waited on.
+  std::vector<uint8_t> bytes;
+  std::string readWhy;
+  constexpr size_t kMaxPathFileBytes = size_t(1) << 30;
+  if (!ReadWholeInput(name, &bytes, kMaxPathFileBytes, &readWhy))
+    throw UsageError("cannot read " + name + ": " + readWhy);
+  const std::string text(bytes.begin(), bytes.end());
+  bytes = {};
   BezierPath path;
   std::string why;
   size_t line = 0;

@@ -18,6 +18,7 @@
 #include "editor/EditBezier.h"
 #include "editor/EditorHost.h"
 #include "imaging/ImagingKit.h"
+#include "imaging/PageAnalysis.h"
 
 namespace vorla {
 
@@ -68,6 +69,21 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   void SnapshotImages();
   void FreeSnapshotImages();
   void RestoreSnapshotImages();
+
+  // Settings the program can propose. The threshold that separates ink from paper in the
+  // picture's area of the working canvas (its white margin left out), 10-246; 0 when there
+  // is nothing to choose: no picture, or a bilevel one. Changes nothing; callers apply it
+  // as a threshold the user set.
+  int ComputeAutoThreshold() const;
+  // The skew of the binarized picture's lines; 1 when a rotation is proposed, 0 when not
+  // (estimate, when given, holds the angle and confidence either way).
+  int EstimateSkew(IKSkewEstimate* estimate) const;
+  // Straightens the picture by the estimate through RotatePicture (one undo step): 1
+  // rotated, -1 nothing proposed (nothing changed), 0 refused (no picture, or outlines
+  // already exist) or failed as RotatePicture fails.
+  int AutoStraighten(IKSkewEstimate* estimate = nullptr);
+  // Where the picture lies on the working canvas, in pixels counted from its top-left.
+  IKArea GetPictureArea() const;
 
   // A copy of canvas with picture pasted centred on (cx, cy) pixels, or null.
   static IKImage PastePicture(const IKImage& canvas, const IKImage& picture, int32_t cx,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "DocFixtures.h"
+#include "core/FaithfulTrace.h"
 #include "core/Path.h"
+#include "core/Pbm.h"
 #include "document/VorlaScanDoc.h"
 #include "editor/EditBezier.h"
 
@@ -30,9 +33,31 @@ BezierPath ReadTracedPage(const fs::path& file) {
   return path;
 }
 
+// The page's PBM traced by the faithful tracer, in document units at 400 dpi.
+BezierPath TraceFaithfully(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  MonoCanvas canvas;
+  std::string why;
+  BezierPath path;
+  EXPECT_TRUE(ReadPbm({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, canvas, why))
+      << why;
+  MonoBitmapRef raster = canvas.Ref();
+  raster.width = canvas.imageWidth;
+  FaithfulOptions options;
+  options.resolution = 400;
+  EXPECT_EQ(TraceFaithful(raster, options, path), 1);
+  return path;
+}
+
+struct FuzzCase {
+  const char* page;
+  bool faithful;  // the faithful tracer's outlines of the page, not the extraction's
+};
+
 // A document over a traced page at 400 dpi and random edits on it as the view makes them,
 // one named step at a time, with a mirror of the paths the history should hold.
-class EditFuzz : public ::testing::TestWithParam<const char*> {
+class EditFuzz : public ::testing::TestWithParam<FuzzCase> {
  protected:
   // Loads the page; false when the test should stop.
   bool Open(const BezierPath& page) {
@@ -168,9 +193,11 @@ class EditFuzz : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(EditFuzz, EveryStepKeepsTheGrammarAndUndoesExactly) {
-  const fs::path file = fs::path(VORLA_SHARED_DIR) / "golden" / (std::string(GetParam()) + ".txt");
+  const fs::path golden = fs::path(VORLA_SHARED_DIR) / "golden";
+  const std::string name = GetParam().page;
+  const fs::path file = golden / (name + (GetParam().faithful ? ".pbm" : ".txt"));
   if (!fs::exists(file)) GTEST_SKIP() << "no traced page at " << file;
-  const BezierPath page = ReadTracedPage(file);
+  const BezierPath page = GetParam().faithful ? TraceFaithfully(file) : ReadTracedPage(file);
   ASSERT_TRUE(IsWellFormedPath(page));
   ASSERT_TRUE(Open(page));
   for (int step = 0; step < 1500; ++step) {
@@ -184,13 +211,16 @@ TEST_P(EditFuzz, EveryStepKeepsTheGrammarAndUndoesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TracedPages, EditFuzz,
-                         ::testing::Values("tess_phototest", "lept_table.15"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                           std::string name = param.param;
+                         ::testing::Values(FuzzCase{"tess_phototest", false},
+                                           FuzzCase{"lept_table.15", false},
+                                           FuzzCase{"tess_phototest", true},
+                                           FuzzCase{"lept_table.15", true}),
+                         [](const ::testing::TestParamInfo<FuzzCase>& param) {
+                           std::string name = param.param.page;
                            for (char& c : name) {
                              if (c == '.' || c == '-') c = '_';
                            }
-                           return name;
+                           return name + (param.param.faithful ? "_faithful" : "");
                          });
 
 }  // namespace
