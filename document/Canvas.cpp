@@ -5,6 +5,7 @@
 
 #include "core/CanvasLimit.h"
 #include "core/Units.h"
+#include "document/UndoStep_p.h"
 #include "document/VorlaScanDoc.h"
 
 namespace vorla {
@@ -81,7 +82,7 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
   m_refusal.clear();
   // A rotation whose canvas could not be traced is refused before the rotation is made.
   if (!RotationFits(angle)) return 0;
-  PushUndo();
+  UndoStep step(*this);
   IKImage extra;
   IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
   IKFreeMemory(extra);
@@ -94,10 +95,10 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
     UpdateImageInfo();
     m_view->RebuildDisplayImage(0);
     m_view->RefreshAllViews();
+    step.Commit();
     return 1;
   }
   ClearAll();
-  RollBack();
   return 0;
 }
 

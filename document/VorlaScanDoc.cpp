@@ -7,6 +7,7 @@
 #include "core/CanvasLimit.h"
 #include "core/OutlineExtraction.h"
 #include "core/Units.h"
+#include "document/UndoStep_p.h"
 
 namespace vorla {
 
@@ -39,12 +40,6 @@ int CVorlaScanDoc::OnNewDocument() {
   m_strTitle.clear();
   m_bModified = false;
   return 1;
-}
-
-UndoFields CVorlaScanDoc::UndoState() {
-  return UndoFields{m_threshold,     m_sourceImage, m_canvasImage, m_binaryImage,
-                    m_resolution,    m_rotated,     m_path,        m_imageModified,
-                    m_symbolModified, m_originX,    m_originY};
 }
 
 bool CVorlaScanDoc::EditorPictureInfo(IKImageInfo* info) const {
@@ -340,35 +335,27 @@ void CVorlaScanDoc::ReleaseSymbolBuffers() {
 // Symbol data
 
 int CVorlaScanDoc::ExtractOutlines() {
-  PushUndo();
+  UndoStep step(*this);
   ReleaseSymbolBuffers();
   ClearPaths();
   // The faithful tracer sees the picture's own width (the row padding is no part of it); the
   // extraction walks whole row words.
   const MonoBitmapRef raster = IKMonoView(m_binaryImage, m_traceMode != TraceMode::kFaithful);
-  if (raster.topRow == nullptr) {
-    RollBack();
-    return 0;
-  }
+  if (raster.topRow == nullptr) return 0;
   if (m_traceMode == TraceMode::kFaithful) {
     // It writes document units itself, with no frame loop to drop.
     FaithfulOptions options;
     options.despeckle = m_despeckle;
     options.resolution = m_resolution;
-    if (TraceFaithful(raster, options, m_path) != 1) {
-      RollBack();
-      return 0;
-    }
+    if (TraceFaithful(raster, options, m_path) != 1) return 0;
     BuildRecordFromPath(m_path, m_symbol);
   } else {
-    if (BitmapToOutlines(raster, m_path) != 1) {
-      RollBack();
-      return 0;
-    }
+    if (BitmapToOutlines(raster, m_path) != 1) return 0;
     // With the white margin around the picture, the first loop is the frame of the paper.
     RemoveFrameLoop(m_path);
     BuildSymbolRecord();
   }
+  step.Commit();
   if (m_view) {
     m_view->SetMode(IDocView::MODE_EDIT);
     m_view->RefreshAllViews();
