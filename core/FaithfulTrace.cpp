@@ -60,7 +60,7 @@ Vec Unit(Vec a) {
 class InkPlane {
  public:
   InkPlane(int32_t width, int32_t height)
-      : width_(width), stride_((static_cast<size_t>(width) + 63) / 64),
+      : width_(width), height_(height), stride_((static_cast<size_t>(width) + 63) / 64),
         bits_(stride_ * (static_cast<size_t>(height) + 2), 0) {}
 
   size_t stride() const { return stride_; }
@@ -68,14 +68,17 @@ class InkPlane {
   const uint64_t* row(int32_t y) const {
     return bits_.data() + stride_ * static_cast<size_t>(y + 1);
   }
-  // Rows -1 and height are paper; so is every column outside 0 .. width - 1.
+  // Rows -1 and height are paper; so is every column outside 0 .. width - 1, and every row
+  // beyond them (a probe across an edge pixel reaches two rows out).
   bool ink(int32_t x, int32_t y) const {
     if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_)) return false;
+    if (y < 0 || y >= height_) return false;
     return (row(y)[x >> 6] >> (x & 63)) & 1;
   }
 
  private:
   int32_t width_;
+  int32_t height_;
   size_t stride_;
   std::vector<uint64_t> bits_;
 };
