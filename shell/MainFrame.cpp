@@ -27,6 +27,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/AppResources.h"
 #include "shell/AppSettings.h"
+#include "shell/ExportCommands.h"
 #include "shell/LockKeys.h"
 #include "shell/MainFrameTables_p.h"
 #include "shell/PictureCommands.h"
@@ -132,6 +133,10 @@ void CMainFrame::RegisterCommands() {
        notBusy,
        {},
        [this, refresh] { refresh(NewSymbolData(*this, m_sheetDlg)); }},
+      {cmd::kExportDrawing,
+       [this] { return m_doc.HasPath() && !IsBusy(); },
+       {},
+       [this] { ExportDrawing(*this, m_chooseFile); }},
       {cmd::kExit, {}, {}, [this] { close(); }},
       {cmd::kAbout,
        {},
@@ -364,6 +369,8 @@ void CMainFrame::OnThresholdReleased(int threshold) {
 }
 
 void CMainFrame::SetThresholdPos(int threshold) { m_wndThreshold->setValue(threshold); }
+
+void CMainFrame::ShowStatusText(const QString& text) { statusBar()->showMessage(text, 10000); }
 
 bool CMainFrame::IsBarVisible(int index) const {
   if (index == kStatusBarIndex) return !statusBar()->isHidden();
