@@ -433,18 +433,26 @@ TEST_P(ContextMenuRule, SwallowedDuringGestures) {
   FrameFixture f;
   f.frame->show();
   f.frame->ActiveView()->SetMode(GetParam().first);
+  // Polled rather than fired once, so a slow machine cannot miss the menu.
   bool popupShown = false;
-  QTimer::singleShot(50, [&] {
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
     if (QWidget* popup = QApplication::activePopupWidget()) {
       popupShown = true;
       popup->close();
     }
   });
+  closer.start(10);
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                           f.frame->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(f.frame.get(), &event);
-  QTest::qWait(100);
-  EXPECT_EQ(popupShown, GetParam().second) << "mode " << GetParam().first;
+  if (GetParam().second) {
+    for (int waited = 0; !popupShown && waited < 5000; waited += 10) QTest::qWait(10);
+    EXPECT_TRUE(popupShown) << "mode " << GetParam().first;
+  } else {
+    QTest::qWait(100);
+    EXPECT_FALSE(popupShown) << "mode " << GetParam().first;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ContextMenuRule,
