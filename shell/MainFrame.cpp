@@ -396,8 +396,7 @@ void CMainFrame::LockFrame(bool on) {
   // Changing the window's flags instead would recreate the window in the middle of the
   // polygon input that asks for the lock, losing the pointer grab and the focus.
   if (on) {
-    if (isMaximized()) showNormal();
-    setFixedSize(size());
+    setFixedSize(size());  // a maximized window stays as it is, only it cannot change
   } else {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

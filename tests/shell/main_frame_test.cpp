@@ -474,6 +474,12 @@ TEST(MainFrameServices, LockFrameAndBarVisibility) {
   EXPECT_NE(f.frame->minimumSize(), f.frame->maximumSize());
   f.frame->resize(size + QSize(40, 30));
   EXPECT_EQ(f.frame->size(), size + QSize(40, 30));
+  // Polygon input locks the window and its end frees it again.
+  f.OpenPicture();
+  f.frame->ActiveView()->SetMode(8);
+  EXPECT_EQ(f.frame->minimumSize(), f.frame->maximumSize());
+  f.frame->ActiveView()->SetMode(3);
+  EXPECT_NE(f.frame->minimumSize(), f.frame->maximumSize());
 
   for (int index : {IMainFrameServices::kImageBarIndex, IMainFrameServices::kSymbolBarIndex,
                     IMainFrameServices::kToolBarIndex, IMainFrameServices::kStatusBarIndex}) {
