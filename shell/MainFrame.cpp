@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -88,7 +90,9 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   m_sheetDlg.m_fWidth = 210.0f;
   m_sheetDlg.m_fLength = 297.0f;
   m_sheetDlg.m_nUnit = CNewSheetDlg::kUnitMillimetre;
-  resize(1000, 720);
+  // Wide enough for the docking row of bars, but never larger than the screen.
+  const QRect screenArea = screen()->availableGeometry();
+  resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));
   SetMessageBoxOwner(this, AppTitle());
   m_router.UpdateAll();
   m_view->setFocus(Qt::OtherFocusReason);  // the editing keys work from the start
@@ -392,8 +396,7 @@ void CMainFrame::LockFrame(bool on) {
   // Changing the window's flags instead would recreate the window in the middle of the
   // polygon input that asks for the lock, losing the pointer grab and the focus.
   if (on) {
-    if (isMaximized()) showNormal();
-    setFixedSize(size());
+    setFixedSize(size());  // a maximized window stays as it is, only it cannot change
   } else {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
