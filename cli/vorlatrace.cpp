@@ -8,15 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/SymbolRecord.h"
 #include "document/DrawingFiles.h"
 #include "document/HeadlessView.h"
 #include "document/SymbolFileIO.h"
 #include "document/VorlaScanDoc.h"
-#include "imaging/AtomicFile.h"
 #include "imaging/ImagingKit.h"
 
 namespace vorla {
@@ -29,7 +31,7 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "Usage: vorlatrace [options] INPUT...\n"
     "Traces the outlines of each picture as the program does when a picture is opened and\n"
-    "its outlines extracted, and writes the symbol data.\n"
+    "its outlines extracted, and writes the symbol data. An INPUT of - is standard input.\n"
     "\n"
     "Options:\n"
     "  -t N          threshold, 10 to 246 (default 128); lighter pixels are paper\n"
@@ -58,7 +60,8 @@ const char kUsage[] =
     "                         polyline per loop\n"
     "                  -      text on standard output\n"
     "                several -o are allowed; with several inputs every FILE must contain\n"
-    "                {} (replaced by the input's name without folder and extension) or be -\n"
+    "                {} (replaced by the input's name without folder and extension, stdin\n"
+    "                for standard input) or be -, and no two results may get one name\n"
     "  -h, --help    show this help\n"
     "\n"
     "One line per picture goes to standard error. Exit status: 0 when every input was\n"
@@ -232,8 +235,9 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
   return true;
 }
 
-// The input's file name without its folder and last extension.
+// The input's file name without its folder and last extension; "stdin" for standard input.
 std::string StemOf(const std::string& input) {
+  if (input == "-") return "stdin";
   const size_t slash = input.find_last_of('/');
   std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
@@ -300,6 +304,37 @@ bool WriteOutput(const Output& out, const std::string& name, const CVorlaScanDoc
   return false;
 }
 
+// Every output name each input gets, so that no result overwrites another: false with a
+// reason naming both inputs when two would be written to the same file.
+bool OutputsAreDistinct(const Options& options, std::string* why) {
+  if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1) {
+    *why = "standard input (-) can be read only once";
+    return false;
+  }
+  std::map<std::string, const std::string*> writer;
+  for (const std::string& input : options.inputs) {
+    for (const Output& out : options.outputs) {
+      if (out.pattern == "-") continue;
+      const std::string name = OutputName(out.pattern, StemOf(input));
+      const auto [at, added] =
+          writer.emplace(std::filesystem::path(name).lexically_normal().string(), &input);
+      // The same input named twice gives the same result twice: nothing is lost.
+      if (added || *at->second == input) continue;
+      *why = name + " would be written for both " + *at->second + " and " + input;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The picture from a file, or from standard input for "-".
+IKImage LoadInput(const std::string& input, std::string* why) {
+  if (input != "-") return IKFileLoad(input, IKProgress{}, why);
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeInput(input, &bytes, kMaxPictureFileBytes, why)) return {};
+  return IKMemoryLoad(std::move(bytes), IKProgress{}, why);
+}
+
 // A file name as a JSON string: quotes, backslashes and control characters escaped.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
@@ -359,7 +394,7 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
               std::string* why) {
   const auto start = std::chrono::steady_clock::now();
   std::string loadWhy;
-  const IKImage picture = IKFileLoad(input, IKProgress{}, &loadWhy);
+  const IKImage picture = LoadInput(input, &loadWhy);
   if (!picture) {
     *why = loadWhy.empty() ? "the picture could not be read" : loadWhy;
     return false;
@@ -456,7 +491,7 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
 int Run(int argc, char** argv) {
   Options options;
   std::string why;
-  if (!ParseArguments(argc, argv, &options, &why)) {
+  if (!ParseArguments(argc, argv, &options, &why) || !OutputsAreDistinct(options, &why)) {
     std::fprintf(stderr, "vorlatrace: %s\nTry 'vorlatrace --help'.\n", why.c_str());
     return kExitUsage;
   }

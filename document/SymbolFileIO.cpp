@@ -4,7 +4,7 @@
 
 #include "core/SvgExport.h"
 #include "core/SymbolFile.h"
-#include "imaging/AtomicFile.h"
+#include "core/FileIo.h"
 
 namespace vorla {
 

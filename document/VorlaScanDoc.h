@@ -22,6 +22,8 @@
 
 namespace vorla {
 
+class UndoStep;
+
 // Which tracer the extraction uses: the outline extraction as it always was, or the
 // faithful tracer that keeps every mark and edge.
 enum class TraceMode : int32_t { kStandard = 0, kFaithful = 1 };
@@ -31,7 +33,9 @@ const char* TraceModeName(TraceMode mode);
 // false, and mode unchanged, for any other text.
 bool ParseTraceMode(const std::string& text, TraceMode& mode);
 
-class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
+// The undoable fields (threshold, pictures, resolution, rotation, path, flags and origin)
+// are those of DocUndoState, which the history copies as one value.
+class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoState {
  public:
   CVorlaScanDoc();
   CVorlaScanDoc(const CVorlaScanDoc&) = delete;
@@ -185,15 +189,17 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   bool EditorHasView() const override { return m_view != nullptr; }
   int32_t EditorViewZoom() const override { return m_view ? m_view->GetZoom() : 100; }
 
-  // IUndoSubject
-  UndoFields UndoState() override;
 
  private:
+  // IUndoSubject: only the history reaches the state through it.
+  DocUndoState& UndoableState() override { return *this; }
+
   // The stages of PrepareCanvas: the picture pasted on a white canvas with a margin, or a
   // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
   int BuildCanvasWithMargin(const IKImageInfo& src);
   int BuildBlankCanvas(const IKImageInfo& src);
-  int FinishEdit(int result);
+  // Commits step and the working copy on 1; returns what the engine returned.
+  int FinishEdit(UndoStep& step, int result);
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
   int MakeSymbolCanvas(int withMargin, const std::string& title);
@@ -204,20 +210,9 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   void BeginWait() const;
   void EndWait() const;
 
-  uint8_t m_threshold = 128;
-  uint16_t m_resolution = 400;
-  int32_t m_rotated = 0;
-  BezierPath m_path;
   SymbolRecord m_symbol;
   CEditBezier m_editor;
   CDocUndo m_undo;
-  IKImage m_sourceImage;
-  IKImage m_canvasImage;
-  IKImage m_binaryImage;
-  int32_t m_imageModified = 0;
-  int32_t m_symbolModified = 0;
-  int32_t m_originX = 0;
-  int32_t m_originY = 0;
   int32_t m_hasPicture = 0;
   int32_t m_imageWidth = 0;
   int32_t m_imageHeight = 0;
