@@ -1,10 +1,12 @@
 # The two everyday commands are `make run` and `make test`; both install what is missing first.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench install package clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz install package clean
 
 all: build
 
@@ -31,6 +33,11 @@ test-sanitize: deps
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -L core
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE core
 
+# Every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer, ASan and UBSan, own build
+# folder); inputs that break something are kept in fuzz-crashes/.
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) BUILD_FUZZ=$(BUILD_FUZZ) bash scripts/run-fuzz
+
 bench: build
 	@bash bench/run-all $(BUILD)
 
@@ -43,4 +50,4 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

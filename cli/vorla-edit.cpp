@@ -7,7 +7,6 @@
 // arrays or there is no current vertex to act on (nothing is printed then).
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -15,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/Geometry.h"
 #include "core/Path.h"
+#include "core/Pbm.h"
 #include "core/SymbolFile.h"
 #include "document/HeadlessView.h"
 #include "document/VorlaScanDoc.h"
@@ -188,34 +189,25 @@ Op ParseOp(const std::string& text) {
 
 // x y kind lines in document units; blank lines and # comments skipped; must be well formed.
 BezierPath ReadPathFile(const std::string& name) {
-  std::ifstream in(name);
-  if (!in) throw UsageError("cannot read " + name);
+  // Read whole first ("-" is standard input): a FIFO or a folder is refused, not waited on.
+  std::vector<uint8_t> bytes;
+  std::string readWhy;
+  constexpr size_t kMaxPathFileBytes = size_t(1) << 30;
+  if (!ReadWholeInput(name, &bytes, kMaxPathFileBytes, &readWhy))
+    throw UsageError("cannot read " + name + ": " + readWhy);
+  const std::string text(bytes.begin(), bytes.end());
+  bytes = {};
   BezierPath path;
-  std::string line;
-  size_t lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string x, y, kind, extra;
-    words >> x >> y >> kind;
-    const auto px = ParseNumber(x);
-    const auto py = ParseNumber(y);
-    const auto pk = ParseRanged(kind, 0, 255);
-    if (!px || !py || !pk || (words >> extra)) {
-      throw UsageError(name + ":" + std::to_string(lineNo) +
-                       ": expected three integers x y kind, kind from 0 to 255");
-    }
-    if (!WithinExtent(*px) || !WithinExtent(*py)) {
-      throw UsageError(name + ":" + std::to_string(lineNo) + ": coordinates lie within -" +
+  std::string why;
+  size_t line = 0;
+  if (!ReadPathText(text, kMaxPathPoints, path, why, line))
+    throw UsageError(name + (line ? ":" + std::to_string(line) : std::string()) + ": " + why);
+  for (size_t k = 0; k < path.size(); ++k) {
+    if (!WithinExtent(path[k].x) || !WithinExtent(path[k].y)) {
+      throw UsageError(name + ": point " + std::to_string(k) + ": coordinates lie within -" +
                        std::to_string(kMaxSymbolExtent) + ".." + std::to_string(kMaxSymbolExtent));
     }
-    if (path.size() >= kMaxPathPoints) throw UsageError(name + ": too many points");
-    path.push_back({*px, *py, *pk});
   }
-  if (in.bad()) throw UsageError("cannot read " + name);
-  std::string why;
   if (!IsWellFormedPath(path, 0, &why)) throw UsageError(name + ": " + why);
   return path;
 }

@@ -1,5 +1,5 @@
 // vorla-outlines [--raw] [--resolution N] [--trace standard|faithful] [--despeckle N]
-//                [--report] FILE.pbm
+//                [--report] FILE.pbm (- for standard input)
 // Prints the outlines extracted from a binary PBM page, one "x y kind" line per point: with
 // --raw as the extraction leaves them (canvas pixels, frame loop first), otherwise as the
 // document keeps them (frame loop dropped, document units at the resolution, default 400).
@@ -8,7 +8,6 @@
 // Exit status: 0 done, 1 the raster was refused, 2 bad usage or an unreadable file.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/FaithfulTrace.h"
+#include "core/FileIo.h"
 #include "core/Fidelity.h"
 #include "core/OutlineExtraction.h"
 #include "core/Pbm.h"
@@ -107,20 +107,6 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& why) {
   return true;
 }
 
-bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
-  std::ifstream in(name, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  try {
-    bytes.resize(static_cast<size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +114,10 @@ int main(int argc, char** argv) {
   std::string why;
   if (!ParseArguments(argc, argv, options, why)) return Fail(2, why + "\n" + kUsage);
   std::vector<uint8_t> bytes;
-  if (!ReadFile(options.file, bytes)) return Fail(2, "cannot read " + options.file);
+  // The largest page the reader takes, with room for its header.
+  constexpr size_t kMaxFileBytes = size_t(vorla::kPbmMaxBytes) + 4096;
+  if (!vorla::ReadWholeInput(options.file, &bytes, kMaxFileBytes, &why))
+    return Fail(2, "cannot read " + options.file + ": " + why);
   vorla::MonoCanvas canvas;
   if (!vorla::ReadPbm(bytes, canvas, why)) return Fail(2, options.file + ": " + why);
   bytes = {};

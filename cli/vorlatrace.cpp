@@ -8,10 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/SymbolRecord.h"
+#include "document/DrawingFiles.h"
 #include "document/HeadlessView.h"
 #include "document/SymbolFileIO.h"
 #include "document/VorlaScanDoc.h"
@@ -27,10 +31,11 @@ constexpr int kExitUsage = 2;
 const char kUsage[] =
     "Usage: vorlatrace [options] INPUT...\n"
     "Traces the outlines of each picture as the program does when a picture is opened and\n"
-    "its outlines extracted, and writes the symbol data.\n"
+    "its outlines extracted, and writes the symbol data. An INPUT of - is standard input.\n"
     "\n"
     "Options:\n"
     "  -t N          threshold, 10 to 246 (default 128); lighter pixels are paper\n"
+    "  -t auto       the threshold that best separates ink from paper in the picture\n"
     "  --rotate N    straighten by N hundredths of a degree first, as the tilt line does\n"
     "  --trace MODE  standard (default): the outline extraction; faithful: outlines that\n"
     "                keep every mark and edge of the picture\n"
@@ -39,20 +44,32 @@ const char kUsage[] =
     "  --report[=json]  print how faithful the outlines are to the binarized picture, one\n"
     "                line per picture, on standard output (standard error when -o - writes\n"
     "                there)\n"
+    "  --deskew      straighten by the lean of the lines of text, when one is found\n"
+    "  --deskew=report\n"
+    "                print that lean in degrees (two decimals, or 'none') on standard\n"
+    "                output (standard error when -o - writes there), prefixed by the\n"
+    "                input's name when there are several; the picture is not rotated\n"
     "  -o FILE       write the result; the format follows the extension:\n"
     "                  .vsym  symbol file\n"
     "                  .svg   SVG drawing\n"
     "                  .txt   text: '# width height count', then 'x y kind' per point\n"
     "                  .bmp   the binarized picture\n"
+    "                  .pdf   PDF drawing at true size\n"
+    "                  .eps   EPS drawing at true size\n"
+    "                  .dxf   DXF drawing (release 12) in millimetres, one closed\n"
+    "                         polyline per loop\n"
     "                  -      text on standard output\n"
     "                several -o are allowed; with several inputs every FILE must contain\n"
-    "                {} (replaced by the input's name without folder and extension) or be -\n"
+    "                {} (replaced by the input's name without folder and extension, stdin\n"
+    "                for standard input) or be -, and no two results may get one name\n"
     "  -h, --help    show this help\n"
     "\n"
     "One line per picture goes to standard error. Exit status: 0 when every input was\n"
     "traced, 1 when any failed (the others are still processed), 2 for bad usage.\n";
 
-enum class Format { kSymbol, kSvg, kText, kBitmap };
+enum class Format { kSymbol, kSvg, kText, kBitmap, kPdf, kEps, kDxf };
+
+enum class Deskew { kOff, kRotate, kReport };
 
 struct Output {
   std::string pattern;
@@ -63,6 +80,8 @@ enum class Report { kNone, kText, kJson };
 
 struct Options {
   int threshold = 128;
+  bool autoThreshold = false;
+  Deskew deskew = Deskew::kOff;
   int32_t rotate = 0;
   TraceMode trace = TraceMode::kStandard;
   int32_t despeckle = kDefaultDespeckle;
@@ -91,6 +110,12 @@ bool FormatOf(const std::string& file, Format* format) {
     *format = Format::kSvg;
   else if (EndsWith(file, ".bmp"))
     *format = Format::kBitmap;
+  else if (EndsWith(file, ".pdf"))
+    *format = Format::kPdf;
+  else if (EndsWith(file, ".eps"))
+    *format = Format::kEps;
+  else if (EndsWith(file, ".dxf"))
+    *format = Format::kDxf;
   else
     return false;
   return true;
@@ -132,12 +157,16 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
     } else if (arg == "-t") {
       const char* text = value("-t");
       if (!text) return false;
-      if (!ParseInt(text, 10, 246, &v)) {
-        *why =
-            "the threshold must be a whole number from 10 to 246, not '" + std::string(text) + "'";
+      if (std::strcmp(text, "auto") == 0) {
+        options->autoThreshold = true;
+      } else if (!ParseInt(text, 10, 246, &v)) {
+        *why = "the threshold must be a whole number from 10 to 246 or auto, not '" +
+               std::string(text) + "'";
         return false;
+      } else {
+        options->threshold = int(v);
+        options->autoThreshold = false;
       }
-      options->threshold = int(v);
     } else if (arg == "--rotate" || arg.rfind("--rotate=", 0) == 0) {
       const char* text = arg == "--rotate" ? value("--rotate") : argv[i] + 9;
       if (!text) return false;
@@ -170,12 +199,17 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
     } else if (arg.rfind("--report=", 0) == 0) {
       *why = "--report takes text or json, not '" + arg.substr(9) + "'";
       return false;
+    } else if (arg == "--deskew") {
+      options->deskew = Deskew::kRotate;
+    } else if (arg == "--deskew=report") {
+      options->deskew = Deskew::kReport;
     } else if (arg == "-o") {
       const char* text = value("-o");
       if (!text) return false;
       Output out{text, Format::kText};
       if (!FormatOf(out.pattern, &out.format)) {
-        *why = "cannot tell the format of '" + out.pattern + "': use .vsym, .svg, .txt, .bmp or -";
+        *why = "cannot tell the format of '" + out.pattern +
+               "': use .vsym, .svg, .txt, .bmp, .pdf, .eps, .dxf or -";
         return false;
       }
       options->outputs.push_back(out);
@@ -201,8 +235,9 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
   return true;
 }
 
-// The input's file name without its folder and last extension.
+// The input's file name without its folder and last extension; "stdin" for standard input.
 std::string StemOf(const std::string& input) {
+  if (input == "-") return "stdin";
   const size_t slash = input.find_last_of('/');
   std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
@@ -228,6 +263,12 @@ bool WriteOutput(const Output& out, const std::string& name, const CVorlaScanDoc
       return WriteOutgoingSvgFile(name, outgoing, why) == 1;
     case Format::kBitmap:
       return IKBmpFileSave(name, doc.GetBinaryImage(), IKProgress{}, why) != 0;
+    case Format::kPdf:
+      return WriteOutgoingPdfFile(name, outgoing, why) == 1;
+    case Format::kEps:
+      return WriteOutgoingEpsFile(name, outgoing, why) == 1;
+    case Format::kDxf:
+      return WriteOutgoingDxfFile(name, outgoing, why) == 1;
     case Format::kText: {
       if (name != "-") return WriteOutgoingPointList(name, outgoing, why) == 1;
       const std::string text = PointListText(outgoing);
@@ -240,6 +281,37 @@ bool WriteOutput(const Output& out, const std::string& name, const CVorlaScanDoc
     }
   }
   return false;
+}
+
+// Every output name each input gets, so that no result overwrites another: false with a
+// reason naming both inputs when two would be written to the same file.
+bool OutputsAreDistinct(const Options& options, std::string* why) {
+  if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1) {
+    *why = "standard input (-) can be read only once";
+    return false;
+  }
+  std::map<std::string, const std::string*> writer;
+  for (const std::string& input : options.inputs) {
+    for (const Output& out : options.outputs) {
+      if (out.pattern == "-") continue;
+      const std::string name = OutputName(out.pattern, StemOf(input));
+      const auto [at, added] =
+          writer.emplace(std::filesystem::path(name).lexically_normal().string(), &input);
+      // The same input named twice gives the same result twice: nothing is lost.
+      if (added || *at->second == input) continue;
+      *why = name + " would be written for both " + *at->second + " and " + input;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The picture from a file, or from standard input for "-".
+IKImage LoadInput(const std::string& input, std::string* why) {
+  if (input != "-") return IKFileLoad(input, IKProgress{}, why);
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeInput(input, &bytes, kMaxPictureFileBytes, why)) return {};
+  return IKMemoryLoad(std::move(bytes), IKProgress{}, why);
 }
 
 // A file name as a JSON string: quotes, backslashes and control characters escaped.
@@ -286,11 +358,22 @@ std::string ReportLine(const std::string& input, TraceMode mode, const FidelityR
   return input + line;
 }
 
-// One picture from file to outputs; false with a reason.
-bool TraceOne(const std::string& input, const Options& options, std::string* why) {
+// An angle in hundredths of a degree as degrees with two decimals, whatever the locale.
+std::string Degrees(int32_t hundredths) {
+  const int64_t magnitude = hundredths < 0 ? -int64_t(hundredths) : hundredths;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%lld.%02lld", hundredths < 0 ? "-" : "",
+                static_cast<long long>(magnitude / 100), static_cast<long long>(magnitude % 100));
+  return buf;
+}
+
+// One picture from file to outputs; false with a reason. nameReports puts the input's name
+// before what --deskew=report prints.
+bool TraceOne(const std::string& input, const Options& options, bool nameReports,
+              std::string* why) {
   const auto start = std::chrono::steady_clock::now();
   std::string loadWhy;
-  const IKImage picture = IKFileLoad(input, IKProgress{}, &loadWhy);
+  const IKImage picture = LoadInput(input, &loadWhy);
   if (!picture) {
     *why = loadWhy.empty() ? "the picture could not be read" : loadWhy;
     return false;
@@ -298,11 +381,14 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
   HeadlessView view;
   CVorlaScanDoc doc;
   doc.SetView(&view);
-  // Threshold and angle are known before the canvas is built, so it is built and binarized
-  // once.
+  // A threshold and angle known before the canvas is built give a picture binarized once.
+  // The automatic threshold is read from the canvas, so that picture is opened plain first
+  // and given its threshold and angle after.
   CVorlaScanDoc::PictureSetup setup;
-  setup.threshold = static_cast<uint8_t>(options.threshold);
-  setup.angle = options.rotate;
+  if (!options.autoThreshold) {
+    setup.threshold = static_cast<uint8_t>(options.threshold);
+    setup.angle = options.rotate;
+  }
   CVorlaScanDoc::OpenStep failedAt = CVorlaScanDoc::OpenStep::kDone;
   if (doc.OpenPicture(picture, StemOf(input), setup, &failedAt) != 1) {
     const char* step = failedAt == CVorlaScanDoc::OpenStep::kRotation
@@ -310,6 +396,44 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
                            : "the picture could not be placed on a working canvas";
     *why = doc.GetRefusal().empty() ? step : doc.GetRefusal();
     return false;
+  }
+  std::string notes;
+  if (options.autoThreshold) {
+    // A bilevel picture has nothing to choose and keeps the threshold it has.
+    const int chosen = doc.ComputeAutoThreshold();
+    const int threshold = chosen != 0 ? chosen : doc.GetThreshold();
+    notes += chosen != 0 ? ", threshold " + std::to_string(chosen) : ", bilevel";
+    if (threshold != doc.GetThreshold() &&
+        doc.SetThreshold(static_cast<uint8_t>(threshold)) != 1) {
+      *why = "the picture could not be binarized";
+      return false;
+    }
+    if (options.rotate != 0 && doc.RotatePicture(options.rotate) != 1) {
+      *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
+      return false;
+    }
+  }
+  if (options.deskew == Deskew::kReport) {
+    IKSkewEstimate estimate;
+    const std::string value = doc.EstimateSkew(&estimate) == 1 ? Degrees(estimate.angle) : "none";
+    const std::string line = (nameReports ? input + ": " : std::string()) + value + "\n";
+    // Standard output may carry the point list; the lean goes beside it then.
+    const bool textOnStdout = std::any_of(options.outputs.begin(), options.outputs.end(),
+                                          [](const Output& o) { return o.pattern == "-"; });
+    std::FILE* to = textOnStdout ? stderr : stdout;
+    if (std::fwrite(line.data(), 1, line.size(), to) != line.size() || std::fflush(to) != 0) {
+      *why = "standard output could not be written";
+      return false;
+    }
+  } else if (options.deskew == Deskew::kRotate) {
+    IKSkewEstimate estimate;
+    const int straightened = doc.AutoStraighten(&estimate);
+    if (straightened == 0) {
+      *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
+      return false;
+    }
+    notes += straightened == 1 ? ", straightened by " + Degrees(estimate.angle) + " degrees"
+                               : ", no lean found";
   }
   doc.SetTraceMode(options.trace);
   doc.SetDespeckle(options.despeckle);
@@ -347,16 +471,16 @@ bool TraceOne(const std::string& input, const Options& options, std::string* why
   }
   IKImageInfo info;
   IKGetImageType(picture, &info);
-  std::fprintf(stderr, "%s: %dx%d pixels, %u dpi, %zu loops, %zu points, %.1f ms\n", input.c_str(),
-               info.width, info.height, unsigned(doc.GetResolution()), CountLoops(doc.GetPath()),
-               doc.GetPath().size(), ms);
+  std::fprintf(stderr, "%s: %dx%d pixels, %u dpi, %zu loops, %zu points%s, %.1f ms\n",
+               input.c_str(), info.width, info.height, unsigned(doc.GetResolution()),
+               CountLoops(doc.GetPath()), doc.GetPath().size(), notes.c_str(), ms);
   return true;
 }
 
 int Run(int argc, char** argv) {
   Options options;
   std::string why;
-  if (!ParseArguments(argc, argv, &options, &why)) {
+  if (!ParseArguments(argc, argv, &options, &why) || !OutputsAreDistinct(options, &why)) {
     std::fprintf(stderr, "vorlatrace: %s\nTry 'vorlatrace --help'.\n", why.c_str());
     return kExitUsage;
   }
@@ -367,7 +491,7 @@ int Run(int argc, char** argv) {
   int status = kExitOk;
   for (const std::string& input : options.inputs) {
     std::string failure;
-    if (!TraceOne(input, options, &failure)) {
+    if (!TraceOne(input, options, options.inputs.size() > 1, &failure)) {
       std::fprintf(stderr, "vorlatrace: %s: %s\n", input.c_str(), failure.c_str());
       status = kExitFailed;
     }

@@ -19,15 +19,26 @@ constexpr int32_t kMaxSide = 65535;
 // The corner test looks this many pixel edges along the boundary on either side of a
 // turning pixel corner, and twice as far to tell a corner from a tight curve.
 constexpr int32_t kCornerReach = 4;
-// A turn of at least this much over the reach may be a corner (60 degrees)...
-constexpr double kCornerTurn = 1.0471975511965976;
+// A turn of at least this much over the reach may be a corner (about 69 degrees)...
+constexpr double kCornerTurn = 1.2;
 // ...if the turn over twice the reach is not much larger: on a corner between straight
 // sides the two agree, on a circle the wider one is twice the narrower.
 constexpr double kCornerConcentration = 0.75;
+// A sample whose ink pixel is the only one across (a line one pixel wide), or whose paper
+// pixel is (a gap one pixel wide): there the outline must not reach that pixel's centre,
+// or the line or gap would vanish.
+constexpr uint8_t kThinInk = 1;
+constexpr uint8_t kThinPaper = 2;
+constexpr double kThinLimit = 0.45;
+// Marks and holes up to this area (pixels) are fitted to the tighter bound below, so that a
+// dot or a small counter cannot lose half of itself within the general bound.
+constexpr int64_t kSmallMark = 32;
+constexpr double kSmallAcross = 0.45;
+constexpr double kSmallFloor = 0.3;
 // Tangents are estimated from the samples this far (pixels) on either side of a point.
 constexpr double kTangentReach = 2.5;
 // Inside a straight run of pixel edges, the samples are at most this far apart (pixels).
-constexpr int32_t kSampleSpacing = 3;
+constexpr int32_t kSampleSpacing = 2;
 
 struct Vec {
   double x = 0;
@@ -42,15 +53,6 @@ double Norm(Vec a) { return std::sqrt(Dot(a, a)); }
 Vec Unit(Vec a) {
   const double n = Norm(a);
   return n > 0 ? Vec{a.x / n, a.y / n} : Vec{};
-}
-
-// Distance from p to the segment a-b.
-double SegmentDistance(Vec p, Vec a, Vec b) {
-  const Vec ab = b - a;
-  const double len2 = Dot(ab, ab);
-  double t = len2 > 0 ? Dot(p - a, ab) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return Norm(p - (a + t * ab));
 }
 
 // Ink in 64-bit words, pixel x at bit x % 64 of word x / 64, with one row of paper above and
@@ -103,11 +105,14 @@ struct Piece {
 // its end points and the samples between them, and the arc length up to each.
 struct Chain {
   std::vector<Vec> pts;
-  std::vector<Vec> across;  // per point: the unit normal of its pixel edge; 0 at a corner
+  std::vector<Vec> across;    // per point: its pixel edge's unit normal into the ink; 0 at a corner
+  std::vector<uint8_t> thin;  // per point: kThinInk, kThinPaper
   std::vector<double> arc;
   std::vector<double> u;  // curve parameters of the points of the piece being fitted
   std::vector<Vec> tangents;
-  bool cyclic = false;  // a whole loop without corners: the tangent wraps around
+  bool cyclic = false;                   // a whole loop without corners: the tangent wraps around
+  double boundAcross = kFaithfulAcross;  // the error bound for this boundary
+  double boundFloor = kFaithfulFloor;
 };
 
 // The state of one trace call.
@@ -120,10 +125,10 @@ struct Tracer {
   std::vector<uint64_t> seen;  // horizontal edges walked, (height + 1) rows of the stride
   Boundary boundary;
   std::vector<double> turn;
-  std::vector<int32_t> position;  // pixel edges from the first vertex to each vertex
   std::vector<uint8_t> isCorner;
   std::vector<Vec> samples;
   std::vector<Vec> across;
+  std::vector<uint8_t> thin;
   std::vector<int32_t> firstSample;  // per vertex: index of the first sample of its run
   Chain chain;
   std::vector<Piece> pieces;
@@ -305,24 +310,41 @@ bool IsSpeck(const Tracer& t) {
   return std::abs(t.boundary.doubleArea) <= 2 * static_cast<int64_t>(t.options.despeckle);
 }
 
-// The point reached from vertex i by walking s pixel edges forward (s > 0) or backward.
-Vec PointAlong(const Boundary& b, const std::vector<int32_t>& position, size_t i, int32_t s) {
-  const auto perimeter = static_cast<int32_t>(b.perimeter);
-  int32_t target = (position[i] + s) % perimeter;
-  if (target < 0) target += perimeter;
-  const auto it = std::upper_bound(position.begin(), position.end(), target);
-  const size_t k = static_cast<size_t>(it - position.begin()) - 1;
-  const Point p = b.vertices[k], q = b.vertices[(k + 1) % b.vertices.size()];
-  const double f = static_cast<double>(target - position[k]) / b.runs[k];
-  return {p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)};
+// The point reached from vertex i by walking s pixel edges forward (s > 0) or backward
+// (s < 0); |s| is less than the perimeter.
+Vec PointAlong(const Boundary& b, size_t i, int32_t s) {
+  const size_t n = b.vertices.size();
+  size_t k = i;
+  if (s >= 0) {
+    while (s > b.runs[k]) {
+      s -= b.runs[k];
+      k = k + 1 == n ? 0 : k + 1;
+    }
+    const Point p = b.vertices[k], q = b.vertices[k + 1 == n ? 0 : k + 1];
+    const double f = static_cast<double>(s) / b.runs[k];
+    return {p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)};
+  }
+  s = -s;
+  for (;;) {
+    const size_t prev = k == 0 ? n - 1 : k - 1;
+    if (s <= b.runs[prev]) {
+      const Point p = b.vertices[k], q = b.vertices[prev];
+      const double f = static_cast<double>(s) / b.runs[prev];
+      return {p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)};
+    }
+    s -= b.runs[prev];
+    k = prev;
+  }
 }
 
-double TurnAt(const Boundary& b, const std::vector<int32_t>& position, size_t i, int32_t reach) {
+// The cosine of the turn at vertex i between the chords to the points reach edges back
+// and forward.
+double TurnCosine(const Boundary& b, size_t i, int32_t reach) {
   const Point pv = b.vertices[i];
   const Vec v{static_cast<double>(pv.x), static_cast<double>(pv.y)};
-  const Vec in = v - PointAlong(b, position, i, -reach);
-  const Vec out = PointAlong(b, position, i, reach) - v;
-  return std::fabs(std::atan2(Cross(in, out), Dot(in, out)));
+  const Vec in = v - PointAlong(b, i, -reach);
+  const Vec out = PointAlong(b, i, reach) - v;
+  return Dot(in, out) / (Norm(in) * Norm(out));
 }
 
 // A turning pixel corner is a corner when the boundary turns sharply there and nowhere
@@ -331,12 +353,6 @@ void FindCorners(Tracer& t) {
   const Boundary& b = t.boundary;
   const size_t n = b.vertices.size();
   t.isCorner.assign(n, 0);
-  t.position.resize(n);
-  int32_t pos = 0;
-  for (size_t i = 0; i < n; ++i) {
-    t.position[i] = pos;
-    pos += b.runs[i];
-  }
   if (n <= 4) {
     std::fill(t.isCorner.begin(), t.isCorner.end(), 1);
     return;
@@ -344,12 +360,15 @@ void FindCorners(Tracer& t) {
   const auto perimeter = static_cast<int32_t>(b.perimeter);
   const int32_t reach = std::clamp(perimeter / 8, 1, kCornerReach);
   const int32_t wide = std::min(2 * reach, std::max(reach, perimeter / 2 - 1));
+  const double cornerCosine = std::cos(kCornerTurn);
   t.turn.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    const double narrow = TurnAt(b, t.position, i, reach);
     t.turn[i] = -1;
-    if (narrow < kCornerTurn) continue;
-    if (narrow < kCornerConcentration * TurnAt(b, t.position, i, wide)) continue;
+    const double c = TurnCosine(b, i, reach);
+    if (c > cornerCosine) continue;
+    const double narrow = std::acos(std::max(c, -1.0));
+    const double broad = std::acos(std::clamp(TurnCosine(b, i, wide), -1.0, 1.0));
+    if (narrow < kCornerConcentration * broad) continue;
     t.turn[i] = narrow;
   }
   // Keep only the largest turn within the reach; the first of equal ones.
@@ -382,19 +401,27 @@ void Sample(Tracer& t) {
   const size_t n = b.vertices.size();
   t.samples.clear();
   t.across.clear();
+  t.thin.clear();
   t.firstSample.resize(n + 1);
   for (size_t i = 0; i < n; ++i) {
     t.firstSample[i] = static_cast<int32_t>(t.samples.size());
     const Point p = b.vertices[i], q = b.vertices[(i + 1) % n];
     const int32_t len = b.runs[i];
     const Vec dir{static_cast<double>(q.x - p.x) / len, static_cast<double>(q.y - p.y) / len};
-    const Vec normal{std::fabs(dir.y), std::fabs(dir.x)};
+    const Vec normal{dir.y, -dir.x};  // ink is on the left
     const int32_t gaps =
         len <= kSampleSpacing ? len - 1 : (len - 1 + kSampleSpacing - 1) / kSampleSpacing;
     for (int32_t k = 0; k <= gaps; ++k) {
       const double at = gaps == 0 ? 0.5 : 0.5 + static_cast<double>(len - 1) * k / gaps;
-      t.samples.push_back({p.x + at * dir.x, p.y + at * dir.y});
+      const Vec sample{p.x + at * dir.x, p.y + at * dir.y};
+      t.samples.push_back(sample);
       t.across.push_back(normal);
+      auto inkAt = [&](double reach) {
+        return t.ink.ink(static_cast<int32_t>(std::floor(sample.x + reach * normal.x)),
+                         static_cast<int32_t>(std::floor(sample.y + reach * normal.y)));
+      };
+      t.thin.push_back(
+          static_cast<uint8_t>((inkAt(1.5) ? 0 : kThinInk) | (inkAt(-1.5) ? kThinPaper : 0)));
     }
   }
   t.firstSample[n] = static_cast<int32_t>(t.samples.size());
@@ -434,20 +461,65 @@ Vec TangentAt(const Chain& c, size_t k) {
   return tan;
 }
 
+// Every tangent of the chain; between corners by two cursors that only move forward.
+void EstimateTangents(Chain& c) {
+  const size_t n = c.pts.size();
+  c.tangents.resize(n);
+  if (c.cyclic) {
+    for (size_t k = 0; k < n; ++k) c.tangents[k] = TangentAt(c, k);
+    c.tangents[n - 1] = c.tangents[0];
+    return;
+  }
+  size_t back = 0, ahead = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const double s = c.arc[k];
+    while (c.arc[back] < s - kTangentReach) ++back;
+    while (ahead < n - 1 && c.arc[ahead] < s + kTangentReach) ++ahead;
+    Vec tan = Unit(c.pts[ahead] - c.pts[back]);
+    if (tan.x == 0 && tan.y == 0)
+      tan = Unit(c.pts[std::min(k + 1, n - 1)] - c.pts[k > 0 ? k - 1 : 0]);
+    c.tangents[k] = tan;
+  }
+}
+
 // How far a point of the chain may be from the outline: kFaithfulAcross measured across its
 // pixel edge (so the pixels on both sides of the edge keep their colours), but never less
 // than kFaithfulFloor where the outline runs nearly along the edge's normal.
-double Allowance(Vec across, Vec tangent) {
-  return std::max(kFaithfulFloor, kFaithfulAcross * std::fabs(Cross(across, tangent)));
+double Allowance(const Chain& c, Vec across, Vec tangent) {
+  return std::max(c.boundFloor, c.boundAcross * std::fabs(Cross(across, tangent)));
 }
+
+// Whether the outline, nearest to point k at offset d from it, crosses the point's edge
+// normal beyond the centre of a pixel that is one pixel thick.
+// Where the outline runs nearly along the normal (past a step of a staircase) it meets the
+// normal nowhere near the sample, and the test does not apply.
+bool CutsThin(const Chain& c, size_t k, Vec d, Vec tangent) {
+  const uint8_t thin = c.thin[k];
+  if (!thin || std::fabs(Cross(c.across[k], tangent)) < 0.5) return false;
+  const double along = Dot(d, c.across[k]);
+  if (std::fabs(along) < 1e-9) return false;
+  // Where the outline meets the normal, taking it as straight near its nearest point.
+  const double depth = Dot(d, d) / along;
+  return (depth > kThinLimit && (thin & kThinInk)) || (depth < -kThinLimit && (thin & kThinPaper));
+}
+
+// The ratio at which a piece counts as hopeless.
+constexpr double kRuinous = 1e9;
 
 // The largest ratio of distance to allowance of the points i .. j from the chord.
 double LineError(const Chain& c, size_t i, size_t j) {
   const Vec a = c.pts[i], b = c.pts[j];
   const Vec dir = Unit(b - a);
   double worst = 0;
-  for (size_t k = i + 1; k < j; ++k)
-    worst = std::max(worst, SegmentDistance(c.pts[k], a, b) / Allowance(c.across[k], dir));
+  const Vec ab = b - a;
+  const double len2 = Dot(ab, ab);
+  for (size_t k = i + 1; k < j; ++k) {
+    const Vec p = c.pts[k];
+    const double f = len2 > 0 ? std::clamp(Dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+    const Vec d = (a + f * ab) - p;
+    if (CutsThin(c, k, d, dir)) return kRuinous;
+    worst = std::max(worst, Norm(d) / Allowance(c, c.across[k], dir));
+  }
   return worst;
 }
 
@@ -458,9 +530,14 @@ double CurveError(const Chain& c, size_t i, size_t j, const Vec& p1, const Vec& 
   const Vec p0 = c.pts[i], p3 = c.pts[j];
   for (size_t k = i + 1; k < j; ++k) {
     const double u = c.u[k - i], v = 1 - u;
-    const Vec d = Bezier(p0, p1, p2, p3, u) - c.pts[k];
+    const Vec off = Bezier(p0, p1, p2, p3, u) - c.pts[k];
     const Vec d1 = 3 * v * v * (p1 - p0) + 6 * u * v * (p2 - p1) + 3 * u * u * (p3 - p2);
-    worst = std::max(worst, Norm(d) / Allowance(c.across[k], Unit(d1)));
+    const Vec tangent = Unit(d1);
+    // Only the part of the offset across the curve is a distance from it; the part along it
+    // is the parameter's error, which says nothing of where the curve runs.
+    const Vec d = off - Dot(off, tangent) * tangent;
+    if (CutsThin(c, k, d, tangent)) return kRuinous;
+    worst = std::max(worst, Norm(d) / Allowance(c, c.across[k], tangent));
     if (worst > giveUp) break;
   }
   return worst;
@@ -498,6 +575,73 @@ void SolveArms(const Chain& c, size_t i, size_t j, Vec t0, Vec t1, Vec& p1, Vec&
   p2 = p3 + alpha1 * t1;
 }
 
+// The sums of the least-squares problem for the inner control points: the Bernstein
+// weights of the two inner points and what the fixed end points leave unexplained.
+struct Normal {
+  double s11 = 0, s12 = 0, s22 = 0;
+  Vec r1, r2;
+};
+
+Normal Sums(const Chain& c, size_t i, size_t j) {
+  const Vec p0 = c.pts[i], p3 = c.pts[j];
+  Normal m;
+  for (size_t k = i; k <= j; ++k) {
+    const double u = c.u[k - i], v = 1 - u;
+    const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
+    const Vec r = c.pts[k] - (b0 * p0 + b3 * p3);
+    m.s11 += b1 * b1;
+    m.s12 += b1 * b2;
+    m.s22 += b2 * b2;
+    m.r1 = m.r1 + b1 * r;
+    m.r2 = m.r2 + b2 * r;
+  }
+  return m;
+}
+
+// Whether control points make a sensible piece: arms that leave and arrive along the
+// chord's way and are not far longer than the chord.
+bool SaneArms(Vec p0, Vec p1, Vec p2, Vec p3) {
+  const Vec chord = p3 - p0;
+  const double len = Norm(chord);
+  return Dot(p1 - p0, chord) > 0 && Dot(p3 - p2, chord) > 0 && Norm(p1 - p0) < 2 * len &&
+         Norm(p3 - p2) < 2 * len;
+}
+
+// The cubic from i to j leaving along t0 with its second control point free; false when
+// the points do not determine it.
+bool SolveStartFixed(const Chain& c, size_t i, size_t j, Vec t0, Vec& p1, Vec& p2) {
+  const Normal m = Sums(c, i, j);
+  if (m.s22 < 1e-12) return false;
+  const double den = m.s11 - m.s12 * m.s12 / m.s22;
+  if (den < 1e-9) return false;
+  const double a = (Dot(t0, m.r1) - m.s12 / m.s22 * Dot(t0, m.r2)) / den;
+  const Vec p0 = c.pts[i];
+  p1 = p0 + a * t0;
+  p2 = (1 / m.s22) * (m.r2 - (a * m.s12) * t0);
+  return a > 0 && SaneArms(p0, p1, p2, c.pts[j]);
+}
+
+// The cubic from i to j with both inner control points free.
+bool SolveFree(const Chain& c, size_t i, size_t j, Vec& p1, Vec& p2) {
+  const Normal m = Sums(c, i, j);
+  const double det = m.s11 * m.s22 - m.s12 * m.s12;
+  if (det < 1e-9) return false;
+  p1 = (1 / det) * (m.s22 * m.r1 - m.s12 * m.r2);
+  p2 = (1 / det) * (m.s11 * m.r2 - m.s12 * m.r1);
+  return SaneArms(c.pts[i], p1, p2, c.pts[j]);
+}
+
+// The inner control points for the tangents asked for (null: free), falling back to the
+// tangents estimated at the ends where a free fit is not determined.
+void Solve(const Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Vec& p1, Vec& p2) {
+  if (t0 && t1) return SolveArms(c, i, j, *t0, *t1, p1, p2);
+  if (t0 && SolveStartFixed(c, i, j, *t0, p1, p2)) return;
+  if (!t0 && !t1 && SolveFree(c, i, j, p1, p2)) return;
+  const Vec start = t0 ? *t0 : c.tangents[i];
+  const Vec end = t1 ? *t1 : -1.0 * c.tangents[j];
+  SolveArms(c, i, j, start, end, p1, p2);
+}
+
 // One Newton step towards the nearest point of the curve for every inner point.
 void Reparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2) {
   const Vec p0 = c.pts[i], p3 = c.pts[j];
@@ -513,7 +657,7 @@ void Reparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2) 
 
 // Fits the points i .. j with one line or one cubic within the limits; false when neither
 // fits.
-bool FitPiece(Chain& c, size_t i, size_t j, Vec t0, Vec t1, Piece& piece) {
+bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece& piece) {
   piece.end = c.pts[j];
   piece.curve = false;
   if (j == i + 1 || LineError(c, i, j) <= 1) return true;
@@ -522,14 +666,15 @@ bool FitPiece(Chain& c, size_t i, size_t j, Vec t0, Vec t1, Piece& piece) {
   c.u.resize(j - i + 1);
   for (size_t k = i; k <= j; ++k) c.u[k - i] = (c.arc[k] - c.arc[i]) / total;
   Vec p1, p2;
-  SolveArms(c, i, j, t0, t1, p1, p2);
-  // Far misses are not worth refining; near ones get two rounds of moving the parameters
-  // to the nearest points and solving again.
+  Solve(c, i, j, t0, t1, p1, p2);
+  // Far misses are not worth refining; near ones get one round of moving the parameters to
+  // the nearest points and solving again.
   constexpr double kHopeless = 3;
+  constexpr int kPasses = 1;
   double error = CurveError(c, i, j, p1, p2, kHopeless);
-  for (int pass = 0; pass < 2 && error > 1 && error <= kHopeless; ++pass) {
+  for (int pass = 0; pass < kPasses && error > 1 && error <= kHopeless; ++pass) {
     Reparameterize(c, i, j, p1, p2);
-    SolveArms(c, i, j, t0, t1, p1, p2);
+    Solve(c, i, j, t0, t1, p1, p2);
     Reparameterize(c, i, j, p1, p2);
     error = CurveError(c, i, j, p1, p2, kHopeless);
   }
@@ -541,31 +686,38 @@ bool FitPiece(Chain& c, size_t i, size_t j, Vec t0, Vec t1, Piece& piece) {
 }
 
 // Covers the chain with as few pieces as the greedy choice finds: from each point, the
-// farthest point that one piece still reaches (found by doubling, then halving), with the
-// tangent estimated at every joint shared by the pieces on both sides.
+// farthest point that one piece still reaches (found by doubling, then halving). Each piece
+// leaves in the direction the previous one arrived in, so the outline is smooth between
+// corners; at a corner a piece leaves and arrives freely. A loop without corners starts
+// freely too and closes with the tangent its first piece left with.
 void FitChain(Tracer& t) {
   Chain& c = t.chain;
   const size_t n = c.pts.size();
   c.arc.resize(n);
   c.arc[0] = 0;
   for (size_t k = 1; k < n; ++k) c.arc[k] = c.arc[k - 1] + Norm(c.pts[k] - c.pts[k - 1]);
-  c.tangents.resize(n);
-  for (size_t k = 0; k < n; ++k) c.tangents[k] = TangentAt(c, k);
-  if (c.cyclic) c.tangents[n - 1] = c.tangents[0];
-  auto tangent = [&](size_t k) { return c.tangents[k]; };
+  EstimateTangents(c);
+  Vec closing;  // a loop's arrival at its start, known once its first piece is
   size_t i = 0;
-  Vec t0 = tangent(0);
+  Vec t0;
+  bool smooth = false;  // whether the piece from i must leave along t0
   Piece piece, best;
+  auto fit = [&](size_t j, Piece& out) {
+    // The first piece of a loop may not close it: its end tangent is not known yet.
+    if (c.cyclic && i == 0 && j == n - 1) return false;
+    const Vec* end = c.cyclic && j == n - 1 ? &closing : nullptr;
+    return FitPiece(c, i, j, smooth ? &t0 : nullptr, end, out);
+  };
   // Pieces along one stretch tend to be alike: the search starts from the last one's reach.
   size_t guess = 2;
   while (i < n - 1) {
     size_t good = i + 1;
-    FitPiece(c, i, good, t0, -1.0 * tangent(good), best);
+    fit(good, best);
     size_t bad = n;
     size_t step = 2;
     if (guess > 2) {
       const size_t j = std::min(i + guess, n - 1);
-      if (FitPiece(c, i, j, t0, -1.0 * tangent(j), piece)) {
+      if (fit(j, piece)) {
         good = j;
         best = piece;
         step = 2 * guess;
@@ -576,7 +728,7 @@ void FitChain(Tracer& t) {
     for (; bad == n && good < n - 1; step *= 2) {
       const size_t j = std::min(i + step, n - 1);
       if (j <= good) continue;
-      if (FitPiece(c, i, j, t0, -1.0 * tangent(j), piece)) {
+      if (fit(j, piece)) {
         good = j;
         best = piece;
       } else {
@@ -585,7 +737,7 @@ void FitChain(Tracer& t) {
     }
     while (bad - good > 1 && bad < n) {
       const size_t j = good + (bad - good) / 2;
-      if (FitPiece(c, i, j, t0, -1.0 * tangent(j), piece)) {
+      if (fit(j, piece)) {
         good = j;
         best = piece;
       } else {
@@ -593,7 +745,14 @@ void FitChain(Tracer& t) {
       }
     }
     t.pieces.push_back(best);
-    t0 = tangent(good);
+    if (i == 0) {
+      closing = -1.0 * Unit((best.curve ? best.c1 : best.end) - c.pts[0]);
+      if (closing.x == 0 && closing.y == 0) closing = -1.0 * c.tangents[0];
+    }
+    const Vec from = best.curve ? best.c2 : c.pts[i];
+    t0 = Unit(best.end - from);
+    if (t0.x == 0 && t0.y == 0) t0 = c.tangents[good];
+    smooth = true;
     guess = good - i;
     i = good;
   }
@@ -640,6 +799,9 @@ void FitBoundary(Tracer& t) {
   const size_t n = b.vertices.size();
   t.pieces.clear();
   Chain& c = t.chain;
+  const bool small = std::abs(b.doubleArea) <= 2 * kSmallMark;
+  c.boundAcross = small ? kSmallAcross : kFaithfulAcross;
+  c.boundFloor = small ? kSmallFloor : kFaithfulFloor;
   auto vertex = [&](size_t i) {
     return Vec{static_cast<double>(b.vertices[i].x), static_cast<double>(b.vertices[i].y)};
   };
@@ -655,6 +817,8 @@ void FitBoundary(Tracer& t) {
     c.pts.push_back(t.samples.front());
     c.across.assign(t.across.begin(), t.across.end());
     c.across.push_back(t.across.front());
+    c.thin.assign(t.thin.begin(), t.thin.end());
+    c.thin.push_back(t.thin.front());
     FitChain(t);
     EmitLoop(t, t.samples.front());
     return;
@@ -664,18 +828,22 @@ void FitBoundary(Tracer& t) {
   do {
     c.pts.clear();
     c.across.clear();
+    c.thin.clear();
     c.pts.push_back(vertex(i));
     c.across.push_back({});
+    c.thin.push_back(0);
     size_t k = i;
     do {
       for (int32_t s = t.firstSample[k]; s < t.firstSample[k + 1]; ++s) {
         c.pts.push_back(t.samples[s]);
         c.across.push_back(t.across[s]);
+        c.thin.push_back(t.thin[s]);
       }
       k = (k + 1) % n;
     } while (!t.isCorner[k]);
     c.pts.push_back(vertex(k));
     c.across.push_back({});
+    c.thin.push_back(0);
     FitChain(t);
     i = k;
   } while (i != firstCorner);

@@ -3,14 +3,14 @@
 // which stays as it is, for users who want every mark of the page and its exact edges.
 //
 // What it promises, for a raster whose pixels outside its edges count as paper:
-// - every outline runs on the edges between ink and paper pixels (pixel corners, not pixel
-//   centres), so the ink area is kept; ink is 8-connected, paper 4-connected;
+// - every boundary is followed on the edges between ink and paper pixels (pixel corners,
+//   not pixel centres), so the ink area is kept; ink is 8-connected, paper 4-connected;
 // - an ink speck or a paper hole whose enclosed area is at most `despeckle` pixels is
 //   dropped, every larger one is kept;
-// - corners sit exactly on pixel corners; between them straight segments and cubic Beziers
-//   pass within kFaithfulLineDeviation / kFaithfulCurveDeviation pixels of every sample of
-//   the pixel boundary (the middle of each straight run of pixel edges, and points at most
-//   two pixels apart along longer runs);
+// - corners sit exactly on pixel corners; between them straight segments and cubic Beziers,
+//   joined smoothly, follow samples of the pixel boundary (the midpoints of its pixel edges:
+//   all of them on runs of up to two edges, otherwise both ends of the run and points at
+//   most two pixels apart) within the error bound below;
 // - the result depends only on the pixels and the options (no state, IEEE double without
 //   contraction, as the rest of the tracing).
 // The loops follow the path grammar, end on their first point and are meant for the
@@ -24,12 +24,13 @@
 namespace vorla {
 
 inline constexpr int32_t kDefaultDespeckle = 2;
-// The error bound: every sampled pixel edge midpoint is within kFaithfulAcross of the
-// outline measured across its edge, where the outline crosses the edge; where the outline
-// runs nearly along the edge's normal, within kFaithfulFloor of it. So no sample is further
-// than kFaithfulAcross from the outline.
-inline constexpr double kFaithfulAcross = 0.7;
-inline constexpr double kFaithfulFloor = 0.45;
+// The error bound, in pixels: every sample lies within kFaithfulAcross of the outline.
+// Where the outline meets the sample's pixel edge at an angle phi, the allowed distance is
+// max(kFaithfulFloor, kFaithfulAcross * |cos phi|): measured across the edge, the outline
+// crosses it within kFaithfulAcross of the sample wherever it is not steeper than about 58
+// degrees to the edge, and within kFaithfulFloor of the sample where it is.
+inline constexpr double kFaithfulAcross = 0.95;
+inline constexpr double kFaithfulFloor = 0.5;
 
 struct FaithfulOptions {
   // Specks and holes of at most this many pixels are dropped; 0 keeps everything.

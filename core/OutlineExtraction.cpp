@@ -16,7 +16,6 @@ namespace vorla {
 
 namespace {
 
-constexpr int32_t kMaxSide = 47244;
 constexpr size_t kPointBlock = 20000;
 
 // Direction codes: 0 up, then counter-clockwise on screen (y grows downward).
@@ -118,7 +117,6 @@ bool IsAcceptedRaster(const MonoBitmapRef& r) {
   static constexpr std::array<int32_t, 6> kDepths = {1, 4, 8, 16, 24, 32};
   if (r.planes != 1) return false;
   if (std::find(kDepths.begin(), kDepths.end(), r.bitsPerPixel) == kDepths.end()) return false;
-  if (r.width > kMaxSide || r.height > kMaxSide) return false;
   // Coordinates inside the walk are 16-bit signed; larger rasters cannot be walked as meant.
   if (r.width > kMaxTraceSide || r.height > kMaxTraceSide) return false;
   // Pixels are read one bit each; rows must hold the width or the last row reads past the end.

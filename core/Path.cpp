@@ -3,25 +3,16 @@
 namespace vorla {
 
 void WalkPath(const TAG_BezierArray* points, size_t count, PathVisitor& visitor) {
-  bool haveStart = false;
-  size_t loopStart = 0;
-  for (size_t i = 0; i < count; ++i) {
-    int32_t type = PointType(points[i].kind);
-    if (type == PT_MOVETO) {
-      visitor.MoveTo(i);
-      loopStart = i;
-      haveStart = true;
-    } else if (type & PT_LINETO) {
-      visitor.LineTo(i);
-    } else if (type & PT_BEZIERTO) {
-      if (i + 2 >= count) return;
-      visitor.BezierTo(i);
-      i += 2;
-      type = PointType(points[i].kind);
-    } else {
-      continue;
+  auto walk = PathSegments(points, count);
+  PathSegment s;
+  while (walk.Next(s)) {
+    switch (s.kind) {
+      case SegmentKind::kStart: visitor.MoveTo(s.first); break;
+      case SegmentKind::kLine: visitor.LineTo(s.first); break;
+      case SegmentKind::kBezier: visitor.BezierTo(s.first); break;
+      case SegmentKind::kClose: visitor.Close(s.last, s.loopStart); break;
+      case SegmentKind::kTruncated: return;
     }
-    if ((type & PT_CLOSEFIGURE) && haveStart) visitor.Close(i, loopStart);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The symbol path: a flat array of points with a point type each, in the manner of a
 // graphics-device path. Every producer keeps the loop grammar below and every consumer
-// reads the array with the one walker defined here.
+// reads the array with the one segment walker defined here.
 //
 // Grammar: the array is a concatenation of loops. A loop is one PT_MOVETO point followed by
 // one or more segments; a straight segment is one point of type 2, a Bezier segment three
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorla {
@@ -39,6 +40,104 @@ using BezierPath = std::vector<TAG_BezierArray>;
 
 inline int32_t PointType(int32_t kind) { return kind & PT_TYPEMASK; }
 
+// One step of a walk over a path.
+enum class SegmentKind {
+  kStart,      // a loop start (type exactly 6)
+  kLine,       // a straight segment to a point
+  kBezier,     // a cubic through three points: control, control, end
+  kClose,      // the implied closing line from a loop's last point back to its start
+  kTruncated,  // a cubic cut short by the end of the points; the walk ends with it
+};
+
+inline constexpr size_t kNoLoopStart = static_cast<size_t>(-1);
+
+struct PathSegment {
+  SegmentKind kind = SegmentKind::kStart;
+  // Positions in the sequence walked. first: the start point, the line's end, the cubic's
+  // first control point, the closing loop's last point, or the cut cubic's first point.
+  // last: the segment's last point (first + 2 for a cubic).
+  size_t first = 0;
+  size_t last = 0;
+  // The loop start seen last (for kClose the point the closing line runs to), or
+  // kNoLoopStart before any.
+  size_t loopStart = kNoLoopStart;
+  // kLine and kBezier: the segment's last point carries PT_CLOSEFIGURE.
+  bool closes = false;
+};
+
+// The one reading rule of a path, as a cursor over positions from..count-1 of a sequence
+// whose point kinds kindAt(j) gives (a path array, or a list of indices into one). For the
+// point at j: type exactly 6 starts a loop; else bit 2 is a straight segment; else bit 4 is
+// a cubic through j, j+1, j+2, or kTruncated when those run past the end; else the point is
+// skipped. A line or cubic whose last point has bit 1 is followed by its kClose step once a
+// loop start has been seen.
+template <class KindAt>
+class SegmentWalker {
+ public:
+  SegmentWalker(KindAt kindAt, size_t count, size_t from = 0)
+      : m_kindAt(std::move(kindAt)), m_count(count), m_at(from) {}
+
+  // The next step into segment; false when the walk is over.
+  bool Next(PathSegment& segment) {
+    if (m_closePending) {
+      m_closePending = false;
+      segment = {SegmentKind::kClose, m_closeFrom, m_closeFrom, m_loopStart, false};
+      return true;
+    }
+    for (; m_at < m_count; ++m_at) {
+      const size_t j = m_at;
+      const int32_t type = PointType(m_kindAt(j));
+      if (type == PT_MOVETO) {
+        m_loopStart = j;
+        m_at = j + 1;
+        segment = {SegmentKind::kStart, j, j, j, false};
+        return true;
+      }
+      if (type & PT_LINETO) {
+        m_at = j + 1;
+        return Segment(segment, SegmentKind::kLine, j, j, type);
+      }
+      if (type & PT_BEZIERTO) {
+        if (j + 2 >= m_count) {
+          m_at = m_count;
+          segment = {SegmentKind::kTruncated, j, m_count - 1, m_loopStart, false};
+          return true;
+        }
+        m_at = j + 3;
+        return Segment(segment, SegmentKind::kBezier, j, j + 2, PointType(m_kindAt(j + 2)));
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool Segment(PathSegment& segment, SegmentKind kind, size_t first, size_t last,
+               int32_t lastType) {
+    const bool closes = (lastType & PT_CLOSEFIGURE) != 0;
+    segment = {kind, first, last, m_loopStart, closes};
+    if (closes && m_loopStart != kNoLoopStart) {
+      m_closePending = true;
+      m_closeFrom = last;
+    }
+    return true;
+  }
+
+  KindAt m_kindAt;
+  size_t m_count;
+  size_t m_at;
+  size_t m_loopStart = kNoLoopStart;
+  bool m_closePending = false;
+  size_t m_closeFrom = 0;
+};
+
+// The walk over points[from..count).
+inline auto PathSegments(const TAG_BezierArray* points, size_t count, size_t from = 0) {
+  return SegmentWalker([points](size_t j) { return points[j].kind; }, count, from);
+}
+inline auto PathSegments(const BezierPath& path, size_t from = 0) {
+  return PathSegments(path.data(), path.size(), from);
+}
+
 // Receives the figures of a path as the walker reads them. Indices refer to the array.
 class PathVisitor {
  public:
@@ -51,12 +150,7 @@ class PathVisitor {
   virtual void Close(size_t /*last*/, size_t /*loopStart*/) {}
 };
 
-// Walks points[0..count) in one pass with the reading rule, in this order for point i:
-// type exactly 6 starts a figure; else bit 2 is a straight segment; else bit 4 is a Bezier
-// through i, i+1, i+2 (the close test then uses the type of i+2); else the point is skipped
-// and the close test is not applied to it. Then a type with bit 1 closes the figure.
-// A Bezier that would run past the end of the array ends the walk. A close before any
-// start has nothing to close to and is not reported.
+// The segments of points[0..count) handed to visitor; a cubic cut short ends the walk.
 void WalkPath(const TAG_BezierArray* points, size_t count, PathVisitor& visitor);
 inline void WalkPath(const BezierPath& path, PathVisitor& visitor) {
   WalkPath(path.data(), path.size(), visitor);

@@ -121,3 +121,65 @@ std::string PathToText(const BezierPath& path) {
 }
 
 }  // namespace vorla
+
+namespace vorla {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A decimal number -?[0-9]+ that fits in 32 bits.
+bool ParseInt32(std::string_view text, int32_t& value) {
+  const size_t digitsAt = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (digitsAt == text.size()) return false;
+  for (size_t i = digitsAt; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The blank-separated words of a line, at most four (a fourth means too many).
+size_t SplitWords(std::string_view line, std::string_view (&words)[4]) {
+  size_t n = 0, i = 0;
+  while (n < 4) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i == line.size()) break;
+    const size_t from = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    words[n++] = line.substr(from, i - from);
+  }
+  return n;
+}
+
+}  // namespace
+
+bool ReadPathText(std::string_view text, size_t maxPoints, BezierPath& path, std::string& why,
+                  size_t& line) {
+  path.clear();
+  line = 0;
+  const auto refuse = [&](size_t at, std::string reason) {
+    path.clear();
+    line = at;
+    why = std::move(reason);
+    return false;
+  };
+  size_t lineNo = 0;
+  while (!text.empty()) {
+    ++lineNo;
+    const size_t end = text.find('\n');
+    std::string_view row = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    if (row.find_first_not_of(" \t") == std::string_view::npos || row[0] == '#') continue;
+    std::string_view words[4];
+    int32_t x = 0, y = 0, kind = 0;
+    if (SplitWords(row, words) != 3 || !ParseInt32(words[0], x) || !ParseInt32(words[1], y) ||
+        !ParseInt32(words[2], kind) || kind < 0 || kind > 255)
+      return refuse(lineNo, "expected three integers x y kind, kind from 0 to 255");
+    if (path.size() >= maxPoints) return refuse(0, "too many points");
+    path.push_back({x, y, kind});
+  }
+  return true;
+}
+
+}  // namespace vorla

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/OutlineExtraction.h"
@@ -38,5 +39,13 @@ bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why
 
 // One "x y kind" line per point, decimal, '\n' after each.
 std::string PathToText(const BezierPath& path);
+
+// Reads such a listing back: lines of three decimal numbers -?[0-9]+ (x and y in the int32
+// range, kind 0 to 255) separated by blanks, '\n' or "\r\n" line ends; blank lines and lines
+// that start with '#' are skipped. At most maxPoints points. The loop grammar is not checked.
+// On refusal returns false, leaves path empty and sets why; line is the 1-based number of
+// the offending line, or 0 when the listing as a whole has too many points.
+bool ReadPathText(std::string_view text, size_t maxPoints, BezierPath& path, std::string& why,
+                  size_t& line);
 
 }  // namespace vorla

@@ -74,8 +74,8 @@ int CheckSymbolFileRecord(const SymbolRecord& record, std::string* why) {
   if (!CheckRecordSize(h, why)) return 0;
   // The outgoing form of an empty path is the box (-1, -1, -1, -1): 1 x 1.
   if (record.count == 0 && (h.width != 1 || h.height != 1))
-    return Refuse(why, "a symbol without points is 1 x 1 units, not " +
-                           std::to_string(h.width) + " x " + std::to_string(h.height));
+    return Refuse(why, "a symbol without points is 1 x 1 units, not " + std::to_string(h.width) +
+                           " x " + std::to_string(h.height));
   if (record.count < 0 || static_cast<size_t>(record.count) > kMaxSymbolFilePoints)
     return Refuse(why, "point count " + std::to_string(record.count) + " is outside 0 to " +
                            Num(kMaxSymbolFilePoints));

@@ -96,8 +96,8 @@ int CheckRecordSize(const SymbolHeader& h, std::string* why) {
 
 int CheckRecordPoints(const SymbolRecord& record, std::string* why) {
   const SymbolHeader& h = record.header;
-  const size_t n = std::min({record.points.size(), record.kinds.size(),
-                             static_cast<size_t>(std::max(record.count, 0))});
+  const size_t n = std::min(
+      {record.points.size(), record.kinds.size(), static_cast<size_t>(std::max(record.count, 0))});
   for (size_t i = 0; i < n; ++i) {
     const Point& p = record.points[i];
     if (p.x < 0 || p.y < 0 || p.x >= h.width || p.y >= h.height)

@@ -1,13 +1,12 @@
 // The working canvas: the picture centred on a larger white image, so that every shape is
 // surrounded by paper and a rotated picture keeps its corners; and the tilt correction that
 // rotates the picture and rebuilds canvas and binarized image.
-#include <algorithm>
-#include <cstring>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "core/CanvasLimit.h"
 #include "core/Units.h"
+#include "document/UndoStep_p.h"
 #include "document/VorlaScanDoc.h"
 
 namespace vorla {
@@ -16,80 +15,6 @@ namespace {
 
 // Resolutions below 72 dpi are taken as unstated.
 int32_t UsableDpi(int32_t dpi) { return (dpi != 0 && dpi < 72) ? 0 : dpi; }
-
-// Bytes to copy per picture row (g) and the picture's stored row stride (f) for its depth;
-// false for depths the canvas does not take.
-bool RowSizes(int32_t w, int bits, size_t* g, size_t* f) {
-  const size_t uw = size_t(w);
-  switch (bits) {
-    case 1:
-      *g = (uw + 7) / 8;
-      *f = ((uw + 31) / 32) * 4;
-      return true;
-    case 4:
-      *g = (4 * uw + 7) / 8;
-      *f = ((4 * uw + 31) / 32) * 4;
-      return true;
-    case 8:
-      *g = uw;
-      *f = ((8 * uw + 31) / 32) * 4;
-      return true;
-    case 24:
-      *g = 3 * uw;
-      *f = ((3 * uw + 3) / 4) * 4;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Whether the picture is bilevel with white as its first colour, i.e. bit 1 means ink.
-bool IsWhiteFirstBilevel(const IKImage& picture) {
-  const DibLayout& l = picture.Layout();
-  if (l.bitCount != 1 || l.paletteEntries < 1) return false;
-  const uint8_t* e = picture.Data() + kDibHeaderSize;
-  return e[0] == 255 && e[1] == 255 && e[2] == 255;
-}
-
-// Fill byte for the paper around the picture: 255, or for an 8-bit picture the index of its
-// first white colour.
-uint8_t FillValue(const IKImage& picture) {
-  const DibLayout& l = picture.Layout();
-  if (l.bitCount != 8) return 255;
-  const uint8_t* palette = picture.Data() + kDibHeaderSize;
-  for (uint32_t i = 0; i < l.paletteEntries; ++i) {
-    const uint8_t* e = palette + 4 * i;
-    if (e[0] == 255 && e[1] == 255 && e[2] == 255) return static_cast<uint8_t>(i);
-  }
-  return 255;
-}
-
-// Copies n bytes of src into a row at column col, complemented when invert, clipped to
-// the row's u bytes.
-void PutBytes(uint8_t* row, size_t u, int64_t col, const uint8_t* src, size_t n, bool invert) {
-  const int64_t begin = std::max<int64_t>(col, 0);
-  const int64_t end = std::min<int64_t>(col + int64_t(n), int64_t(u));
-  if (begin >= end) return;
-  const uint8_t* from = src + (begin - col);
-  uint8_t* to = row + begin;
-  const size_t count = size_t(end - begin);
-  if (!invert) {
-    std::memcpy(to, from, count);
-    return;
-  }
-  for (size_t i = 0; i < count; ++i) to[i] = uint8_t(~from[i]);
-}
-
-// Sets bytes [col, col + n) of a row to value, clipped to [0, u).
-void FillBytes(uint8_t* row, size_t u, int64_t col, size_t n, uint8_t value) {
-  const int64_t begin = std::max<int64_t>(col, 0);
-  const int64_t end = std::min<int64_t>(col + int64_t(n), int64_t(u));
-  if (begin < end) std::memset(row + begin, value, size_t(end - begin));
-}
-
-// The picture centred at (cx, cy) on a canvas of the canvas's size, depth and table, the
-// rest paper. A canvas no other handle shares gives its own memory for the result.
-IKImage PasteOnto(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy);
 
 }  // namespace
 
@@ -122,7 +47,7 @@ int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
   EndWait();
   if (!white) return 0;
   // The white canvas's memory becomes the pasted one's: every pixel of it is written anew.
-  IKImage pasted = PasteOnto(std::move(white), m_sourceImage, W / 2, H / 2);
+  IKImage pasted = IKPasteCentred(std::move(white), m_sourceImage, W / 2, H / 2);
   IKImageInfo out;
   if (!pasted || IKGetImageType(pasted, &out) != 1) return 0;
   if (out.bitsPerPixel == t) {
@@ -175,95 +100,14 @@ int CVorlaScanDoc::BuildBlankCanvas(const IKImageInfo& src) {
 
 IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& picture, int32_t cx,
                                     int32_t cy) {
-  return PasteOnto(canvas, picture, cx, cy);
+  return IKPasteCentred(canvas, picture, cx, cy);
 }
-
-namespace {
-
-IKImage PasteOnto(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy) {
-  if (!canvas || !picture || canvas.Size() < kDibHeaderSize) return {};
-  const uint8_t* c = canvas.Data();
-  if (uint32_t(c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24) != kDibHeaderSize) return {};
-
-  const DibLayout& s = picture.Layout();
-  size_t g = 0;
-  size_t f = 0;
-  if (!RowSizes(s.width, s.bitCount, &g, &f)) return {};
-
-  const DibLayout r = canvas.Layout();
-  const uint8_t F = FillValue(picture);
-  // R: the canvas's header and colour table; its pixel bytes are all rewritten below, so
-  // a shared canvas's are made as fill rather than copied, and an unshared one's reused.
-  std::vector<uint8_t> fresh;
-  uint8_t* base = nullptr;
-  if (canvas.ShareCount() == 1) {
-    base = canvas.MutableData();
-  } else {
-    try {
-      fresh.reserve(canvas.Size());
-      fresh.assign(canvas.Data(), canvas.Data() + r.pixelOffset);
-      fresh.resize(canvas.Size(), F);
-    } catch (const std::bad_alloc&) {
-      return {};
-    }
-    base = fresh.data();
-  }
-
-  // A bilevel picture whose first colour is white stores ink as 1; complementing it gives
-  // the canvas's own convention, 1 = paper, and keeps the canvas's black-white table.
-  const bool invert = IsWhiteFirstBilevel(picture);
-  if (!invert) {
-    const size_t entries = std::min(s.paletteEntries, r.paletteEntries);
-    std::memcpy(base + kDibHeaderSize, picture.Data() + kDibHeaderSize, 4 * entries);
-  }
-
-  // u = R's image size ÷ R's height
-  const size_t u = r.sizeImage / size_t(r.height);
-  uint8_t* pixels = base + r.pixelOffset;
-
-  // A 1- or 4-bit picture starts on the next whole byte.
-  const int64_t left = int64_t(cx) - s.width / 2;
-  const int64_t startCol = s.bitCount == 24 ? 3 * left : (left * r.bitCount + 7) / 8;
-  const int64_t startRow = int64_t(cy) - s.height / 2;
-  const int unusedBits = (s.bitCount == 1 && s.width % 8 != 0) ? 8 - s.width % 8 : 0;
-  const bool oddNibble = s.bitCount == 4 && s.width % 2 != 0;
-
-  // Each canvas row is written once: fill around the picture's bytes, the picture's own
-  // row padding included, and the picture's row between.
-  const size_t pixelEnd = canvas.Size() - r.pixelOffset;
-  for (int32_t dstRow = 0; dstRow < r.height; ++dstRow) {
-    uint8_t* out = pixels + size_t(dstRow) * u;
-    const int64_t row = int64_t(dstRow) - startRow;
-    if (row < 0 || row >= s.height) {
-      std::memset(out, F, u);
-      continue;
-    }
-    FillBytes(out, u, 0, size_t(std::max<int64_t>(startCol, 0)), F);
-    PutBytes(out, u, startCol, picture.StoredRow(int32_t(row)), g, invert);
-    const int64_t last = startCol + int64_t(g) - 1;
-    if (g > 0 && last >= 0 && last < int64_t(u)) {
-      // Pixels past the picture's right edge in its last byte become paper.
-      if (unusedBits) out[last] = uint8_t(out[last] | ((1u << unusedBits) - 1));
-      // The unused half-byte of an odd-width 4-bit row takes the fill colour.
-      if (oddNibble) out[last] = uint8_t((out[last] & 0xF0) | (F & 0x0F));
-    }
-    const int64_t after = std::max<int64_t>(startCol + int64_t(g), 0);
-    if (after < int64_t(u)) FillBytes(out, u, after, u - size_t(after), F);
-  }
-  // Bytes past the last row, if the canvas holds any, are fill as well.
-  if (pixelEnd > u * size_t(r.height))
-    std::memset(pixels + u * size_t(r.height), F, pixelEnd - u * size_t(r.height));
-  if (fresh.empty()) return canvas;
-  return IKImage::FromDib(std::move(fresh));
-}
-
-}  // namespace
 
 int CVorlaScanDoc::RotatePicture(int32_t angle) {
   m_refusal.clear();
   // A rotation whose canvas could not be traced is refused before the rotation is made.
   if (!RotationFits(angle)) return 0;
-  PushUndo();
+  UndoStep step(*this);
   IKImage extra;
   IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
   IKFreeMemory(extra);
@@ -276,10 +120,10 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
     UpdateImageInfo();
     m_view->RebuildDisplayImage(0);
     m_view->RefreshAllViews();
+    step.Commit();
     return 1;
   }
   ClearAll();
-  RollBack();
   return 0;
 }
 
@@ -289,8 +133,8 @@ bool CVorlaScanDoc::RotationFits(int32_t angle) {
   const CanvasExtent extent =
       MarginCanvasExtent(turned.width, turned.height, turned.xDpi, turned.yDpi);
   if (IsTraceableCanvas(extent)) return true;
-  m_refusal = TooLargeToTraceText("the rotated picture of " + std::to_string(turned.width) +
-                                      " x " + std::to_string(turned.height) + " pixels",
+  m_refusal = TooLargeToTraceText("the rotated picture of " + std::to_string(turned.width) + " x " +
+                                      std::to_string(turned.height) + " pixels",
                                   extent);
   return false;
 }

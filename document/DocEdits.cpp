@@ -5,6 +5,7 @@
 #include "document/VorlaScanDoc.h"
 
 #include "core/Units.h"
+#include "document/UndoStep_p.h"
 
 namespace vorla {
 
@@ -30,60 +31,51 @@ Rect CVorlaScanDoc::GetPathBounds(int toScreen, int32_t zoom) const {
           ScaleByZoom(r.bottom, zoom)};
 }
 
-// Commits on 1, rolls back otherwise; returns what the engine returned.
-int CVorlaScanDoc::FinishEdit(int result) {
+// The step rolls back on leaving the edit unless this committed it.
+int CVorlaScanDoc::FinishEdit(UndoStep& step, int result) {
   m_lastEngineResult = result;
   if (result == 1) {
     StorePathFromEditor();
-  } else {
-    RollBack();
+    step.Commit();
   }
   return result;
 }
 
 int CVorlaScanDoc::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  PushUndo();
-  return FinishEdit(m_editor.AddCircle(left, top, right, bottom)) == 1 ? 1 : 0;
+  UndoStep step(*this);
+  return FinishEdit(step, m_editor.AddCircle(left, top, right, bottom)) == 1 ? 1 : 0;
 }
 
 int CVorlaScanDoc::MoveSelectedLoops(int32_t dx, int32_t dy) {
-  PushUndo();
-  return FinishEdit(m_editor.MoveSelectedLoops(dx, dy)) == 1 ? 1 : 0;
+  UndoStep step(*this);
+  return FinishEdit(step, m_editor.MoveSelectedLoops(dx, dy)) == 1 ? 1 : 0;
 }
 
 int CVorlaScanDoc::AddVertex() {
-  PushUndo();
-  const int result = m_editor.AddVertex();
-  m_lastEngineResult = result;
-  if (result == 1) {
-    StorePathFromEditor();
-  } else {
-    // A refused vertex must not stay current: the point it named may be gone after undo.
-    m_editor.SetCurVertex(-1);
-    RefreshViews();
-    RollBack();
-    return result;
-  }
+  UndoStep step(*this);
+  const int result = FinishEdit(step, m_editor.AddVertex());
+  // A refused vertex must not stay current: the point it named may be gone after undo.
+  if (result != 1) m_editor.SetCurVertex(-1);
   RefreshViews();
   return result;
 }
 
 // These three report 1 to the view whatever the engine did; only a change is repainted.
 int CVorlaScanDoc::DeleteCurVertex() {
-  PushUndo();
-  if (FinishEdit(m_editor.DeleteCurVertex()) == 1) RefreshViews();
+  UndoStep step(*this);
+  if (FinishEdit(step, m_editor.DeleteCurVertex()) == 1) RefreshViews();
   return 1;
 }
 
 int CVorlaScanDoc::ToggleLineCurve() {
-  PushUndo();
-  if (FinishEdit(m_editor.ToggleLineCurve()) == 1) RefreshViews();
+  UndoStep step(*this);
+  if (FinishEdit(step, m_editor.ToggleLineCurve()) == 1) RefreshViews();
   return 1;
 }
 
 int CVorlaScanDoc::AddVertexAtPoint(int32_t x, int32_t y, int32_t diameter, SegmentHit* hit) {
-  PushUndo();
-  if (FinishEdit(m_editor.AddVertexAtPoint(x, y, diameter, hit)) == 1) RefreshViews();
+  UndoStep step(*this);
+  if (FinishEdit(step, m_editor.AddVertexAtPoint(x, y, diameter, hit)) == 1) RefreshViews();
   return 1;
 }
 
@@ -93,13 +85,13 @@ int CVorlaScanDoc::DeleteSelectedLoops() {
     m_lastEngineResult = 0;
     return 0;
   }
-  PushUndo();
-  return FinishEdit(m_editor.DeleteSelectedLoops()) == 1 ? 1 : 0;
+  UndoStep step(*this);
+  return FinishEdit(step, m_editor.DeleteSelectedLoops()) == 1 ? 1 : 0;
 }
 
 int CVorlaScanDoc::AddPolygonLoop(const std::vector<Point>& points) {
-  PushUndo();
-  return FinishEdit(m_editor.AddPolygonLoop(points)) == 1 ? 1 : 0;
+  UndoStep step(*this);
+  return FinishEdit(step, m_editor.AddPolygonLoop(points)) == 1 ? 1 : 0;
 }
 
 int CVorlaScanDoc::SetWorkingState(const IKImage& bilevel, BezierPath path) {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/SvgExport.h"
 #include "core/SymbolFile.h"
-#include "imaging/AtomicFile.h"
 
 namespace vorla {
 namespace {

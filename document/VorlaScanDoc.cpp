@@ -7,6 +7,7 @@
 #include "core/CanvasLimit.h"
 #include "core/OutlineExtraction.h"
 #include "core/Units.h"
+#include "document/UndoStep_p.h"
 
 namespace vorla {
 
@@ -39,12 +40,6 @@ int CVorlaScanDoc::OnNewDocument() {
   m_strTitle.clear();
   m_bModified = false;
   return 1;
-}
-
-UndoFields CVorlaScanDoc::UndoState() {
-  return UndoFields{m_threshold,     m_sourceImage, m_canvasImage, m_binaryImage,
-                    m_resolution,    m_rotated,     m_path,        m_imageModified,
-                    m_symbolModified, m_originX,    m_originY};
 }
 
 bool CVorlaScanDoc::EditorPictureInfo(IKImageInfo* info) const {
@@ -306,10 +301,10 @@ int CVorlaScanDoc::MakeSymbolCanvas(int withMargin, const std::string& title) {
     const CanvasExtent extent =
         withMargin ? MarginCanvasExtent(size.x, size.y, 0, 0) : CanvasExtent{size.x, size.y};
     if (!IsTraceableCanvas(extent)) {
-      m_refusal = TooLargeToTraceText("the symbol data of " + std::to_string(m_symbol.header.width) +
-                                          " x " + std::to_string(m_symbol.header.height) +
-                                          " units",
-                                      extent);
+      m_refusal =
+          TooLargeToTraceText("the symbol data of " + std::to_string(m_symbol.header.width) +
+                                  " x " + std::to_string(m_symbol.header.height) + " units",
+                              extent);
       return 0;
     }
   }
@@ -350,44 +345,27 @@ void CVorlaScanDoc::ReleaseSymbolBuffers() {
 // Symbol data
 
 int CVorlaScanDoc::ExtractOutlines() {
-  PushUndo();
+  UndoStep step(*this);
   ReleaseSymbolBuffers();
   ClearPaths();
-  IKImageInfo info;
-  if (IKGetImageType(m_binaryImage, &info) != 1) {
-    RollBack();
-    return 0;
-  }
-  // The kit stores the bottom row first; extraction reads from the top row as displayed,
-  // so it walks the stored rows backwards instead of copying the picture.
-  MonoBitmapRef raster;
-  raster.topRow = m_binaryImage.RowFromTop(0);
-  raster.rowStep = -static_cast<ptrdiff_t>(info.rowBytes);
-  raster.width = info.rowBytes * 8;
-  raster.height = info.height;
-  raster.planes = 1;
-  raster.bitsPerPixel = 1;
+  // The faithful tracer sees the picture's own width (the row padding is no part of it); the
+  // extraction walks whole row words.
+  const MonoBitmapRef raster = IKMonoView(m_binaryImage, m_traceMode != TraceMode::kFaithful);
+  if (raster.topRow == nullptr) return 0;
   if (m_traceMode == TraceMode::kFaithful) {
-    // The faithful tracer sees the picture's own width (the row padding is no part of it)
-    // and writes document units itself, with no frame loop to drop.
-    raster.width = info.width;
+    // It writes document units itself, with no frame loop to drop.
     FaithfulOptions options;
     options.despeckle = m_despeckle;
     options.resolution = m_resolution;
-    if (TraceFaithful(raster, options, m_path) != 1) {
-      RollBack();
-      return 0;
-    }
+    if (TraceFaithful(raster, options, m_path) != 1) return 0;
     BuildRecordFromPath(m_path, m_symbol);
   } else {
-    if (BitmapToOutlines(raster, m_path) != 1) {
-      RollBack();
-      return 0;
-    }
+    if (BitmapToOutlines(raster, m_path) != 1) return 0;
     // With the white margin around the picture, the first loop is the frame of the paper.
     RemoveFrameLoop(m_path);
     BuildSymbolRecord();
   }
+  step.Commit();
   if (m_view) {
     m_view->SetMode(IDocView::MODE_EDIT);
     m_view->RefreshAllViews();
@@ -398,14 +376,8 @@ int CVorlaScanDoc::ExtractOutlines() {
 
 int CVorlaScanDoc::MeasurePathFidelity(FidelityReport& report) const {
   report = {};
-  IKImageInfo info;
-  if (m_binaryImage.IsNull() || m_resolution == 0 || IKGetImageType(m_binaryImage, &info) != 1)
-    return 0;
-  MonoBitmapRef raster;
-  raster.topRow = m_binaryImage.RowFromTop(0);
-  raster.rowStep = -static_cast<ptrdiff_t>(info.rowBytes);
-  raster.width = info.width;
-  raster.height = info.height;
+  const MonoBitmapRef raster = IKMonoView(m_binaryImage, false);
+  if (raster.topRow == nullptr || m_resolution == 0) return 0;
   FidelityOptions options;
   options.unitsPerPixel = static_cast<double>(kUnitsPerInch) / m_resolution;
   // The extraction's points are the centres of the paper pixels beside the ink; the

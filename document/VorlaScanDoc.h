@@ -19,8 +19,11 @@
 #include "editor/EditBezier.h"
 #include "editor/EditorHost.h"
 #include "imaging/ImagingKit.h"
+#include "imaging/PageAnalysis.h"
 
 namespace vorla {
+
+class UndoStep;
 
 // Which tracer the extraction uses: the outline extraction as it always was, or the
 // faithful tracer that keeps every mark and edge.
@@ -31,7 +34,9 @@ const char* TraceModeName(TraceMode mode);
 // false, and mode unchanged, for any other text.
 bool ParseTraceMode(const std::string& text, TraceMode& mode);
 
-class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
+// The undoable fields (threshold, pictures, resolution, rotation, path, flags and origin)
+// are those of DocUndoState, which the history copies as one value.
+class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoState {
  public:
   CVorlaScanDoc();
   CVorlaScanDoc(const CVorlaScanDoc&) = delete;
@@ -65,6 +70,21 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   void SnapshotImages();
   void FreeSnapshotImages();
   void RestoreSnapshotImages();
+
+  // Settings the program can propose. The threshold that separates ink from paper in the
+  // picture's area of the working canvas (its white margin left out), 10-246; 0 when there
+  // is nothing to choose: no picture, or a bilevel one. Changes nothing; callers apply it
+  // as a threshold the user set.
+  int ComputeAutoThreshold() const;
+  // The skew of the binarized picture's lines; 1 when a rotation is proposed, 0 when not
+  // (estimate, when given, holds the angle and confidence either way).
+  int EstimateSkew(IKSkewEstimate* estimate) const;
+  // Straightens the picture by the estimate through RotatePicture (one undo step): 1
+  // rotated, -1 nothing proposed (nothing changed), 0 refused (no picture, or outlines
+  // already exist) or failed as RotatePicture fails.
+  int AutoStraighten(IKSkewEstimate* estimate = nullptr);
+  // Where the picture lies on the working canvas, in pixels counted from its top-left.
+  IKArea GetPictureArea() const;
 
   // A copy of canvas with picture pasted centred on (cx, cy) pixels, or null.
   static IKImage PastePicture(const IKImage& canvas, const IKImage& picture, int32_t cx,
@@ -190,10 +210,11 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   bool EditorHasView() const override { return m_view != nullptr; }
   int32_t EditorViewZoom() const override { return m_view ? m_view->GetZoom() : 100; }
 
-  // IUndoSubject
-  UndoFields UndoState() override;
 
  private:
+  // IUndoSubject: only the history reaches the state through it.
+  DocUndoState& UndoableState() override { return *this; }
+
   // The stages of PrepareCanvas: the picture pasted on a white canvas with a margin, or a
   // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
   int BuildCanvasWithMargin(const IKImageInfo& src);
@@ -202,7 +223,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   OpenStep BuildPictureCanvas(int32_t angle);
   // The document's resolution for a picture stated at these dots per inch.
   static uint16_t ResolutionFromDpi(int32_t xDpi, int32_t yDpi);
-  int FinishEdit(int result);
+  // Commits step and the working copy on 1; returns what the engine returned.
+  int FinishEdit(UndoStep& step, int result);
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
   int MakeSymbolCanvas(int withMargin, const std::string& title);
@@ -213,20 +235,9 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject {
   void BeginWait() const;
   void EndWait() const;
 
-  uint8_t m_threshold = 128;
-  uint16_t m_resolution = 400;
-  int32_t m_rotated = 0;
-  BezierPath m_path;
   SymbolRecord m_symbol;
   CEditBezier m_editor;
   CDocUndo m_undo;
-  IKImage m_sourceImage;
-  IKImage m_canvasImage;
-  IKImage m_binaryImage;
-  int32_t m_imageModified = 0;
-  int32_t m_symbolModified = 0;
-  int32_t m_originX = 0;
-  int32_t m_originY = 0;
   int32_t m_hasPicture = 0;
   int32_t m_imageWidth = 0;
   int32_t m_imageHeight = 0;

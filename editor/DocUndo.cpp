@@ -10,26 +10,19 @@ namespace vorla {
 CDocUndo::~CDocUndo() { RemoveAllUndoData(); }
 
 void CDocUndo::AddUndoData(IUndoSubject& doc) {
-  const UndoFields f = doc.UndoState();
+  const DocUndoState& live = doc.UndoableState();
   ForgetDropped();
   for (Tag_UnDoData& older : m_records) PackIfAlone(older);
   try {
     Tag_UnDoData record;
+    record.state = live;
     // Pictures only matter before symbol data exists: after that, no undoable step
     // changes them.
-    if (f.path.empty()) {
-      record.sourceImage = IKCopyImage(f.sourceImage);
-      record.canvasImage = IKCopyImage(f.canvasImage);
-      record.binaryImage = IKCopyImage(f.binaryImage);
+    if (!live.m_path.empty()) {
+      record.state.m_sourceImage.Reset();
+      record.state.m_canvasImage.Reset();
+      record.state.m_binaryImage.Reset();
     }
-    record.path = std::make_unique<BezierPath>(f.path);
-    record.threshold = f.threshold;
-    record.resolution = f.resolution;
-    record.rotated = f.rotated;
-    record.imageModified = f.imageModified;
-    record.symbolModified = f.symbolModified;
-    record.originX = f.originX;
-    record.originY = f.originY;
     m_records.push_back(std::move(record));
   } catch (const std::bad_alloc&) {
     return;  // the change goes ahead without a step to undo it
@@ -42,20 +35,13 @@ void CDocUndo::AddUndoData(IUndoSubject& doc) {
 
 void CDocUndo::RestoreUndoData(IUndoSubject& doc) {
   if (m_records.empty()) return;
-  const UndoFields f = doc.UndoState();
+  DocUndoState& live = doc.UndoableState();
   Tag_UnDoData& record = m_records.back();
-  f.sourceImage = std::move(record.sourceImage);
-  f.canvasImage = std::move(record.canvasImage);
-  f.binaryImage = TakeBinary(record);
-  if (record.path) f.path.insert(f.path.end(), record.path->begin(), record.path->end());
-  f.rotated = record.rotated;
-  f.imageModified = record.imageModified;
-  f.symbolModified = record.symbolModified;
-  f.resolution = record.resolution;
-  f.threshold = record.threshold;
-  f.originX = record.originX;
-  f.originY = record.originY;
-  record.path.reset();
+  record.state.m_binaryImage = TakeBinary(record);
+  BezierPath path = std::move(live.m_path);
+  path.insert(path.end(), record.state.m_path.begin(), record.state.m_path.end());
+  live = std::move(record.state);
+  live.m_path = std::move(path);
   m_records.pop_back();
 }
 
@@ -78,16 +64,16 @@ void CDocUndo::ForgetDropped() {
 }
 
 void CDocUndo::DropRecord(Tag_UnDoData& record) {
-  IKFreeMemory(record.sourceImage);
-  IKFreeMemory(record.canvasImage);
-  IKFreeMemory(record.binaryImage);
+  IKFreeMemory(record.state.m_sourceImage);
+  IKFreeMemory(record.state.m_canvasImage);
+  IKFreeMemory(record.state.m_binaryImage);
   record.packedBinary.clear();
   record.packedBinary.shrink_to_fit();
-  record.path.reset();
+  BezierPath().swap(record.state.m_path);
 }
 
 void CDocUndo::PackIfAlone(Tag_UnDoData& record) {
-  const IKImage& binary = record.binaryImage;
+  const IKImage& binary = record.state.m_binaryImage;
   // Shared with the document (or a canvas) it costs nothing; only a picture the document
   // has since replaced is worth packing, and a record is tried once.
   if (!binary || record.packTried || binary.ShareCount() != 1 || binary.Layout().bitCount != 1)
@@ -105,11 +91,11 @@ void CDocUndo::PackIfAlone(Tag_UnDoData& record) {
   record.packedXDpi = binary.XDpi();
   record.packedYDpi = binary.YDpi();
   record.packedBinary = std::move(packed);
-  record.binaryImage.Reset();
+  record.state.m_binaryImage.Reset();
 }
 
 IKImage CDocUndo::TakeBinary(Tag_UnDoData& record) {
-  if (record.packedBinary.empty()) return std::move(record.binaryImage);
+  if (record.packedBinary.empty()) return std::move(record.state.m_binaryImage);
   std::vector<uint8_t> bytes;
   if (!UnpackRuns(record.packedBinary, &bytes)) return {};
   IKImage image = IKImage::FromDib(std::move(bytes));

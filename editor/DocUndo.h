@@ -5,7 +5,6 @@
 // image handles, so even a snapshot with pictures costs no pixel copy until one side changes.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,49 +19,42 @@ std::vector<uint8_t> PackRuns(const uint8_t* data, size_t size);
 // The bytes back; false when the stream is cut short or malformed.
 bool UnpackRuns(const std::vector<uint8_t>& packed, std::vector<uint8_t>* bytes);
 
-// One snapshot, in the order the history has always stored them.
+// The document's state that an undo step saves and puts back, as one plain value. The
+// document holds its fields in this struct, so a step is a copy of it and no list of the
+// fields is kept anywhere else.
+struct DocUndoState {
+  uint8_t m_threshold = 128;
+  IKImage m_sourceImage;
+  IKImage m_canvasImage;
+  IKImage m_binaryImage;
+  uint16_t m_resolution = 400;
+  int32_t m_rotated = 0;
+  BezierPath m_path;
+  int32_t m_imageModified = 0;
+  int32_t m_symbolModified = 0;
+  int32_t m_originX = 0;
+  int32_t m_originY = 0;
+};
+
+// One snapshot. Its pictures are kept only while the state had no path: once symbol data
+// exists no undoable step changes them. The binarized picture, shared with the document;
+// once the document has replaced its own (each threshold step does), held run-length packed
+// in packedBinary and rebuilt on restore: a page of text packs to a small part of its size,
+// and five of them unpacked would cost more than a tenth of what an open colour page holds.
 struct Tag_UnDoData {
-  uint8_t threshold = 128;
-  IKImage sourceImage;
-  IKImage canvasImage;
-  // The binarized picture, shared with the document; once the document has replaced its own
-  // (each threshold step does), held run-length packed in packedBinary and rebuilt on
-  // restore: a page of text packs to a small part of its size, and five of them unpacked
-  // would cost more than a tenth of what an open colour page holds.
-  IKImage binaryImage;
+  DocUndoState state;
   std::vector<uint8_t> packedBinary;
   int32_t packedXDpi = 0;
   int32_t packedYDpi = 0;
   bool packTried = false;
-  uint16_t resolution = 400;
-  int32_t rotated = 0;
-  std::unique_ptr<BezierPath> path;
-  int32_t imageModified = 0;
-  int32_t symbolModified = 0;
-  int32_t originX = 0;
-  int32_t originY = 0;
 };
 
-// The document's members a snapshot reads and a restore writes. The history lives below the
-// document, so the document hands it references to its own fields rather than itself.
-struct UndoFields {
-  uint8_t& threshold;
-  IKImage& sourceImage;
-  IKImage& canvasImage;
-  IKImage& binaryImage;
-  uint16_t& resolution;
-  int32_t& rotated;
-  BezierPath& path;
-  int32_t& imageModified;
-  int32_t& symbolModified;
-  int32_t& originX;
-  int32_t& originY;
-};
-
+// What the history saves from and restores into. The history lives below the document, so
+// the document hands it its state rather than itself.
 class IUndoSubject {
  public:
   virtual ~IUndoSubject() = default;
-  virtual UndoFields UndoState() = 0;
+  virtual DocUndoState& UndoableState() = 0;
 };
 
 class CDocUndo {
@@ -77,8 +69,9 @@ class CDocUndo {
   // Appends a snapshot of doc and drops the oldest beyond five. When memory runs out the
   // snapshot is abandoned and the history stays as it was.
   void AddUndoData(IUndoSubject& doc);
-  // Moves the newest snapshot into doc (images handed over, path appended to doc's path)
-  // and removes it. Nothing happens on an empty history.
+  // Moves the newest snapshot into doc (every field replaced, images handed over, null
+  // ones included; the path appended to doc's path) and removes it. Nothing happens on an
+  // empty history.
   void RestoreUndoData(IUndoSubject& doc);
   bool CanUndo() const { return !m_records.empty(); }
   // Drops every snapshot, oldest first.

@@ -641,46 +641,49 @@ int CEditBezier::MakeMoveRegion() {
   if (!m_host || !m_host->EditorHasView()) return 0;
   const int32_t zoom = m_host->EditorViewZoom();
   const uint16_t res = m_host->EditorResolution();
+  const auto ToPixels = [&](const TAG_BezierArrayEx& p) {
+    return Point{UnitsToPixels(p.x, res, zoom), UnitsToPixels(p.y, res, zoom)};
+  };
+  // A point of the region: its position widens the move rectangle.
   const auto take = [&](int32_t k) {
     const auto& p = At(k);
     m_rgnMove.ExtendRect(p.x, p.y);
-    return Point{UnitsToPixels(p.x, res, zoom), UnitsToPixels(p.y, res, zoom)};
+    return ToPixels(p);
   };
   m_rgnMove.Reset();
   m_rgnMove.BeginPath();
   for (int32_t k = 0; k < Count(); ++k) {
     if (!(At(k).kind & PT_SELECTED)) continue;
+    // The loop from its first selected point to its last point.
+    auto walk = PathSegments(m_aEdit, static_cast<size_t>(k));
+    PathSegment s;
+    size_t end = m_aEdit.size() - 1;
     Point start{};
-    int32_t j = k;
-    for (; j < Count(); ++j) {
-      const int32_t t = TypeOf(j);
-      const Point p = take(j);
-      Point last = p;
-      int32_t lastType = t;
-      if (t == PT_MOVETO) {
-        m_rgnMove.MoveTo(p);
-        m_rgnMove.LineTo(p);
-        start = p;
-      } else if (t & PT_LINETO) {
-        m_rgnMove.LineTo(p);
-      } else if (t & PT_BEZIERTO) {
-        if (j + 2 >= Count()) {
-          m_rgnMove.Reset();
-          return IndexFault();
-        }
-        const Point c2 = take(j + 1);
-        last = take(j + 2);
-        m_rgnMove.BezierTo(p, c2, last);
-        j += 2;
-        lastType = TypeOf(j);
+    while (walk.Next(s)) {
+      const auto first = static_cast<int32_t>(s.first);
+      if (s.kind == SegmentKind::kStart) {
+        start = take(first);
+        m_rgnMove.MoveTo(start);
+        m_rgnMove.LineTo(start);
+      } else if (s.kind == SegmentKind::kLine) {
+        m_rgnMove.LineTo(take(first));
+      } else if (s.kind == SegmentKind::kBezier) {
+        const Point c1 = take(first), c2 = take(first + 1), last = take(first + 2);
+        m_rgnMove.BezierTo(c1, c2, last);
+      } else if (s.kind == SegmentKind::kTruncated) {
+        m_rgnMove.Reset();
+        return IndexFault();
       }
-      if (lastType & PT_CLOSEFIGURE) {
+      // The closing line, from the loop's last point to its start, ends the loop.
+      if (s.closes) {
+        const Point last = ToPixels(At(static_cast<int32_t>(s.last)));
         m_rgnMove.MoveTo(last);
         m_rgnMove.LineTo(start);
+        end = s.last;
         break;
       }
     }
-    k = j;
+    k = static_cast<int32_t>(end);
   }
   m_rgnMove.EndPath();
   return 1;

@@ -108,7 +108,8 @@ class CEditBezier {
   const MonoRaster& AnchorBitmap() const { return m_bmpAnchors; }
 
   // ---- rendering ----
-  void DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t zoom);
+  // Drawing reads the engine and never changes it.
+  void DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t zoom) const;
   void DrawCurVertex(DrawingSurface& surface, uint16_t resolution, int32_t zoom) const;
   void DrawCurVertexDotted(DrawingSurface& surface, uint16_t resolution, int32_t zoom,
                            int enable) const;
@@ -133,6 +134,8 @@ class CEditBezier {
   int ToggleSegmentAt(int32_t a);
   int32_t IndexAfterInsert(int32_t i, int32_t a, int32_t b) const;
   uint16_t HitResolution() const;
+  // Whether point index of m_aBase ends a curve (and so is drawn as an anchor).
+  bool IsBaseCurveEnd(int32_t index) const;
 
   const IEditorHost* m_host = nullptr;
   MonoRaster m_bmpAnchors;

@@ -4,6 +4,9 @@
 
 #include "editor/PathRender.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/Units.h"
 #include "editor/EditBezier.h"
 #include "editor/IndexFault_p.h"
@@ -38,59 +41,79 @@ void DrawPointMarker(DrawingSurface& surface, int32_t x, int32_t y, int32_t type
     color = kRed;
   surface.SelectPen(SolidPen(1, color));
   if (selected || filled == 1) surface.SelectBrush({false, color});
-  const Rect box{x - kMarkerHalf, y - kMarkerHalf, x + kMarkerHalf + 1, y + kMarkerHalf + 1};
+  // Cut at the int32 range rather than wrapped, for a point converted at the limit.
+  const auto at = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  const Rect box{at(int64_t{x} - kMarkerHalf), at(int64_t{y} - kMarkerHalf),
+                 at(int64_t{x} + kMarkerHalf + 1), at(int64_t{y} + kMarkerHalf + 1)};
   if (IsAnchorType(type))
     surface.Rectangle(box);
   else
     surface.Ellipse(box);
 }
 
-void CEditBezier::DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t zoom) {
+void CEditBezier::DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t zoom) const {
   if (m_aEdit.empty() || !m_host || !m_host->EditorHasView()) return;
   SurfaceStateGuard keep(surface);
   surface.SetBkModeTransparent();
   surface.SelectPen(SolidPen(1, kBlack));
-  const auto size = m_aBase.size();
-  const auto marker = [&](Point p, int32_t type, const TAG_BezierArrayEx& point) {
-    DrawPointMarker(surface, p.x, p.y, type, 0, FlagsOf(point));
+  const auto screen = [&](size_t k) { return ToScreen(m_aBase[k], resolution, zoom); };
+  const auto marker = [&](size_t k, int32_t type) {
+    const Point p = screen(k);
+    DrawPointMarker(surface, p.x, p.y, type, 0, FlagsOf(m_aBase[k]));
   };
-  Point start{};
-  bool haveStart = false;
-  for (size_t k = 0; k < size; ++k) {
-    const auto& pt = m_aBase[k];
-    const int32_t t = PointType(pt.kind);
-    const Point p = ToScreen(pt, resolution, zoom);
-    if (t == PT_MOVETO) {
-      marker(p, t, pt);
-      surface.MoveTo(p);
-      start = p;
-      haveStart = true;
-    } else if (t & PT_LINETO) {
-      marker(p, t, pt);
-      surface.LineTo(p);
-      if ((t & PT_CLOSEFIGURE) && haveStart) {
-        marker(p, t, pt);
-        surface.LineTo(start);
-      }
-    } else if (t & PT_BEZIERTO) {
-      if (k + 2 >= size) {
-        IndexFault();
+  bool afterLine = false;
+  auto walk = PathSegments(m_aBase);
+  PathSegment s;
+  while (walk.Next(s)) {
+    switch (s.kind) {
+      case SegmentKind::kStart:
+        marker(s.first, PT_MOVETO);
+        surface.MoveTo(screen(s.first));
         break;
-      }
-      const auto& c2 = m_aBase[k + 1];
-      auto& end = m_aBase[k + 2];
-      const Point q1 = ToScreen(c2, resolution, zoom), q2 = ToScreen(end, resolution, zoom);
-      marker(p, t, pt);
-      marker(q1, PointType(c2.kind), c2);
-      // Curve ends are anchors: marked so that they are drawn red wherever they appear.
-      end.kind |= PT_ANCHORMARK;
-      marker(q2, PT_LINETO, end);
-      surface.PolyBezierTo(p, q1, q2);
-      if ((PointType(end.kind) & PT_CLOSEFIGURE) && haveStart) surface.LineTo(start);
-      k += 2;
+      case SegmentKind::kLine:
+        marker(s.first, PointType(m_aBase[s.first].kind));
+        surface.LineTo(screen(s.first));
+        break;
+      case SegmentKind::kBezier:
+        marker(s.first, PointType(m_aBase[s.first].kind));
+        marker(s.first + 1, PointType(m_aBase[s.first + 1].kind));
+        // Curve ends are anchors: a red square like every other anchor.
+        marker(s.last, PT_LINETO);
+        surface.PolyBezierTo(screen(s.first), screen(s.first + 1), screen(s.last));
+        break;
+      case SegmentKind::kClose:
+        // After a straight segment its end's marker is drawn once more.
+        if (afterLine) marker(s.last, PointType(m_aBase[s.last].kind));
+        surface.LineTo(screen(s.loopStart));
+        break;
+      case SegmentKind::kTruncated: IndexFault(); return;
     }
+    if (s.kind != SegmentKind::kClose) afterLine = s.kind == SegmentKind::kLine;
   }
 }
+
+bool CEditBezier::IsBaseCurveEnd(int32_t index) const {
+  auto walk = PathSegments(m_aBase);
+  PathSegment s;
+  while (walk.Next(s)) {
+    if (s.kind == SegmentKind::kBezier && s.last == static_cast<size_t>(index)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The leading entries of a handle list that name points of an array of size points; a
+// walk over the list stops at the first that does not.
+size_t ValidPrefix(const std::vector<int32_t>& handles, size_t size) {
+  size_t n = 0;
+  while (n < handles.size() && handles[n] >= 0 && static_cast<size_t>(handles[n]) < size) ++n;
+  return n;
+}
+
+}  // namespace
 
 void CEditBezier::DrawCurVertex(DrawingSurface& surface, uint16_t resolution, int32_t zoom) const {
   if (m_aEdit.empty()) return;
@@ -98,46 +121,42 @@ void CEditBezier::DrawCurVertex(DrawingSurface& surface, uint16_t resolution, in
   surface.SetBkModeTransparent();
   const Pen red = SolidPen(2, kRed), black = SolidPen(1, kBlack);
   surface.SelectPen(black);
-  const auto baseSize = static_cast<int32_t>(m_aBase.size());
-  const auto valid = [&](int32_t e) { return e >= 0 && e < baseSize; };
-  const auto point = [&](int32_t e) -> const TAG_BezierArrayEx& {
-    return m_aBase[static_cast<size_t>(e)];
+  // The handle list read as a path: entry 0 places the pen, the rest are its segments.
+  const auto index = [&](size_t j) { return m_aHandle[j]; };
+  const auto screen = [&](size_t j) {
+    return ToScreen(m_aBase[static_cast<size_t>(index(j))], resolution, zoom);
   };
-  const auto screen = [&](int32_t e) { return ToScreen(point(e), resolution, zoom); };
+  const size_t count = ValidPrefix(m_aHandle, m_aBase.size());
   Point start{}, lastPoint{};
   bool haveStart = false, highlightClose = false;
   // Remembers a loop's last point; its closing line is red when it is the current one.
-  const auto noteLast = [&](int32_t e) {
-    if (!(PointType(point(e).kind) & PT_CLOSEFIGURE)) return;
-    lastPoint = screen(e);
-    if (e == m_nCurVertex) highlightClose = true;
+  const auto noteLast = [&](const PathSegment& s) {
+    if (!s.closes) return;
+    lastPoint = screen(s.last);
+    if (index(s.last) == m_nCurVertex) highlightClose = true;
   };
-  const auto count = m_aHandle.size();
-  for (size_t j = 0; j < count; ++j) {
-    const int32_t e = m_aHandle[j];
-    if (!valid(e)) break;
-    if (j == 0) {
-      surface.MoveTo(screen(e));
-      continue;
-    }
-    const int32_t t = PointType(point(e).kind);
-    if (t == PT_MOVETO) {
-      surface.SelectPen(e == m_nCurVertex + 1 ? red : black);
-      surface.LineTo(screen(e));
-      start = screen(e);
+  if (count > 0) surface.MoveTo(screen(0));
+  auto walk = SegmentWalker([&](size_t j) { return m_aBase[static_cast<size_t>(index(j))].kind; },
+                            count, 1);
+  PathSegment s;
+  while (walk.Next(s)) {
+    if (s.kind == SegmentKind::kStart) {
+      surface.SelectPen(index(s.first) == m_nCurVertex + 1 ? red : black);
+      start = screen(s.first);
+      surface.LineTo(start);
       haveStart = true;
-    } else if (t & PT_LINETO) {
-      surface.SelectPen(e == m_nCurVertex + 1 ? red : black);
-      surface.LineTo(screen(e));
-      noteLast(e);
-    } else if (t & PT_BEZIERTO) {
-      if (j + 2 >= count || !valid(m_aHandle[j + 1]) || !valid(m_aHandle[j + 2])) break;
-      const int32_t g = m_aHandle[j + 2];
+    } else if (s.kind == SegmentKind::kLine) {
+      surface.SelectPen(index(s.first) == m_nCurVertex + 1 ? red : black);
+      surface.LineTo(screen(s.first));
+      noteLast(s);
+    } else if (s.kind == SegmentKind::kBezier) {
+      const int32_t g = index(s.last);
       // Red when the current point is the curve's start anchor or one of its controls.
       surface.SelectPen(g - 3 <= m_nCurVertex && m_nCurVertex < g ? red : black);
-      surface.PolyBezierTo(screen(e), screen(m_aHandle[j + 1]), screen(g));
-      noteLast(g);
-      j += 2;
+      surface.PolyBezierTo(screen(s.first), screen(s.first + 1), screen(s.last));
+      noteLast(s);
+    } else if (s.kind == SegmentKind::kTruncated) {
+      break;
     }
   }
   if (highlightClose && haveStart) {
@@ -145,10 +164,12 @@ void CEditBezier::DrawCurVertex(DrawingSurface& surface, uint16_t resolution, in
     surface.MoveTo(lastPoint);
     surface.LineTo(start);
   }
-  if (m_nCurVertex >= 0 && valid(m_nCurVertex)) {
-    const auto& cur = point(m_nCurVertex);
-    const Point p = screen(m_nCurVertex);
-    DrawPointMarker(surface, p.x, p.y, PointType(cur.kind), 1, FlagsOf(cur));
+  if (m_nCurVertex >= 0 && static_cast<size_t>(m_nCurVertex) < m_aBase.size()) {
+    const auto& cur = m_aBase[static_cast<size_t>(m_nCurVertex)];
+    const Point p = ToScreen(cur, resolution, zoom);
+    // A curve's end is an anchor: red, like the squares the path shows for it.
+    const int32_t flags = FlagsOf(cur) | (IsBaseCurveEnd(m_nCurVertex) ? kFlagAnchorMark : 0);
+    DrawPointMarker(surface, p.x, p.y, PointType(cur.kind), 1, flags);
   }
 }
 
@@ -158,37 +179,33 @@ void CEditBezier::DrawCurVertexDotted(DrawingSurface& surface, uint16_t resoluti
   SurfaceStateGuard keep(surface);
   surface.SetBkModeTransparent();
   surface.SelectPen({PenStyle::Dot, 1, kBlack});
-  const auto valid = [&](int32_t e) { return InEdit(e); };
-  const auto screen = [&](int32_t e) { return ToScreen(At(e), resolution, zoom); };
+  const auto index = [&](size_t j) { return m_aHandle[j]; };
+  const auto screen = [&](size_t j) { return ToScreen(At(index(j)), resolution, zoom); };
+  const size_t count = ValidPrefix(m_aHandle, m_aEdit.size());
   Point start{}, lastPoint{};
   bool haveStart = false, closeLine = false;
-  const auto noteLast = [&](int32_t e) {
-    if ((TypeOf(e) & PT_CLOSEFIGURE) && e == m_nCurVertex) {
-      lastPoint = screen(e);
+  const auto noteLast = [&](const PathSegment& s) {
+    if (s.closes && index(s.last) == m_nCurVertex) {
+      lastPoint = screen(s.last);
       closeLine = true;
     }
   };
-  const auto count = m_aHandle.size();
-  for (size_t j = 0; j < count; ++j) {
-    const int32_t e = m_aHandle[j];
-    if (!valid(e)) break;
-    if (j == 0) {
-      surface.MoveTo(screen(e));
-      continue;
-    }
-    const int32_t t = TypeOf(e);
-    if (t == PT_MOVETO) {
-      surface.LineTo(screen(e));
-      start = screen(e);
+  if (count > 0) surface.MoveTo(screen(0));
+  auto walk = SegmentWalker([&](size_t j) { return At(index(j)).kind; }, count, 1);
+  PathSegment s;
+  while (walk.Next(s)) {
+    if (s.kind == SegmentKind::kStart) {
+      start = screen(s.first);
+      surface.LineTo(start);
       haveStart = true;
-    } else if (t & PT_LINETO) {
-      surface.LineTo(screen(e));
-      noteLast(e);
-    } else if (t & PT_BEZIERTO) {
-      if (j + 2 >= count || !valid(m_aHandle[j + 1]) || !valid(m_aHandle[j + 2])) break;
-      surface.PolyBezierTo(screen(e), screen(m_aHandle[j + 1]), screen(m_aHandle[j + 2]));
-      noteLast(m_aHandle[j + 2]);
-      j += 2;
+    } else if (s.kind == SegmentKind::kLine) {
+      surface.LineTo(screen(s.first));
+      noteLast(s);
+    } else if (s.kind == SegmentKind::kBezier) {
+      surface.PolyBezierTo(screen(s.first), screen(s.first + 1), screen(s.last));
+      noteLast(s);
+    } else if (s.kind == SegmentKind::kTruncated) {
+      break;
     }
   }
   if (closeLine && haveStart) {
@@ -204,41 +221,41 @@ void CEditBezier::DrawSelectedLoops(DrawingSurface& surface, int32_t dx, int32_t
   const uint16_t resolution = m_host->EditorResolution();
   SurfaceStateGuard keep(surface);
   surface.SelectPen(SolidPen(1, color));
-  const auto shifted = [&](int32_t k) {
-    const Point p = ToScreen(At(k), resolution, zoom);
+  const auto shifted = [&](size_t k) {
+    const Point p = ToScreen(m_aEdit[k], resolution, zoom);
     return Point{p.x + dx, p.y + dy};
   };
   for (int32_t k = 0; k < Count(); ++k) {
     if (!(At(k).kind & PT_SELECTED)) continue;
-    Point start{};
-    int32_t j = k;
-    for (; j < Count(); ++j) {
-      int32_t t = TypeOf(j);
-      const Point p = shifted(j);
-      Point last = p;
-      if (t == PT_MOVETO) {
-        surface.MoveTo(p);
-        surface.LineTo(p);
-        start = p;
-      } else if (t & PT_LINETO) {
-        surface.LineTo(p);
-      } else if (t & PT_BEZIERTO) {
-        if (j + 2 >= Count()) {
-          IndexFault();
-          break;
-        }
-        last = shifted(j + 2);
-        surface.PolyBezierTo(p, shifted(j + 1), last);
-        j += 2;
-        t = TypeOf(j);
+    // The loop from its first selected point to its last point.
+    auto walk = PathSegments(m_aEdit, static_cast<size_t>(k));
+    PathSegment s;
+    size_t end = m_aEdit.size() - 1;
+    while (walk.Next(s)) {
+      if (s.kind == SegmentKind::kStart) {
+        surface.MoveTo(shifted(s.first));
+        surface.LineTo(shifted(s.first));
+      } else if (s.kind == SegmentKind::kLine) {
+        surface.LineTo(shifted(s.first));
+      } else if (s.kind == SegmentKind::kBezier) {
+        surface.PolyBezierTo(shifted(s.first), shifted(s.first + 1), shifted(s.last));
+      } else if (s.kind == SegmentKind::kClose) {
+        surface.MoveTo(shifted(s.last));
+        surface.LineTo(shifted(s.loopStart));
+        end = s.last;
+        break;
+      } else {
+        IndexFault();
+        end = s.first;
+        break;
       }
-      if (t & PT_CLOSEFIGURE) {
-        surface.MoveTo(last);
-        surface.LineTo(start);
+      // A closing point with no start to close to still ends the loop.
+      if (s.closes && s.loopStart == kNoLoopStart) {
+        end = s.last;
         break;
       }
     }
-    k = j;
+    k = static_cast<int32_t>(end);
   }
 }
 

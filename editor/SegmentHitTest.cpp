@@ -137,39 +137,36 @@ int CEditBezier::HitTestSegment(int32_t x, int32_t y, int32_t d, int32_t* first,
     hitLast = b;
     return finish(1);
   };
-  const auto size = static_cast<int32_t>(m_aBase.size());
-  bool open = false;
-  int32_t startIndex = -1;
-  Point start{};
-  for (int32_t k = 0; k < size; ++k) {
-    const int32_t t = PointType(m_aBase[static_cast<size_t>(k)].kind);
-    int32_t lastIndex = k;
-    bool afterCurve = false;
-    if (t == PT_MOVETO) {
-      start = pixel(k);
-      probe.MoveTo(start);
-      startIndex = k;
-      open = true;
-      continue;
-    } else if (t & PT_LINETO) {
-      if (probe.Line(pixel(k))) return hit(k - 1, k);
-    } else if (t & PT_BEZIERTO) {
-      if (k + 2 >= size) return finish(IndexFault());
-      if (probe.Curve(pixel(k), pixel(k + 1), pixel(k + 2))) return hit(k - 1, k + 2);
-      lastIndex = k + 2;
-      afterCurve = true;
-      k += 2;
-    } else {
-      continue;
+  bool open = false, afterCurve = false;
+  auto walk = PathSegments(m_aBase);
+  PathSegment s;
+  while (walk.Next(s)) {
+    const auto from = static_cast<int32_t>(s.first), to = static_cast<int32_t>(s.last);
+    switch (s.kind) {
+      case SegmentKind::kStart:
+        probe.MoveTo(pixel(from));
+        open = true;
+        break;
+      case SegmentKind::kLine:
+        if (probe.Line(pixel(from))) return hit(from - 1, from);
+        break;
+      case SegmentKind::kBezier:
+        if (probe.Curve(pixel(from), pixel(from + 1), pixel(to))) return hit(from - 1, to);
+        break;
+      case SegmentKind::kClose: {
+        // The loop's implied closing line back to its start, tested once per loop.
+        if (!open) break;
+        open = false;
+        const Point start = pixel(static_cast<int32_t>(s.loopStart));
+        const bool drawn = probe.PenWouldDraw(start);
+        const bool touched = probe.Line(start);
+        if (drawn && afterCurve && probe.NothingDrawn()) failedClose = true;
+        if (touched) return hit(static_cast<int32_t>(s.loopStart), to);
+        break;
+      }
+      case SegmentKind::kTruncated: return finish(IndexFault());
     }
-    if (!(PointType(m_aBase[static_cast<size_t>(lastIndex)].kind) & PT_CLOSEFIGURE) || !open)
-      continue;
-    // The loop's implied closing line back to its start.
-    open = false;
-    const bool drawn = probe.PenWouldDraw(start);
-    const bool touched = probe.Line(start);
-    if (drawn && afterCurve && probe.NothingDrawn()) failedClose = true;
-    if (touched) return hit(startIndex, lastIndex);
+    if (s.kind != SegmentKind::kClose) afterCurve = s.kind == SegmentKind::kBezier;
   }
   return finish(0);
 }
@@ -183,24 +180,20 @@ void CEditBezier::RenderAnchorBitmap() {
   if (m_bmpAnchors.IsEmpty()) return;
   const uint16_t r = HitResolution();
   const int32_t width = m_bmpAnchors.Width(), height = m_bmpAnchors.Height();
-  const auto size = static_cast<int32_t>(m_aBase.size());
-  for (int32_t k = 0; k < size; ++k) {
-    const int32_t t = PointType(m_aBase[static_cast<size_t>(k)].kind);
-    int32_t anchor;
-    if (t == PT_MOVETO || (t & (PT_CLOSEFIGURE | PT_LINETO))) {
-      anchor = k;
-    } else if (t & PT_BEZIERTO) {
-      anchor = k + 2;
-      k += 2;
-      if (anchor >= size) break;
-    } else {
-      continue;
-    }
-    const auto& p = m_aBase[static_cast<size_t>(anchor)];
-    const int32_t px = UnitsToPixels(p.x, r, 100), py = UnitsToPixels(p.y, r, 100);
+  // The anchors: loop starts, line ends and curve ends; a cut curve has none.
+  auto walk = PathSegments(m_aBase);
+  PathSegment s;
+  while (walk.Next(s)) {
+    if (s.kind == SegmentKind::kClose) continue;
+    if (s.kind == SegmentKind::kTruncated) break;
+    const auto& p = m_aBase[s.last];
+    // In 64 bits: a converted point may sit at the int32 limit.
+    const int64_t px = UnitsToPixels(p.x, r, 100), py = UnitsToPixels(p.y, r, 100);
     // A 3 × 3 square centred on the anchor, cut at the picture's edges.
-    m_bmpAnchors.FillRect(std::max(px - 1, 0), std::max(py - 1, 0), std::min(px + 2, width - 1),
-                          std::min(py + 2, height - 1));
+    m_bmpAnchors.FillRect(static_cast<int32_t>(std::max<int64_t>(px - 1, 0)),
+                          static_cast<int32_t>(std::max<int64_t>(py - 1, 0)),
+                          static_cast<int32_t>(std::min<int64_t>(px + 2, width - 1)),
+                          static_cast<int32_t>(std::min<int64_t>(py + 2, height - 1)));
   }
 }
 

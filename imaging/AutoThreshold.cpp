@@ -85,8 +85,7 @@ Histogram LightnessHistogram(const IKImage& image, const IKArea& area) {
   for (int32_t y = area.top; y < area.bottom; ++y) {
     const uint8_t* row = image.RowFromTop(y);
     for (int32_t x = area.left; x < area.right; ++x) {
-      const unsigned index =
-          l.bitCount == 8 ? row[x] : (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
+      const unsigned index = l.bitCount == 8 ? row[x] : (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
       ++perIndex[index];
     }
   }

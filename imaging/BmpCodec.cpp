@@ -83,8 +83,7 @@ IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
   // The file must hold what it claims before memory is asked for: every row when it is not
   // coded, a complete run-length stream when it is.
   const bool runLength = h.compression == kRle8 || h.compression == kRle4;
-  if (runLength ? !DecodeRunLength(data, size, h, nullptr, 0, why)
-                : !HoldsEveryRow(size, h, why))
+  if (runLength ? !DecodeRunLength(data, size, h, nullptr, 0, why) : !HoldsEveryRow(size, h, why))
     return {};
   std::vector<uint8_t> bytes = NewDibBytes(h.width, h.height, bits, h.palette, h.xDpi, h.yDpi);
   if (bytes.empty()) {
@@ -94,7 +93,7 @@ IKImage DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
   uint8_t* pixels = bytes.data() + kDibHeaderSize + 4 * h.palette.size();
   const size_t stride = DibStride(h.width, bits);
   const bool decoded = runLength ? DecodeRunLength(data, size, h, pixels, stride, why)
-                           : DecodeUncompressed(data, size, h, pixels, stride, why);
+                                 : DecodeUncompressed(data, size, h, pixels, stride, why);
   if (!decoded) return {};
   if (bits == 1) PadOneBitRows(pixels, h, stride);
   IKImage image = IKImage::FromDib(std::move(bytes));
@@ -180,7 +179,7 @@ bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* 
     h.topDown = true;
     h.height = h.height == INT32_MIN ? 0 : -h.height;
   }
-  if (h.width <= 0 || h.height <= 0 || h.width > kMaxPictureSide || h.height > kMaxPictureSide)
+  if (h.width <= 0 || h.height <= 0 || h.width > kMaxImageSide || h.height > kMaxImageSide)
     return Refuse(why, "the bitmap file states an impossible size");
 
   const bool bitFields = h.compression == kBitFields || h.compression == kAlphaBitFields;

@@ -96,8 +96,10 @@ int IKRotationSize(const IKImage& image, int32_t angle, IKImageInfo* info) {
   if (rest != 0 && std::fabs(radians) >= 0.001f) {
     const double c = std::cos(radians), s = std::sin(radians);
     const double w = info->width, h = info->height;
-    info->width = std::max(info->width, static_cast<int32_t>(std::fabs(w * c) + std::fabs(h * s) + 0.5));
-    info->height = std::max(info->height, static_cast<int32_t>(std::fabs(w * s) + std::fabs(h * c) + 0.5));
+    info->width =
+        std::max(info->width, static_cast<int32_t>(std::fabs(w * c) + std::fabs(h * s) + 0.5));
+    info->height =
+        std::max(info->height, static_cast<int32_t>(std::fabs(w * s) + std::fabs(h * c) + 0.5));
   }
   if (quarters % 2 != 0) {
     std::swap(info->width, info->height);

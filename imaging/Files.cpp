@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "imaging/AtomicFile.h"
+#include "core/FileIo.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/Decoders.h"
 #include "imaging/ExifOrientation.h"
@@ -18,8 +18,6 @@ namespace vorla {
 namespace {
 
 constexpr const char* kCancelled = "cancelled";
-// Larger files are refused before reading; no page the program handles comes near this.
-constexpr size_t kMaxFileBytes = size_t(512) << 20;
 
 // Null image, why set to text.
 IKImage Refused(std::string* why, const std::string& text);
@@ -29,6 +27,17 @@ bool Continue(const IKProgress& progress, int percent);
 IKFormat FormatOfContent(const std::vector<uint8_t>& bytes);
 // Depth at which IKFileLoad delivers a picture of these samples.
 uint16_t DeliveredBits(l_int32 bitsPerSample, l_int32 samplesPerPixel);
+// What a GIF states before its first picture's data: the size of the logical screen and of
+// the first image, and the bits a pixel of the colour table it is drawn with (the global
+// one, else the first image's own), as leptonica delivers it: 1, 2, 4 or 8.
+struct GifHeader {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 8;
+};
+
+// The header of a GIF read without decoding it; false when it cannot be read.
+bool ReadGifHeader(const std::vector<uint8_t>& bytes, GifHeader* out);
 // A JPEG decoded straight into the bitmap when it can be, else through leptonica; null
 // with why set on failure or cancel.
 IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why);
@@ -46,11 +55,22 @@ int IKFileType(const std::string& path, IKFileInfo* info) {
   SilenceLeptonica();
   if (info) *info = IKFileInfo{};
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, kMaxFileBytes)) return 0;
+  if (!ReadWholeFile(path, &bytes, kMaxPictureFileBytes)) return 0;
   const IKFormat format = FormatOfContent(bytes);
   if (format == IK_FORMAT_UNKNOWN) return 0;
   if (format == IK_FORMAT_BMP)
     return ReadBmpInfo(bytes.data(), bytes.size(), info, nullptr) ? 1 : 0;
+  // Leptonica learns a GIF's header by decoding the whole picture; the header says enough.
+  GifHeader gif;
+  if (format == IK_FORMAT_GIF && ReadGifHeader(bytes, &gif)) {
+    if (info) {
+      info->bitsPerPixel = DeliveredBits(gif.bits, 1);
+      info->format = format;
+      info->width = gif.width;
+      info->height = gif.height;
+    }
+    return 1;
+  }
   l_int32 found = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
   if (pixReadHeaderMem(bytes.data(), bytes.size(), &found, &w, &h, &bps, &spp, &colourMap) != 0)
     return 0;
@@ -69,7 +89,13 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
   if (why) why->clear();
   if (!Continue(progress, 0)) return Refused(why, kCancelled);
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, kMaxFileBytes, why)) return {};
+  if (!ReadWholeFile(path, &bytes, kMaxPictureFileBytes, why)) return {};
+  return IKMemoryLoad(std::move(bytes), progress, why);
+}
+
+IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
+  SilenceLeptonica();
+  if (why) why->clear();
   if (!Continue(progress, 10)) return Refused(why, kCancelled);
   const IKFormat format = FormatOfContent(bytes);
   if (format == IK_FORMAT_UNKNOWN)
@@ -226,25 +252,34 @@ PixPtr DecodeWithLeptonica(const std::vector<uint8_t>& bytes, IKFormat format) {
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// The sizes a GIF states before its first picture's data: the logical screen, and the first
-// image descriptor's. Leptonica's header reader decodes the whole file to learn them, which
-// for a large picture costs as much as the load itself. False when the header cannot be read.
-bool GifStatedSize(const std::vector<uint8_t>& bytes, int32_t* w, int32_t* h) {
+int32_t GifTableBits(uint8_t flags) {
+  const int colours = 2 << (flags & 7);
+  return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+}
+
+// The header of a GIF read without decoding it. Leptonica's own header reader decodes the
+// whole file to learn it, which for a large picture costs as much as the load itself. False
+// when the header cannot be read.
+bool ReadGifHeader(const std::vector<uint8_t>& bytes, GifHeader* out) {
   if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0) return false;
-  *w = Le16(&bytes[6]);
-  *h = Le16(&bytes[8]);
+  GifHeader h;
+  h.width = Le16(&bytes[6]);
+  h.height = Le16(&bytes[8]);
+  const bool globalTable = (bytes[10] & 0x80) != 0;
+  if (globalTable) h.bits = GifTableBits(bytes[10]);
   size_t p = 13;
-  if (bytes[10] & 0x80) p += 3 * (size_t(2) << (bytes[10] & 7));  // global colour table
+  if (globalTable) p += 3 * (size_t(2) << (bytes[10] & 7));
   // Extensions (0x21, label, sub-blocks) come before the first image descriptor (0x2C).
   while (p < bytes.size() && bytes[p] == 0x21) {
     p += 2;
     while (p < bytes.size() && bytes[p] != 0) p += size_t(bytes[p]) + 1;
     ++p;
   }
-  if (p + 10 <= bytes.size() && bytes[p] == 0x2C) {
-    *w = std::max<int32_t>(*w, Le16(&bytes[p + 5]));
-    *h = std::max<int32_t>(*h, Le16(&bytes[p + 7]));
-  }
+  if (p + 10 > bytes.size() || bytes[p] != 0x2C) return false;
+  h.width = std::max<int32_t>(h.width, Le16(&bytes[p + 5]));
+  h.height = std::max<int32_t>(h.height, Le16(&bytes[p + 7]));
+  if (!globalTable && (bytes[p + 9] & 0x80)) h.bits = GifTableBits(bytes[p + 9]);
+  *out = h;
   return true;
 }
 
@@ -252,10 +287,9 @@ bool GifStatedSize(const std::vector<uint8_t>& bytes, int32_t* w, int32_t* h) {
 // asked for, so that a file claiming a vast picture is refused at once; empty when it can.
 // Headers that cannot be read are left for the decoder to refuse.
 std::string SizeRefusal(const std::vector<uint8_t>& bytes, IKFormat format) {
-  int32_t gifW = 0, gifH = 0;
-  // A GIF is delivered at 8 bits a pixel at most.
-  if (format == IK_FORMAT_GIF && GifStatedSize(bytes, &gifW, &gifH))
-    return PictureSizeRefusal(gifW, gifH, 8);
+  GifHeader gif;
+  if (format == IK_FORMAT_GIF && ReadGifHeader(bytes, &gif))
+    return PictureSizeRefusal(gif.width, gif.height, DeliveredBits(gif.bits, 1));
   l_int32 found = 0, w = 0, h = 0, bps = 0, spp = 0, colourMap = 0;
   if (pixReadHeaderMem(bytes.data(), bytes.size(), &found, &w, &h, &bps, &spp, &colourMap) != 0)
     return {};

@@ -34,9 +34,6 @@ uint32_t FullPaletteSize(int bitsPerPixel) {
   }
 }
 
-// Widths and heights are kept to what 32-bit stride arithmetic can hold.
-constexpr int32_t kMaxSide = 1 << 17;
-
 }  // namespace
 
 size_t DibStride(int32_t width, int bitsPerPixel) {
@@ -57,7 +54,8 @@ bool ReadDibLayout(const uint8_t* data, size_t size, DibLayout* out) {
   l.clrUsed = ReadU32(data + 32);
   if (planes != 1 || compression != 0) return false;
   if (l.bitCount != 1 && l.bitCount != 4 && l.bitCount != 8 && l.bitCount != 24) return false;
-  if (l.width <= 0 || l.height <= 0 || l.width > kMaxSide || l.height > kMaxSide) return false;
+  if (l.width <= 0 || l.height <= 0 || l.width > kMaxImageSide || l.height > kMaxImageSide)
+    return false;
   const uint32_t full = FullPaletteSize(l.bitCount);
   l.paletteEntries = l.clrUsed != 0 ? l.clrUsed : full;
   if (l.paletteEntries > full) return false;
@@ -122,7 +120,7 @@ IKImage IKCopyImage(const IKImage& image) { return image; }
 
 IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t red,
                       uint8_t green, uint8_t blue) {
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return {};
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return {};
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24) return {};
   const uint32_t entries = FullPaletteSize(bitsPerPixel);
   const size_t stride = DibStride(width, bitsPerPixel);
@@ -195,5 +193,18 @@ int IKSetDpi(IKImage& image, int32_t xDpi, int32_t yDpi) {
 }
 
 void IKFreeMemory(IKImage& image) { image.Reset(); }
+
+MonoBitmapRef IKMonoView(const IKImage& image, bool padded) {
+  MonoBitmapRef view;
+  if (!image || image.Layout().bitCount != 1) return view;
+  const DibLayout& l = image.Layout();
+  view.topRow = image.RowFromTop(0);
+  view.rowStep = -static_cast<ptrdiff_t>(l.stride);
+  view.width = padded ? static_cast<int32_t>(l.stride * 8) : l.width;
+  view.height = l.height;
+  view.planes = 1;
+  view.bitsPerPixel = 1;
+  return view;
+}
 
 }  // namespace vorla

@@ -15,9 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "core/OutlineExtraction.h"
+
 namespace vorla {
 
 constexpr size_t kDibHeaderSize = 40;
+// No image of the kit is wider or taller than this, so that 32-bit stride arithmetic holds
+// every row. Pictures opened to be traced are held to the smaller canvas limit of
+// core/CanvasLimit.h, from their headers.
+constexpr int32_t kMaxImageSide = 1 << 17;
 
 // What the information header says, with the derived offsets and row stride.
 struct DibLayout {
@@ -133,6 +139,24 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int32_t rotatedBefore, u
 IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t rotatedBefore,
                    uint8_t red, uint8_t green, uint8_t blue, IKImage* extra);
 
+// The picture centred at (cx, cy), in pixels, on a copy of the canvas (its size, depth and
+// colour table), every other pixel the fill: 255, or for an 8-bit picture the index of its
+// first white table entry. A picture of 1, 4 or 8 bits that is not a bilevel one with white
+// first lends the canvas its colour table; a bilevel one with white first is complemented,
+// so that 1 is paper as on every canvas. A 1- or 4-bit picture starts on the next whole
+// byte, its pixels past the right edge in the last byte become paper (1 bits; the fill for
+// the unused half of an odd 4-bit row), and its row padding becomes fill. What falls
+// outside the canvas is clipped. A canvas no other handle shares gives its own memory to
+// the result. Null for a null canvas or picture, a canvas without the 40-byte header, or
+// a picture of another depth than 1, 4, 8 or 24.
+IKImage IKPasteCentred(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy);
+
+// A read-only view of a bilevel image's pixels for tracing, rows from the top as displayed:
+// the stored rows are walked backwards, nothing is copied, and the view lives as long as
+// the image's bytes. Its width is the whole row bytes × 8 when padded, else the picture's
+// own. Empty (topRow null) for a null image or one that is not bilevel.
+MonoBitmapRef IKMonoView(const IKImage& image, bool padded);
+
 // What IKRotation would make of the image, without making it: width, height and resolution
 // of the result in info (the depth as the image's). 0 for a null image.
 int IKRotationSize(const IKImage& image, int32_t angle, IKImageInfo* info);
@@ -177,6 +201,12 @@ int IKFileType(const std::string& path, IKFileInfo* info);
 // never a partial picture) or the callback cancelled. why, when given, gets a reason.
 IKImage IKFileLoad(const std::string& path, const IKProgress& progress,
                    std::string* why = nullptr);
+// Larger picture files are refused before they are read; no page the program handles comes
+// near this.
+inline constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;
+// IKFileLoad for a file's bytes already read (from standard input, say), from 10 % on.
+IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress,
+                     std::string* why = nullptr);
 // Writes a standard BMP with the image's resolution, through a temporary file that
 // replaces path only when complete. Non-zero when written.
 int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,

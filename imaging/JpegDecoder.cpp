@@ -91,6 +91,15 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
     if (why) *why = tooLarge;
     return JpegOutcome::kTooLarge;
   }
+  // Huffman coding spends at least a bit on every 8 × 8 block of the most finely sampled
+  // component (two in a sequential scan, a DC code and an end of block; one in the first DC
+  // scan of a progressive one): a file too small for its blocks is cut short, and is known
+  // to be before the picture's memory is asked for. Arithmetic coding has no such floor.
+  if (!info.arith_code) {
+    const size_t blocks =
+        (size_t(info.image_width) + 7) / 8 * ((size_t(info.image_height) + 7) / 8);
+    if (size < blocks / 8) return JpegOutcome::kDamaged;
+  }
 
   std::vector<DibColour> palette;
   for (int i = 0; bits == 8 && i < 256; ++i)

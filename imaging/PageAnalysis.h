@@ -36,8 +36,8 @@ struct IKSkewEstimate {
   // The angle, in hundredths of a degree, that IKRotation takes to make the page's lines
   // level: the lines' slope measured clockwise on screen. Set even when not proposed.
   int32_t angle = 0;
-  // How much more the ink lines up at that angle than on average over the searched range:
-  // 0 for no structure, towards 1 for clean lines of text.
+  // How clearly the ink lines up at that angle and at no other: 0 for no structure, towards
+  // 1 for clean lines of text (0.85 and more on scanned text pages).
   double confidence = 0;
   // 1 when the page should be turned by angle.
   int proposed = 0;
@@ -50,7 +50,8 @@ constexpr double kSkewConfidenceFloor = 0.75;
 constexpr int32_t kSkewLevelBand = 10;
 
 // Estimates the slant of the ink lines of a bilevel image: a coarse search over ±15 degrees
-// on a reduced profile of the rows, then finer steps at full resolution around the best.
+// on a reduced profile of the rows, finer steps at full resolution around the best, then the
+// offset between the page's two halves for what is left.
 // 1 when a rotation is proposed; 0 when not, or for an image that is not bilevel. estimate
 // may be null.
 int IKEstimateSkew(const IKImage& bilevel, IKSkewEstimate* estimate);

@@ -51,8 +51,7 @@ void SilenceLeptonica() {
   (void)silenced;
 }
 
-std::string PictureSizeRefusal(int64_t w, int64_t h, int bitsPerPixel, int32_t xDpi,
-                               int32_t yDpi) {
+std::string PictureSizeRefusal(int64_t w, int64_t h, int bitsPerPixel, int32_t xDpi, int32_t yDpi) {
   if (w <= 0 || h <= 0) return {};
   std::string why;
   if (!CheckPictureTraceable(w, h, xDpi, yDpi, &why)) return why;

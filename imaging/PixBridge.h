@@ -23,10 +23,8 @@ using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 // may show a message, so the kit switches its reports off before using it.
 void SilenceLeptonica();
 
-// Packed bitmaps larger than this, or wider or taller than the kit's images may be, are
-// refused rather than attempted.
+// Packed bitmaps larger than this are refused rather than attempted.
 constexpr size_t kMaxDibBytes = size_t(1) << 30;
-constexpr int32_t kMaxPictureSide = 1 << 17;
 
 // Why a picture of w × h pixels, delivered at bitsPerPixel, cannot be taken, judged from its
 // stated size alone before any pixel memory is asked for: its working canvas must be one the

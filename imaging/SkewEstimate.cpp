@@ -3,11 +3,12 @@
 // Lines of text that slope by θ (clockwise on screen, rows counted downward) follow
 // y = y0 + x tan θ. Shearing every column back by x tan θ makes them level, and the profile
 // of the rows (ink per row) then has its steepest sides, at the tops and bottoms of the lines.
-// The page is cut into vertical strips; each strip's row counts are
-// computed once and shifted as a whole, so one trial angle costs one pass over
-// strips × rows counts rather than over the pixels.
+// The page is cut into vertical strips; each strip's row counts are computed once and shifted
+// as a whole, so one trial angle costs one pass over strips × rows counts rather than over the
+// pixels. A last look at how far the right half's lines sit from the left half's refines the
+// angle below what whole-row shifts resolve.
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -28,15 +29,17 @@ constexpr int32_t kCoarseStripBytes = 2;
 constexpr int32_t kCoarseRows = 4;
 constexpr double kCoarseStep = 0.2;
 constexpr int32_t kFineStripBytes = 1;
-constexpr double kMediumSpan = 0.5, kMediumStep = 0.05;
-constexpr double kFineSpan = 0.05, kFineStep = 0.01;
+constexpr double kMediumSpan = 0.5, kMediumStep = 0.1;
+constexpr double kCloserSpan = 0.1, kCloserStep = 0.025;
+constexpr double kFineSpan = 0.04, kFineStep = 0.01;
 
-// Ink counts of a page cut into strips: counts[s * rows + r] for strip s and row r, the
-// strip's centre at centres[s] pixels from the middle of the ink.
+// Ink counts of a page cut into strips, kept as each strip's differences of neighbouring
+// rows: steps[s * (rows + 1) + r] = c_s(r) − c_s(r − 1) for strip s, with c_s(−1) and
+// c_s(rows) zero; the strip's centre at centres[s] pixels from the middle of the ink.
 struct StripCounts {
   int32_t rows = 0;
   int32_t rowPixels = 1;  // picture rows per profile row
-  std::vector<float> counts;
+  std::vector<float> steps;
   std::vector<double> centres;
 };
 
@@ -63,6 +66,16 @@ double BestAngle(const StripCounts& strips, double from, double to, double step,
 // The peak of the parabola through three equally spaced scores, as a fraction of the step
 // from the middle one, within half a step.
 double ParabolaPeak(double before, double at, double after);
+// What is left of the slant at the angle, in degrees, from how far the right half's lines
+// sit below the left half's.
+double HalvesCorrection(const StripCounts& strips, double degrees);
+
+// Bits set in each byte value: a table, since the build targets no particular processor.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) t[v] = uint8_t((v & 1) + t[v >> 1]);
+  return t;
+}();
 
 // Ink is the darker of the two colours of the table (bit 0 when there is no table).
 int InkBit(const IKImage& image) {
@@ -99,22 +112,22 @@ int IKEstimateSkew(const IKImage& bilevel, IKSkewEstimate* estimate) {
   const double rough = BestAngle(coarse, -range, range, kCoarseStep, &sweep);
 
   const StripCounts fine = CountStrips(bilevel, box, kFineStripBytes, 1);
-
   const double medium = BestAngle(fine, std::max(-range, rough - kMediumSpan),
                                   std::min(range, rough + kMediumSpan), kMediumStep, nullptr);
+  const double closer = BestAngle(fine, std::max(-range, medium - kCloserSpan),
+                                  std::min(range, medium + kCloserSpan), kCloserStep, nullptr);
   std::vector<double> last;
-  const double from = std::max(-range, medium - kFineSpan);
-  double angle = BestAngle(fine, from, std::min(range, medium + kFineSpan), kFineStep, &last);
+  const double from = std::max(-range, closer - kFineSpan);
+  double angle = BestAngle(fine, from, std::min(range, closer + kFineSpan), kFineStep, &last);
   const auto at = size_t(std::lround((angle - from) / kFineStep));
   if (at > 0 && at + 1 < last.size())
     angle += kFineStep * ParabolaPeak(last[at - 1], last[at], last[at + 1]);
+  angle = std::clamp(angle + HalvesCorrection(fine, angle), -range, range);
 
   result.confidence = Confidence(coarse, sweep, fine, angle);
   result.angle = int32_t(std::lround(angle * 100));
-  result.proposed = result.confidence >= kSkewConfidenceFloor &&
-                            std::abs(result.angle) > kSkewLevelBand
-                        ? 1
-                        : 0;
+  result.proposed =
+      result.confidence >= kSkewConfidenceFloor && std::abs(result.angle) > kSkewLevelBand ? 1 : 0;
   if (estimate) *estimate = result;
   return result.proposed;
 }
@@ -156,7 +169,7 @@ StripCounts CountStrips(const IKImage& image, const InkBox& box, int32_t stripBy
   s.rowPixels = rowPixels;
   s.rows = (box.bottom - box.top + rowPixels - 1) / rowPixels;
   const int32_t strips = (box.endByte - box.firstByte + stripBytes - 1) / stripBytes;
-  s.counts.assign(size_t(strips) * size_t(s.rows), 0.0f);
+  std::vector<float> counts(size_t(strips) * size_t(s.rows), 0.0f);
   const double middle = 4.0 * (box.firstByte + box.endByte);
   for (int32_t k = 0; k < strips; ++k) {
     const int32_t b0 = box.firstByte + k * stripBytes;
@@ -170,9 +183,18 @@ StripCounts CountStrips(const IKImage& image, const InkBox& box, int32_t stripBy
       const int32_t b0 = box.firstByte + k * stripBytes;
       const int32_t b1 = std::min(box.endByte, b0 + stripBytes);
       int n = 0;
-      for (int32_t b = b0; b < b1; ++b) n += std::popcount(InkByte(row[b], inkBit, UsedBits(l, b)));
-      s.counts[size_t(k) * size_t(s.rows) + r] += float(n);
+      for (int32_t b = b0; b < b1; ++b) n += kBitsSet[InkByte(row[b], inkBit, UsedBits(l, b))];
+      counts[size_t(k) * size_t(s.rows) + r] += float(n);
     }
+  }
+  const auto rows = size_t(s.rows);
+  s.steps.assign(size_t(strips) * (rows + 1), 0.0f);
+  for (size_t k = 0; k < size_t(strips); ++k) {
+    const float* c = counts.data() + k * rows;
+    float* d = s.steps.data() + k * (rows + 1);
+    d[0] = c[0];
+    for (size_t r = 1; r < rows; ++r) d[r] = c[r] - c[r - 1];
+    d[rows] = -c[rows - 1];
   }
   return s;
 }
@@ -183,28 +205,23 @@ StripCounts CountStrips(const IKImage& image, const InkBox& box, int32_t stripBy
 // move also smooths the profile at every angle but level, and the search would favour level.
 // Level lines of text give the profile steep sides at their tops and bottoms, so the score
 // is the sum of squared differences of neighbouring rows (the differential criterion of
-// projection-profile skew detection). The profile is built as those differences at once: a
-// strip's row of c ink pixels, moved to row p, adds c at p and takes it off again at p + 1.
-//   score(θ) = Σ_j D_θ(j)²,  D_θ(r + m_s) += c_s(r),  D_θ(r + 1 + m_s) −= c_s(r),
-// with m_s = round(−x_s tan θ ÷ rowPixels).
+// projection-profile skew detection). The differences of the sum are the sums of each
+// strip's differences, moved with it:
+//   score(θ) = Σ_j D_θ(j)²,  D_θ(r + m_s) += d_s(r),  m_s = round(−x_s tan θ ÷ rowPixels).
 double ProfileScore(const StripCounts& strips, double degrees, std::vector<float>& profile) {
   const double slope = std::tan(degrees * kPi / 180.0) / strips.rowPixels;
-  const double reach = strips.centres.empty()
-                           ? 0
-                           : std::max(std::abs(strips.centres.front()),
-                                      std::abs(strips.centres.back())) *
-                                 std::abs(slope);
+  const double reach = strips.centres.empty() ? 0
+                                              : std::max(std::abs(strips.centres.front()),
+                                                         std::abs(strips.centres.back())) *
+                                                    std::abs(slope);
   const auto pad = int32_t(std::ceil(reach)) + 2;
-  profile.assign(size_t(strips.rows + 1) + 2 * size_t(pad), 0.0f);
-  const auto rows = size_t(strips.rows);
+  const auto length = size_t(strips.rows + 1);
+  profile.assign(length + 2 * size_t(pad), 0.0f);
   for (size_t k = 0; k < strips.centres.size(); ++k) {
     const auto shift = int32_t(std::lround(-strips.centres[k] * slope));
     float* out = profile.data() + pad + shift;
-    const float* in = strips.counts.data() + k * rows;
-    for (size_t r = 0; r < rows; ++r) {
-      out[r] += in[r];
-      out[r + 1] -= in[r];
-    }
+    const float* in = strips.steps.data() + k * length;
+    for (size_t r = 0; r < length; ++r) out[r] += in[r];
   }
   double score = 0;
   for (const float d : profile) score += double(d) * double(d);
@@ -213,16 +230,7 @@ double ProfileScore(const StripCounts& strips, double degrees, std::vector<float
 
 double OwnScore(const StripCounts& strips) {
   double score = 0;
-  const auto rows = size_t(strips.rows);
-  for (size_t k = 0; k < strips.centres.size(); ++k) {
-    const float* in = strips.counts.data() + k * rows;
-    double before = 0;
-    for (size_t r = 0; r < rows; ++r) {
-      score += (in[r] - before) * (in[r] - before);
-      before = in[r];
-    }
-    score += before * before;
-  }
+  for (const float d : strips.steps) score += double(d) * double(d);
   return score;
 }
 
@@ -270,6 +278,53 @@ double BestAngle(const StripCounts& strips, double from, double to, double step,
 }
 
 // Through (−1, a), (0, b), (1, c): peak at (a − c) ÷ (2 (a − 2b + c)).
+// The two halves' profiles at the angle, cross-correlated at whole-row offsets; the peak of
+// the parabola through the best three is the offset δ in rows between them, to a fraction of
+// a row, and the halves' centres lie w apart:
+//   correction = atan(δ · rowPixels ÷ w)
+// Whole-row moves of the strips limit the sweep to what a row across the page resolves; the
+// correlation of the halves does not, which matters on narrow pages.
+double HalvesCorrection(const StripCounts& strips, double degrees) {
+  const double slope = std::tan(degrees * kPi / 180.0) / strips.rowPixels;
+  const auto length = size_t(strips.rows + 1);
+  double reach = 0;
+  for (const double c : strips.centres) reach = std::max(reach, std::abs(c * slope));
+  const auto pad = size_t(std::ceil(reach)) + 4;
+  std::vector<double> half[2] = {std::vector<double>(length + 2 * pad, 0.0),
+                                 std::vector<double>(length + 2 * pad, 0.0)};
+  double weight[2] = {0, 0}, centre[2] = {0, 0};
+  for (size_t k = 0; k < strips.centres.size(); ++k) {
+    const int side = strips.centres[k] < 0 ? 0 : 1;
+    const auto shift = int64_t(std::lround(-strips.centres[k] * slope));
+    const float* in = strips.steps.data() + k * length;
+    double energy = 0;
+    for (size_t r = 0; r < length; ++r) {
+      half[side][size_t(int64_t(pad + r) + shift)] += in[r];
+      energy += double(in[r]) * double(in[r]);
+    }
+    weight[side] += energy;
+    centre[side] += energy * strips.centres[k];
+  }
+  if (weight[0] <= 0 || weight[1] <= 0) return 0;
+  const double apart = centre[1] / weight[1] - centre[0] / weight[0];
+  if (apart <= 0) return 0;
+  // C(k) = Σ_j L(j) R(j + k) for k = −2..2.
+  double c[5];
+  for (int k = -2; k <= 2; ++k) {
+    double sum = 0;
+    for (size_t j = 2; j + 2 < half[0].size(); ++j)
+      sum += half[0][j] * half[1][size_t(int64_t(j) + k)];
+    c[k + 2] = sum;
+  }
+  int best = 2;
+  for (int k = 1; k <= 3; ++k)
+    if (c[k] > c[best]) best = k;
+  // The sweep leaves the halves less than a row or two apart; further means no clear peak.
+  const double offset = (best - 2) + ParabolaPeak(c[best - 1], c[best], c[best + 1]);
+  // The right half's lines lie offset rows lower (further down) than the left's.
+  return std::atan(offset * strips.rowPixels / apart) * 180.0 / kPi;
+}
+
 double ParabolaPeak(double before, double at, double after) {
   const double curvature = before - 2 * at + after;
   if (curvature >= 0) return 0;

@@ -104,7 +104,7 @@ void SilenceLibtiff() {
 tsize_t ReadMemory(thandle_t handle, tdata_t to, tsize_t count) {
   auto* file = static_cast<MemoryFile*>(handle);
   const size_t n = std::min(size_t(std::max<tsize_t>(count, 0)), file->size - file->at);
-  std::memcpy(to, file->data + file->at, n);
+  if (n != 0) std::memcpy(to, file->data + file->at, n);  // an empty file has no data pointer
   file->at += n;
   return static_cast<tsize_t>(n);
 }

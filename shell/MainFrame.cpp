@@ -26,6 +26,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/AppResources.h"
 #include "shell/AppSettings.h"
+#include "shell/ExportCommands.h"
 #include "shell/MainFrameTables_p.h"
 #include "shell/PictureCommands.h"
 #include "shell/ScanCommands.h"
@@ -113,6 +114,8 @@ void CMainFrame::RegisterCommands() {
        [this] { return !m_doc.HasPath() && m_doc.HasBinaryImage() && !IsBusy(); }, {},
        [this] { SaveImageFile(*this, m_chooseFile); }},
       {cmd::kNewSymbol, notBusy, {}, [this, refresh] { refresh(NewSymbolData(*this)); }},
+      {cmd::kExportDrawing, [this] { return m_doc.HasPath() && !IsBusy(); }, {},
+       [this] { ExportDrawing(*this, m_chooseFile); }},
       {cmd::kExit, {}, {}, [this] { close(); }},
       {cmd::kAbout, {}, {},
        [this] {
@@ -320,6 +323,8 @@ void CMainFrame::OnThresholdReleased(int threshold) {
 }
 
 void CMainFrame::SetThresholdPos(int threshold) { m_wndThreshold->setValue(threshold); }
+
+void CMainFrame::ShowStatusText(const QString& text) { statusBar()->showMessage(text, 10000); }
 
 bool CMainFrame::IsBarVisible(int index) const {
   if (index == kStatusBarIndex) return !statusBar()->isHidden();

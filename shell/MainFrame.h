@@ -60,6 +60,7 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   QString AppTitle() const override;
   GridSettings& Grid() override;
   void UpdateCommandStates() override;
+  void ShowStatusText(const QString& text) override;
 
   // IShellContext
   QWidget* Window() override { return this; }

@@ -17,6 +17,8 @@ constexpr MenuEntry kMenus[] = {
     {R::kCommand, cmd::kReadImage, "取讀影像數據(&I)...\tCtrl+I"},
     {R::kCommand, cmd::kSaveImage, "保存影像數據(&B)...\tCtrl+B"},
     {R::kSeparator, 0, nullptr},
+    {R::kCommand, cmd::kExportDrawing, "匯出圖形(&E)..."},
+    {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kSelectScanner, "選擇影像掃描器(&C)..."},
     {R::kCommand, cmd::kReadScanner, "取讀影像掃描器(&S)..."},
     {R::kSeparator, 0, nullptr},
@@ -26,6 +28,8 @@ constexpr MenuEntry kMenus[] = {
     {R::kCommand, cmd::kUndo, "復原(&U)\tCtrl+Z"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kTilt, "傾斜校正(&T)"},
+    {R::kCommand, cmd::kAutoStraighten, "自動校正傾斜"},
+    {R::kCommand, cmd::kAutoThreshold, "自動臨界值"},
     {R::kCommand, cmd::kExtract, "抽出輪廓(&O)\tF5"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kEdit, "編輯(&E)\tCtrl+P"},
@@ -97,6 +101,9 @@ constexpr CommandText kTexts[] = {
     {cmd::kExit, "結束程式", "結束"},
     {cmd::kUndo, "復原上一個操作", "復原"},
     {cmd::kTilt, "沿著影像的邊緣畫一條線來校正傾斜", "傾斜校正"},
+    {cmd::kAutoStraighten, "依文字行估計的傾斜角度旋轉影像", "自動校正傾斜"},
+    {cmd::kAutoThreshold, "依影像的灰階分布選擇分開墨跡與紙張的臨界值", "自動臨界值"},
+    {cmd::kExportDrawing, "把符號數據匯出為 SVG、PDF、EPS 或 DXF 圖形", "匯出圖形"},
     {cmd::kExtract, "從二值化的影像抽出輪廓", "抽出輪廓"},
     {cmd::kEdit, "選擇並移動頂點或輪廓", "編輯"},
     {cmd::kAddVertex, "在線段上追加頂點", "追加頂點"},
@@ -127,8 +134,8 @@ constexpr int kMainBarEntries[] = {
     kSeparatorEntry, kZoomBoxEntry,     kSeparatorEntry,  cmd::kHelp,
 };
 constexpr int kImageBarEntries[] = {
-    kThreshLabelEntry, kThreshSliderEntry, kSeparatorEntry,
-    cmd::kTilt,        cmd::kExtract,      cmd::kToggleBackground,
+    kThreshLabelEntry, kThreshSliderEntry, cmd::kAutoThreshold, kSeparatorEntry,
+    cmd::kTilt,        cmd::kAutoStraighten, cmd::kExtract,     cmd::kToggleBackground,
 };
 constexpr int kSymbolBarEntries[] = {
     cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex,  cmd::kToggleLineCurve, cmd::kAddPolygon,

@@ -12,6 +12,7 @@ inline constexpr int kReadSymbol = 32774;
 inline constexpr int kSaveSymbol = 32775;
 inline constexpr int kSaveImage = 32776;
 inline constexpr int kNewSymbol = 32816;
+inline constexpr int kExportDrawing = 32846;  // SVG, PDF, EPS or DXF of the symbol data
 inline constexpr int kExit = 57665;
 
 // Zoom (answered by the view).
@@ -57,6 +58,8 @@ inline constexpr int kExtract = 32830;
 inline constexpr int kExtractAlt = 32810;  // no menu item
 inline constexpr int kThresholdLabel = 32826;
 inline constexpr int kThresholdSlider = 32827;
+inline constexpr int kAutoThreshold = 32844;   // the slider moved to the picture's own split
+inline constexpr int kAutoStraighten = 32845;  // the picture turned by its estimated lean
 inline constexpr int kEdit = 32831;
 inline constexpr int kAddVertex = 32832;
 inline constexpr int kDeleteVertex = 32833;

@@ -44,6 +44,8 @@ class IMainFrameServices {
   virtual GridSettings& Grid() = 0;
   // Asks the main window to re-evaluate every command's enabled and checked state.
   virtual void UpdateCommandStates() = 0;
+  // A passing note in the status bar on how a command went; a window without one ignores it.
+  virtual void ShowStatusText(const QString& /*text*/) {}
 };
 
 }  // namespace vorla

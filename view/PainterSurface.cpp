@@ -10,18 +10,63 @@ QColor ToQColor(Color c) { return QColor(c.r, c.g, c.b); }
 PainterSurface::PainterSurface(QPainter& painter, const QRect& visible)
     : m_painter(painter), m_visible(visible.adjusted(-4, -4, 4, 4)) {
   m_painter.setRenderHint(QPainter::Antialiasing, false);
-  SelectPen(m_pen);
   m_painter.setBrush(Qt::NoBrush);
+  // Markers may be written straight into an opaque image that is only shifted.
+  QPaintDevice* device = painter.device();
+  if (device == nullptr || device->devType() != QInternal::Image) return;
+  auto* image = static_cast<QImage*>(device);
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || image->devicePixelRatio() != 1.0 ||
+      (image->format() != QImage::Format_RGB32 &&
+       image->format() != QImage::Format_ARGB32_Premultiplied))
+    return;
+  m_direct = image;
+  m_bits = image->bits();
+  m_stride = image->bytesPerLine();
+  m_shift = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  m_directClip = image->rect();
+  if (painter.hasClipping())
+    m_directClip &= painter.clipBoundingRect().toAlignedRect().translated(m_shift);
 }
 
-void PainterSurface::SelectPen(const Pen& pen) {
-  m_pen = pen;
-  QPen qpen(ToQColor(pen.color));
-  qpen.setWidth(std::max<int32_t>(pen.width, 1));
-  qpen.setCosmetic(true);
-  if (pen.style == PenStyle::Dot) qpen.setDashPattern({1.0, 1.0});
-  qpen.setCapStyle(Qt::FlatCap);
-  m_painter.setPen(qpen);
+// An opaque rectangle straight into the image, clipped.
+void PainterSurface::FillDirect(const QRect& r, Color c) {
+  const int l = std::max(r.left() + m_shift.x(), m_directClip.left());
+  const int rt = std::min(r.right() + m_shift.x(), m_directClip.right());
+  const int t = std::max(r.top() + m_shift.y(), m_directClip.top());
+  const int b = std::min(r.bottom() + m_shift.y(), m_directClip.bottom());
+  if (l > rt || t > b) return;
+  const QRgb v = qRgb(c.r, c.g, c.b);
+  for (int y = t; y <= b; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(m_bits + qsizetype(y) * m_stride);
+    std::fill(line + l, line + rt + 1, v);
+  }
+}
+
+void PainterSurface::Fill(const QRect& r, Color c) {
+  if (m_direct) {
+    FillDirect(r, c);
+  } else {
+    m_painter.fillRect(r, ToQColor(c));
+  }
+}
+
+void PainterSurface::ApplyPen() {
+  if (m_penApplied && m_pen == m_painterPen) return;
+  auto it = std::find_if(m_pens.begin(), m_pens.end(),
+                         [this](const std::pair<Pen, QPen>& p) { return p.first == m_pen; });
+  if (it == m_pens.end()) {
+    QPen qpen(ToQColor(m_pen.color));
+    qpen.setWidth(std::max<int32_t>(m_pen.width, 1));
+    qpen.setCosmetic(true);
+    if (m_pen.style == PenStyle::Dot) qpen.setDashPattern({1.0, 1.0});
+    qpen.setCapStyle(Qt::FlatCap);
+    m_pens.emplace_back(m_pen, qpen);
+    it = m_pens.end() - 1;
+  }
+  m_painter.setPen(it->second);
+  m_painterPen = m_pen;
+  m_penApplied = true;
 }
 
 bool PainterSurface::Outside(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
@@ -35,6 +80,7 @@ void PainterSurface::LineTo(Point p) {
   if (Outside(std::min(from.x, p.x), std::min(from.y, p.y), std::max(from.x, p.x),
               std::max(from.y, p.y)))
     return;
+  ApplyPen();
   m_painter.drawLine(from.x, from.y, p.x, p.y);
 }
 
@@ -47,33 +93,72 @@ void PainterSurface::PolyBezierTo(Point control1, Point control2, Point end) {
   const int32_t t = std::min({from.y, control1.y, control2.y, end.y});
   const int32_t b = std::max({from.y, control1.y, control2.y, end.y});
   if (Outside(l, t, r, b)) return;
+  ApplyPen();
   QPainterPath path(QPointF(from.x, from.y));
   path.cubicTo(control1.x, control1.y, control2.x, control2.y, end.x, end.y);
-  m_painter.setBrush(Qt::NoBrush);
   m_painter.drawPath(path);
 }
 
-// Right and bottom edges are excluded: the outline runs along left .. right - 1.
+// Right and bottom edges are excluded: the outline runs along left .. right - 1. With the
+// one-pixel solid pen of every marker the outline is four filled strips, which costs the
+// painter no pen change between a marker and the line after it.
 void PainterSurface::Rectangle(const Rect& box) {
   const int32_t l = std::min(box.left, box.right), r = std::max(box.left, box.right);
   const int32_t t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
   if (r - l < 1 || b - t < 1 || Outside(l, t, r, b)) return;
-  if (!m_brush.hollow) m_painter.fillRect(QRect(l, t, r - l, b - t), ToQColor(m_brush.color));
-  m_painter.setBrush(Qt::NoBrush);
+  if (!m_brush.hollow) Fill(QRect(l, t, r - l, b - t), m_brush.color);
+  if (m_pen.style == PenStyle::Solid && m_pen.width <= 1) {
+    Fill(QRect(l, t, r - l, 1), m_pen.color);
+    Fill(QRect(l, b - 1, r - l, 1), m_pen.color);
+    Fill(QRect(l, t, 1, b - t), m_pen.color);
+    Fill(QRect(r - 1, t, 1, b - t), m_pen.color);
+    return;
+  }
+  ApplyPen();
   m_painter.drawRect(QRect(l, t, r - l - 1, b - t - 1));
 }
 
+// Small ellipses (the markers of control points) are drawn once each into a sprite and then
+// copied; larger ones go to the painter directly.
 void PainterSurface::Ellipse(const Rect& box) {
   const int32_t l = std::min(box.left, box.right), r = std::max(box.left, box.right);
   const int32_t t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
   if (r - l < 1 || b - t < 1 || Outside(l, t, r, b)) return;
-  if (m_brush.hollow) {
-    m_painter.setBrush(Qt::NoBrush);
-  } else {
-    m_painter.setBrush(ToQColor(m_brush.color));
+  constexpr int32_t kSpriteMax = 32;
+  if (r - l <= kSpriteMax && b - t <= kSpriteMax) {
+    m_painter.drawImage(QPoint(l, t), Sprite(r - l, b - t));
+    return;
   }
+  ApplyPen();
+  if (m_brush.hollow) {
+    m_painter.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+    return;
+  }
+  m_painter.setBrush(ToQColor(m_brush.color));
   m_painter.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
   m_painter.setBrush(Qt::NoBrush);
+}
+
+const QImage& PainterSurface::Sprite(int32_t w, int32_t h) {
+  for (const EllipseSprite& s : m_sprites) {
+    if (s.w == w && s.h == h && s.pen == m_pen && s.brush == m_brush) return s.image;
+  }
+  EllipseSprite s{w, h, m_pen, m_brush, QImage(w, h, QImage::Format_ARGB32_Premultiplied)};
+  s.image.fill(Qt::transparent);
+  {
+    QPainter p(&s.image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen qpen(ToQColor(m_pen.color));
+    qpen.setWidth(std::max<int32_t>(m_pen.width, 1));
+    qpen.setCosmetic(true);
+    if (m_pen.style == PenStyle::Dot) qpen.setDashPattern({1.0, 1.0});
+    qpen.setCapStyle(Qt::FlatCap);
+    p.setPen(qpen);
+    if (!m_brush.hollow) p.setBrush(ToQColor(m_brush.color));
+    p.drawEllipse(QRect(0, 0, w - 1, h - 1));
+  }
+  m_sprites.push_back(std::move(s));
+  return m_sprites.back().image;
 }
 
 }  // namespace vorla

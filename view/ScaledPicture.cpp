@@ -21,7 +21,11 @@ ScaledPicture::Span ScaledPicture::SourceSpan(int32_t v, int32_t zoom, int32_t s
 QImage ScaledPicture::Scale(const IKImage& display, int32_t zoom, const QRect& rect, QRgb ink,
                             QRgb paper) {
   QImage out(rect.size(), QImage::Format_RGB32);
-  if (display.IsNull() || rect.isEmpty() || zoom <= 0) return out;
+  // Only a one-bit picture is read bit by bit; anything else shows as blank paper.
+  if (display.IsNull() || rect.isEmpty() || zoom <= 0 || display.Layout().bitCount != 1) {
+    out.fill(paper);
+    return out;
+  }
   const DibLayout& layout = display.Layout();
   const int32_t w = layout.width, h = layout.height;
 

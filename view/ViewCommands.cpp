@@ -83,6 +83,7 @@ void CVorlaScanView::RegisterCommands() {
       {cmd::kTilt, pictureWithoutPath,
        [this] { return m_nMode == MODE_TILT && m_nZoomTool == ZOOMTOOL_NONE; },
        [this] { SetMode(MODE_TILT); }},
+      {cmd::kAutoStraighten, pictureWithoutPath, {}, [this] { OnAutoStraighten(); }},
       {cmd::kExtract, pictureWithoutPath, {}, [this] { OnExtract(); }},
       {cmd::kExtractAlt, pictureWithoutPath, {}, [this] { OnExtract(); }},
       {cmd::kThresholdLabel,
@@ -93,6 +94,10 @@ void CVorlaScanView::RegisterCommands() {
        [this, P] { return P() && m_doc.SourceNeedsThreshold() == 1 && !m_doc.HasPath(); },
        {},
        {}},
+      {cmd::kAutoThreshold,
+       [this, P] { return P() && m_doc.SourceNeedsThreshold() == 1 && !m_doc.HasPath(); },
+       {},
+       [this] { OnAutoThreshold(); }},
       {cmd::kEdit, editing,
        [this] {
          return (m_nMode == MODE_EDIT || m_nMode == MODE_MOVE_VERTEX ||
@@ -214,6 +219,36 @@ void CVorlaScanView::OnUndo() {
   InvalidateAll(true);
   PaintNow();
   SetMode(mode);
+}
+
+// The slider moves to the threshold the picture's own grey levels give, and the change is
+// applied as a release of the slider applies it.
+void CVorlaScanView::OnAutoThreshold() {
+  const int threshold = m_doc.ComputeAutoThreshold();
+  if (threshold == 0) return;
+  m_frame.SetThresholdPos(threshold);
+  OnSetThreshold(threshold);
+}
+
+// The tilt correction by the estimated lean of the lines instead of a drawn line.
+void CVorlaScanView::OnAutoStraighten() {
+  BeginWaitCursor();
+  IKSkewEstimate estimate;
+  const int r = m_doc.AutoStraighten(&estimate);
+  // The rotation made a new canvas; the display copy follows it.
+  if (r == 1) RebuildDisplay(1);
+  EndWaitCursor();
+  if (r == 1) {
+    m_frame.ShowStatusText(QStringLiteral("已自動校正傾斜 %1 度")
+                               .arg(QString::number(estimate.angle / 100.0, 'f', 2)));
+  } else if (r == -1) {
+    m_frame.ShowStatusText(QStringLiteral("找不到需要校正的傾斜"));
+  } else {
+    AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
+  }
+  SetMode(MODE_EDIT);
+  InvalidateAll();
+  m_router.ScheduleUpdate();
 }
 
 // UM_SETTHRESHOLD: a failed change is rolled back so that the history, its oldest step

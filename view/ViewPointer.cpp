@@ -339,30 +339,30 @@ void CVorlaScanView::PressOther(Point /*view*/, Point /*units*/) {
 
 // ---- moves ----
 
-void CVorlaScanView::MoveRubberBand(Point view, Point units, bool left) {
+void CVorlaScanView::MoveRubberBand(Point view, Point& units, bool left) {
   if (!left) return MoveVertex(view, units, left);
   UpdateGesture(view);
 }
 
-void CVorlaScanView::MoveLoops(Point view, Point units, bool left) {
+void CVorlaScanView::MoveLoops(Point view, Point& units, bool left) {
   if (!left) return MoveVertex(view, units, left);
   UpdateGesture(view);
   m_bMoved = 1;
 }
 
-void CVorlaScanView::MoveTilt(Point view, Point units, bool left) {
+void CVorlaScanView::MoveTilt(Point view, Point& units, bool left) {
   if (!left) return MoveVertex(view, units, left);
   UpdateGesture(view);
 }
 
 // The line from the last corner follows the pointer, button or not, once a corner exists.
-void CVorlaScanView::MovePolygon(Point /*view*/, Point units, bool /*left*/) {
+void CVorlaScanView::MovePolygon(Point /*view*/, Point& units, bool /*left*/) {
   if (m_polyPoints.empty()) return;
   SnapToGrid(units, 0);
   UpdateGesture(ConvertPoint(units.x, units.y, 1, m_doc.GetResolution(), m_nZoom));
 }
 
-void CVorlaScanView::MoveCircle(Point view, Point units, bool left) {
+void CVorlaScanView::MoveCircle(Point view, Point& units, bool left) {
   if (!left) return MoveVertex(view, units, left);
   SnapToGrid(units, 0);
   UpdateGesture(ConvertPoint(units.x, units.y, 1, m_doc.GetResolution(), m_nZoom));
@@ -370,7 +370,7 @@ void CVorlaScanView::MoveCircle(Point view, Point units, bool left) {
 
 // The current vertex follows a held button in mode 4 once the drag is armed; the first move
 // after the press that chose the vertex only arms it.
-void CVorlaScanView::MoveVertex(Point /*view*/, Point units, bool left) {
+void CVorlaScanView::MoveVertex(Point /*view*/, Point& units, bool left) {
   CEditBezier& editor = m_doc.GetEditor();
   if (editor.GetCurVertex() == -1) return;
   const Rect before = editor.GetCurVertexRect();

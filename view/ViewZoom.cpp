@@ -25,10 +25,13 @@ int32_t CVorlaScanView::NextZoom(int32_t direction, int32_t zoom) {
   return 100;
 }
 
+// The extent is worked out in 64 bits: the zoom box's message can carry any value, and the
+// product of a wild zoom and a page's width does not fit in 32.
 int CVorlaScanView::CanZoom(int32_t zoom) const {
-  if (m_hDisplayImage.IsNull() || zoom <= 0) return 0;
-  const Point e = m_doc.GetImageExtent(1, zoom);
-  return e.x <= kMaxExtent && e.y <= kMaxExtent ? 1 : 0;
+  if (m_hDisplayImage.IsNull() || zoom <= 0 || zoom > UINT16_MAX) return 0;
+  const int64_t w = (int64_t{zoom} * m_doc.GetImageWidth() + 50) / 100;
+  const int64_t h = (int64_t{zoom} * m_doc.GetImageHeight() + 50) / 100;
+  return w <= kMaxExtent && h <= kMaxExtent ? 1 : 0;
 }
 
 int CVorlaScanView::SetZoom(int32_t zoom) {

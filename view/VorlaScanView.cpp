@@ -32,6 +32,7 @@ CVorlaScanView::CVorlaScanView(CVorlaScanDoc& doc, IMainFrameServices& frame,
 }
 
 CVorlaScanView::~CVorlaScanView() {
+  while (m_waitDepth > 0) EndWaitCursor();
   ReleaseDisplayImage();
   if (m_doc.GetView() == this) m_doc.SetView(nullptr);
 }
@@ -58,6 +59,7 @@ void CVorlaScanView::ResetView() {
   m_bPolygonInput = 0;
   m_keyHeld = 0;
   Release();
+  UpdateScrollSizes();
   UpdateCursor();
 }
 
@@ -80,8 +82,11 @@ Rect CVorlaScanView::GetScreenRect() const {
 
 void CVorlaScanView::ShowZoomInZoomBox(int32_t zoom) { m_frame.ShowZoomInBox(zoom); }
 
+// The document's contents changed: repaint, and the scroll range follows the picture (none
+// after a picture that failed to open).
 void CVorlaScanView::RefreshAllViews() {
   InvalidateAll(true);
+  UpdateScrollSizes();
   m_router.ScheduleUpdate();
 }
 
@@ -167,10 +172,23 @@ void CVorlaScanView::WriteReadout(Point units) { m_frame.SetReadout(units.x, uni
 
 // ---- framework events ----
 
+// The paint goes into an image of the client area first, where the markers of a full page
+// are cheap to write, and then onto the window.
 void CVorlaScanView::paintEvent(QPaintEvent* event) {
+  const QRect r = event->rect();
+  const qreal dpr = viewport()->devicePixelRatioF();
+  const QSize device = (QSizeF(viewport()->size()) * dpr).toSize();
+  if (m_paintBuffer.size() != device) m_paintBuffer = QImage(device, QImage::Format_RGB32);
+  m_paintBuffer.setDevicePixelRatio(dpr);
+  {
+    QPainter buffer(&m_paintBuffer);
+    buffer.setClipRect(r);
+    OnDraw(buffer, r);
+  }
   QPainter painter(viewport());
   painter.setClipRegion(event->region());
-  OnDraw(painter, event->rect());
+  painter.drawImage(r.topLeft(), m_paintBuffer,
+                    QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }
 
 void CVorlaScanView::resizeEvent(QResizeEvent* event) {
@@ -179,9 +197,14 @@ void CVorlaScanView::resizeEvent(QResizeEvent* event) {
   UpdateScrollSizes();
 }
 
+// A gesture that paints over its snapshot (a rubber band or moved loops, which the wheel may
+// scroll) takes the snapshot again, or the scrolled view would show the old client area.
 void CVorlaScanView::scrollContentsBy(int /*dx*/, int /*dy*/) {
   m_bPainted = 0;
   viewport()->update();
+  if (!m_bmpSnapshot.isNull() && m_nMode != MODE_IDLE && m_nMode != MODE_EDIT &&
+      m_nMode != MODE_ADD_VERTEX)
+    TakeSnapshot();
 }
 
 void CVorlaScanView::wheelEvent(QWheelEvent* event) {

@@ -134,6 +134,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   Point GesturePrevious() const { return m_ptPrev; }
   int32_t Moved() const { return m_bMoved; }
   bool IsPainted() const { return m_bPainted != 0; }
+  // How often the scaled picture was made; repaints at one zoom reuse it.
+  int PictureBuilds() const { return m_scaled.Builds(); }
   // Runs a zoom tool command's toggle (32789, 32790, 32804).
   void ToggleZoomTool(int32_t tool);
 
@@ -155,7 +157,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   // One mode's pointer handlers, chosen by m_nMode (ViewPointer.cpp).
   struct PointerHandlers {
     void (CVorlaScanView::*press)(Point view, Point units);
-    void (CVorlaScanView::*move)(Point view, Point units, bool left);
+    // units may come back snapped to the grid; the readout shows them.
+    void (CVorlaScanView::*move)(Point view, Point& units, bool left);
     void (CVorlaScanView::*release)(Point client, Rect band, Point offset);
   };
   static const PointerHandlers& HandlersFor(int32_t mode);
@@ -181,12 +184,12 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void PressPolygon(Point view, Point units);
   void PressCircle(Point view, Point units);
   void PressOther(Point view, Point units);
-  void MoveRubberBand(Point view, Point units, bool left);
-  void MoveLoops(Point view, Point units, bool left);
-  void MoveTilt(Point view, Point units, bool left);
-  void MovePolygon(Point view, Point units, bool left);
-  void MoveCircle(Point view, Point units, bool left);
-  void MoveVertex(Point view, Point units, bool left);
+  void MoveRubberBand(Point view, Point& units, bool left);
+  void MoveLoops(Point view, Point& units, bool left);
+  void MoveTilt(Point view, Point& units, bool left);
+  void MovePolygon(Point view, Point& units, bool left);
+  void MoveCircle(Point view, Point& units, bool left);
+  void MoveVertex(Point view, Point& units, bool left);
   void ReleaseRubberBand(Point client, Rect band, Point offset);
   void ReleaseLoops(Point client, Rect band, Point offset);
   void ReleaseTilt(Point client, Rect band, Point offset);
@@ -223,6 +226,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void OnAddCircle();
   void OnDeleteLoop();
   void OnUndo();
+  void OnAutoThreshold();
+  void OnAutoStraighten();
 
   CVorlaScanDoc& m_doc;
   IMainFrameServices& m_frame;
@@ -251,6 +256,7 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
 
   // The display copy scaled to the zoom for the band around what is on screen.
   ScaledPicture m_scaled;
+  QImage m_paintBuffer;  // the client area, painted before it goes to the window
   bool m_erasePending = false;
   int m_waitDepth = 0;
   int m_keyHeld = 0;  // the arrow key whose gesture is under way, 0 for none

@@ -93,5 +93,46 @@ TEST(PathText, OneLinePerPointSignedDecimal) {
   EXPECT_EQ(PathToText({}), "");
 }
 
+TEST(PathText, ReadsBackWhatItWrites) {
+  const BezierPath path = {{0, -2147483647 - 1, 6}, {2147483647, 5, 2}, {-7, 0, 255}};
+  BezierPath back = {{1, 1, 1}};
+  std::string why;
+  size_t line = 9;
+  ASSERT_TRUE(ReadPathText("# a comment\n\n" + PathToText(path) + "  \t\n", 10, back, why, line))
+      << why;
+  EXPECT_EQ(back, path);
+  EXPECT_EQ(line, 0u);
+}
+
+struct PathTextRefusal {
+  const char* name;
+  const char* text;
+  size_t line;
+};
+
+class PathTextRefused : public ::testing::TestWithParam<PathTextRefusal> {};
+
+TEST_P(PathTextRefused, NamesTheLineAndLeavesNoPoints) {
+  BezierPath path;
+  std::string why;
+  size_t line = 99;
+  EXPECT_FALSE(ReadPathText(GetParam().text, 2, path, why, line));
+  EXPECT_TRUE(path.empty());
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(line, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PathText, PathTextRefused,
+    ::testing::Values(PathTextRefusal{"TwoNumbers", "0 0 6\r\n1 2\n", 2},
+                      PathTextRefusal{"FourNumbers", "0 0 6 7\n", 1},
+                      PathTextRefusal{"KindAbove255", "# c\n0 0 256\n", 2},
+                      PathTextRefusal{"NegativeKind", "0 0 -1\n", 1},
+                      PathTextRefusal{"PlusSign", "+1 0 6\n", 1},
+                      PathTextRefusal{"PastInt32", "2147483648 0 6\n", 1},
+                      PathTextRefusal{"LoneMinus", "- 0 6\n", 1},
+                      PathTextRefusal{"TooManyPoints", "0 0 6\n1 1 2\n2 2 3\n", 0}),
+    [](const ::testing::TestParamInfo<PathTextRefusal>& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace vorla

@@ -9,6 +9,7 @@
 
 #include "document/DocView.h"
 #include "imaging/ImagingKit.h"
+#include "tests/imaging/image_helpers.h"
 
 namespace vorla::testing {
 
@@ -36,28 +37,7 @@ class RecordingView : public IDocView {
   std::vector<std::string> calls;
 };
 
-// A packed bitmap from its parts: rows are given bottom row first, each already padded.
-inline IKImage MakeDib(int32_t width, int32_t height, int bits,
-                       const std::vector<uint32_t>& palette, const std::vector<uint8_t>& pixels,
-                       int32_t dpi = 0) {
-  std::vector<uint8_t> bytes(kDibHeaderSize + 4 * palette.size() + pixels.size(), 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-  };
-  put32(0, 40);
-  put32(4, uint32_t(width));
-  put32(8, uint32_t(height));
-  bytes[12] = 1;
-  bytes[14] = uint8_t(bits);
-  put32(20, uint32_t(pixels.size()));
-  const uint32_t ppm = dpi > 0 ? uint32_t(dpi / 0.0254 + 0.5) : 0;
-  put32(24, ppm);
-  put32(28, ppm);
-  put32(32, uint32_t(palette.size()));
-  for (size_t i = 0; i < palette.size(); ++i) put32(kDibHeaderSize + 4 * i, palette[i]);
-  std::memcpy(bytes.data() + kDibHeaderSize + 4 * palette.size(), pixels.data(), pixels.size());
-  return IKImage::FromDib(std::move(bytes));
-}
+using test::MakeDib;
 
 // A white colour picture with a black rectangle [x0, x1) × [y0, y1), rows counted from the top.
 inline IKImage MakeColourPicture(int32_t w, int32_t h, int32_t dpi, int32_t x0, int32_t y0,

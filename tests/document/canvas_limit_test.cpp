@@ -36,14 +36,13 @@ TEST(CanvasLimit, MarginCanvasAndItsBounds) {
     bool traceable;
   };
   const Case cases[] = {
-      {100, 100, 300, 300, 300, true},          // at least an inch
-      {2000, 1000, 400, 2208, 1100, true},      // 10 % more
-      {29752, 29788, 0, 32736, 32766, true},    // the largest picture that fits both ways
-      {29753, 10, 0, 32737, 400, false},        // one canvas column too many
-      {10, 29789, 0, 400, 32767, true},
-      {10, 29790, 0, 400, 32769, false},
-      {10, 10, 40000, 40000, 40000, false},     // a vast resolution makes a vast inch
-      {131072, 65536, 0, 144188, 72089, false}, // sizes far past any int32 product
+      {100, 100, 300, 300, 300, true},        // at least an inch
+      {2000, 1000, 400, 2208, 1100, true},    // 10 % more
+      {29752, 29788, 0, 32736, 32766, true},  // the largest picture that fits both ways
+      {29753, 10, 0, 32737, 400, false},      // one canvas column too many
+      {10, 29789, 0, 400, 32767, true},         {10, 29790, 0, 400, 32769, false},
+      {10, 10, 40000, 40000, 40000, false},      // a vast resolution makes a vast inch
+      {131072, 65536, 0, 144188, 72089, false},  // sizes far past any int32 product
   };
   for (const Case& c : cases) {
     const CanvasExtent e = MarginCanvasExtent(c.w, c.h, c.dpi, c.dpi);
@@ -136,6 +135,28 @@ TEST_F(CanvasLimitTest, SymbolDataTooLargeForACanvasIsRefusedWithASentence) {
   r.header.height = 20000;
   EXPECT_EQ(doc.LoadSymbolRecord(r, nullptr), 1);
   EXPECT_TRUE(doc.GetRefusal().empty());
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// A resolution keeps its low 16 bits; one that loses everything to that (65536, 131072) counts
+// as none, 400, rather than making every unit conversion 0.
+TEST(Resolution, OneThatTruncatesToZeroCountsAsNone) {
+  const struct {
+    int32_t dpi;
+    uint16_t resolution;
+  } cases[] = {{300, 300}, {0, 400}, {65535, 65535}, {65536, 400}, {131072, 400}, {65936, 400}};
+  for (const auto& c : cases) {
+    CVorlaScanDoc doc;
+    IKImage picture = IKCreateImage(64, 64, 1, 255, 255, 255);
+    IKSetDpi(picture, c.dpi, c.dpi);
+    ASSERT_EQ(doc.SetWorkingState(picture, {}), 1);
+    EXPECT_EQ(doc.GetResolution(), c.resolution) << c.dpi;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "DocFixtures.h"
 #include "core/Path.h"
+#include "document/UndoStep_p.h"
 #include "document/VorlaScanDoc.h"
 #include "editor/EditBezier.h"
 #include "editor/RecordingSurface.h"
@@ -158,10 +159,34 @@ TEST_F(DocEditsTest, SixEditsKeepFiveSnapshots) {
 TEST_F(DocEditsTest, FailedEditOnAFullHistoryKeepsAllFiveSteps) {
   for (int i = 0; i < 5; ++i) ASSERT_EQ(doc.AddPolygonLoop({{1000 + 10 * i, 0}, {1005, 10}}), 1);
   ASSERT_EQ(doc.GetUndo().GetSize(), 5u);
-  const BezierPath oldest = *doc.GetUndo().GetRecord(0).path;
+  const BezierPath oldest = doc.GetUndo().GetRecord(0).state.m_path;
   EXPECT_EQ(doc.AddPolygonLoop({{5, 5}}), 0);
   ASSERT_EQ(doc.GetUndo().GetSize(), 5u);
-  EXPECT_EQ(*doc.GetUndo().GetRecord(0).path, oldest);
+  EXPECT_EQ(doc.GetUndo().GetRecord(0).state.m_path, oldest);
+}
+
+// A step left without committing undoes its change and leaves the history as it found it,
+// even a full one; a committed step stays one step of the history.
+TEST_F(DocEditsTest, UndoStepRollsBackUnlessCommitted) {
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(doc.AddPolygonLoop({{1000 + 10 * i, 0}, {1005, 10}}), 1);
+  const BezierPath before = doc.GetPath();
+  const BezierPath oldest = doc.GetUndo().GetRecord(0).state.m_path;
+  {
+    UndoStep step(doc);
+    doc.GetEditor().AddPolygonLoop({{7, 7}, {9, 9}});
+    doc.StorePathFromEditor();
+  }
+  EXPECT_EQ(doc.GetPath(), before);
+  ASSERT_EQ(doc.GetUndo().GetSize(), 5u);
+  EXPECT_EQ(doc.GetUndo().GetRecord(0).state.m_path, oldest);
+  {
+    UndoStep step(doc);
+    doc.GetEditor().AddPolygonLoop({{7, 7}, {9, 9}});
+    doc.StorePathFromEditor();
+    step.Commit();
+  }
+  EXPECT_EQ(doc.GetPath().size(), before.size() + 2);
+  EXPECT_EQ(doc.GetUndo().GetRecord(4).state.m_path, before);
 }
 
 TEST_F(DocEditsTest, VertexEditsRefreshTheViews) {

@@ -5,13 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DocFixtures.h"
+#include "core/FaithfulTrace.h"
 #include "core/Path.h"
+#include "core/Pbm.h"
 #include "document/VorlaScanDoc.h"
 #include "editor/EditBezier.h"
 
@@ -29,12 +32,36 @@ BezierPath ReadTracedPage(const fs::path& file) {
   return path;
 }
 
-class EditFuzz : public ::testing::TestWithParam<const char*> {};
+// The page's PBM traced by the faithful tracer, in document units at 400 dpi.
+BezierPath TraceFaithfully(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  MonoCanvas canvas;
+  std::string why;
+  BezierPath path;
+  EXPECT_TRUE(ReadPbm({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, canvas, why))
+      << why;
+  MonoBitmapRef raster = canvas.Ref();
+  raster.width = canvas.imageWidth;
+  FaithfulOptions options;
+  options.resolution = 400;
+  EXPECT_EQ(TraceFaithful(raster, options, path), 1);
+  return path;
+}
+
+struct FuzzCase {
+  const char* page;
+  bool faithful;  // the faithful tracer's outlines of the page, not the extraction's
+};
+
+class EditFuzz : public ::testing::TestWithParam<FuzzCase> {};
 
 TEST_P(EditFuzz, EveryStepKeepsTheGrammarAndUndoesExactly) {
-  const fs::path file = fs::path(VORLA_SHARED_DIR) / "golden" / (std::string(GetParam()) + ".txt");
+  const fs::path golden = fs::path(VORLA_SHARED_DIR) / "golden";
+  const std::string name = GetParam().page;
+  const fs::path file = golden / (name + (GetParam().faithful ? ".pbm" : ".txt"));
   if (!fs::exists(file)) GTEST_SKIP() << "no traced page at " << file;
-  BezierPath page = ReadTracedPage(file);
+  BezierPath page = GetParam().faithful ? TraceFaithfully(file) : ReadTracedPage(file);
   ASSERT_TRUE(IsWellFormedPath(page));
   int32_t maxX = 1, maxY = 1;
   for (const auto& p : page) {
@@ -173,13 +200,16 @@ TEST_P(EditFuzz, EveryStepKeepsTheGrammarAndUndoesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TracedPages, EditFuzz,
-                         ::testing::Values("tess_phototest", "lept_table.15"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                           std::string name = param.param;
+                         ::testing::Values(FuzzCase{"tess_phototest", false},
+                                           FuzzCase{"lept_table.15", false},
+                                           FuzzCase{"tess_phototest", true},
+                                           FuzzCase{"lept_table.15", true}),
+                         [](const ::testing::TestParamInfo<FuzzCase>& param) {
+                           std::string name = param.param.page;
                            for (char& c : name) {
                              if (c == '.' || c == '-') c = '_';
                            }
-                           return name;
+                           return name + (param.param.faithful ? "_faithful" : "");
                          });
 
 }  // namespace

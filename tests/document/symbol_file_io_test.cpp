@@ -15,7 +15,7 @@
 #include "DocFixtures.h"
 #include "document/SymbolFileIO.h"
 #include "document/VorlaScanDoc.h"
-#include "imaging/AtomicFile.h"
+#include "core/FileIo.h"
 
 namespace vorla {
 namespace {

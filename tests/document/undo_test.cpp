@@ -12,18 +12,9 @@ namespace {
 using testing::MakeColourPicture;
 using testing::RecordingView;
 
-// The fields a snapshot reads, held plainly.
-struct PlainSubject : IUndoSubject {
-  uint8_t threshold = 128;
-  IKImage source, canvas, binary;
-  uint16_t resolution = 400;
-  int32_t rotated = 0;
-  BezierPath path;
-  int32_t imageModified = 0, symbolModified = 0, originX = 0, originY = 0;
-  UndoFields UndoState() override {
-    return {threshold, source, canvas, binary, resolution, rotated, path,
-            imageModified, symbolModified, originX, originY};
-  }
+// The state a snapshot reads, held plainly.
+struct PlainSubject : IUndoSubject, DocUndoState {
+  DocUndoState& UndoableState() override { return *this; }
 };
 
 TEST(DocUndo, SixPushesKeepTheNewestFive) {
@@ -31,85 +22,85 @@ TEST(DocUndo, SixPushesKeepTheNewestFive) {
   CDocUndo undo;
   EXPECT_FALSE(undo.CanUndo());
   for (uint8_t t = 1; t <= 6; ++t) {
-    s.threshold = t;
+    s.m_threshold = t;
     undo.AddUndoData(s);
   }
   ASSERT_EQ(undo.GetSize(), 5u);
-  EXPECT_EQ(undo.GetRecord(0).threshold, 2) << "the first push was dropped";
+  EXPECT_EQ(undo.GetRecord(0).state.m_threshold, 2) << "the first push was dropped";
   for (uint8_t t = 6; t >= 2; --t) {
     undo.RestoreUndoData(s);
-    EXPECT_EQ(s.threshold, t);
+    EXPECT_EQ(s.m_threshold, t);
   }
   EXPECT_FALSE(undo.CanUndo());
-  s.threshold = 99;
+  s.m_threshold = 99;
   undo.RestoreUndoData(s);  // nothing to restore: nothing changes
-  EXPECT_EQ(s.threshold, 99);
+  EXPECT_EQ(s.m_threshold, 99);
 }
 
 TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   PlainSubject s;
-  s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
-  s.canvas = MakeColourPicture(16, 16, 0, 0, 0, 1, 1);
-  s.binary = IKConvertColor(s.canvas, 1, 128);
+  s.m_sourceImage = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
+  s.m_canvasImage = MakeColourPicture(16, 16, 0, 0, 0, 1, 1);
+  s.m_binaryImage = IKConvertColor(s.m_canvasImage, 1, 128);
   // An independent copy to compare with: a second handle would keep the picture shared.
-  const IKImage binary =
-      IKImage::FromDib(std::vector<uint8_t>(s.binary.Data(), s.binary.Data() + s.binary.Size()));
+  const IKImage binary = IKImage::FromDib(std::vector<uint8_t>(
+      s.m_binaryImage.Data(), s.m_binaryImage.Data() + s.m_binaryImage.Size()));
   CDocUndo undo;
   undo.AddUndoData(s);
   ASSERT_EQ(undo.GetSize(), 1u);
-  EXPECT_TRUE(undo.GetRecord(0).sourceImage.SharesBytesWith(s.source)) << "shared, not copied";
-  EXPECT_TRUE(undo.GetRecord(0).canvasImage.SharesBytesWith(s.canvas));
-  EXPECT_TRUE(undo.GetRecord(0).binaryImage.SharesBytesWith(s.binary));
+  EXPECT_TRUE(undo.GetRecord(0).state.m_sourceImage.SharesBytesWith(s.m_sourceImage))
+      << "shared, not copied";
+  EXPECT_TRUE(undo.GetRecord(0).state.m_canvasImage.SharesBytesWith(s.m_canvasImage));
+  EXPECT_TRUE(undo.GetRecord(0).state.m_binaryImage.SharesBytesWith(s.m_binaryImage));
   EXPECT_TRUE(undo.GetRecord(0).packedBinary.empty()) << "shared while the subject has it";
   undo.AddUndoData(s);
   EXPECT_TRUE(undo.GetRecord(0).packedBinary.empty()) << "still shared: nothing to pack";
-  s.threshold = 1;
+  s.m_threshold = 1;
   undo.RestoreUndoData(s);
 
   // The subject moves on to another binarized picture: at the next push the record is
   // the old one's only holder and packs it.
-  s.binary = IKConvertColor(s.canvas, 1, 50);
-  s.path = {{1, 2, PT_MOVETO}, {3, 4, PT_LINETO}, {5, 6, PT_LINETO | PT_CLOSEFIGURE}};
+  s.m_binaryImage = IKConvertColor(s.m_canvasImage, 1, 50);
+  s.m_path = {{1, 2, PT_MOVETO}, {3, 4, PT_LINETO}, {5, 6, PT_LINETO | PT_CLOSEFIGURE}};
   undo.AddUndoData(s);
-  EXPECT_TRUE(undo.GetRecord(0).binaryImage.IsNull());
+  EXPECT_TRUE(undo.GetRecord(0).state.m_binaryImage.IsNull());
   EXPECT_FALSE(undo.GetRecord(0).packedBinary.empty());
   EXPECT_LT(undo.GetRecord(0).packedBinary.size(), binary.Size() / 2);
   const Tag_UnDoData& withPath = undo.GetRecord(1);
-  EXPECT_TRUE(withPath.sourceImage.IsNull());
-  EXPECT_TRUE(withPath.canvasImage.IsNull());
-  EXPECT_TRUE(withPath.binaryImage.IsNull());
-  ASSERT_TRUE(withPath.path);
-  EXPECT_EQ(*withPath.path, s.path);
+  EXPECT_TRUE(withPath.state.m_sourceImage.IsNull());
+  EXPECT_TRUE(withPath.state.m_canvasImage.IsNull());
+  EXPECT_TRUE(withPath.state.m_binaryImage.IsNull());
+  EXPECT_EQ(withPath.state.m_path, s.m_path);
 
   // A restore appends to the path the subject holds and hands the images over, null ones
   // included.
-  s.path = {{9, 9, PT_MOVETO}};
-  s.originX = 7;
+  s.m_path = {{9, 9, PT_MOVETO}};
+  s.m_originX = 7;
   undo.RestoreUndoData(s);
-  EXPECT_EQ(s.path.size(), 4u);
-  EXPECT_EQ(s.originX, 0);
-  EXPECT_TRUE(s.source.IsNull());
-  EXPECT_TRUE(s.binary.IsNull());
-  s.path.clear();
+  EXPECT_EQ(s.m_path.size(), 4u);
+  EXPECT_EQ(s.m_originX, 0);
+  EXPECT_TRUE(s.m_sourceImage.IsNull());
+  EXPECT_TRUE(s.m_binaryImage.IsNull());
+  s.m_path.clear();
   undo.RestoreUndoData(s);
   EXPECT_FALSE(undo.CanUndo());
-  EXPECT_EQ(s.source.ShareCount(), 1) << "handed over, not copied";
-  EXPECT_TRUE(testing::SameBytes(s.binary, binary)) << "unpacked as it was";
-  EXPECT_EQ(s.binary.XDpi(), binary.XDpi());
+  EXPECT_EQ(s.m_sourceImage.ShareCount(), 1) << "handed over, not copied";
+  EXPECT_TRUE(testing::SameBytes(s.m_binaryImage, binary)) << "unpacked as it was";
+  EXPECT_EQ(s.m_binaryImage.XDpi(), binary.XDpi());
 }
 
 TEST(DocUndo, DroppedRecordsReleaseTheirPictures) {
   PlainSubject s;
-  s.source = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
+  s.m_sourceImage = MakeColourPicture(8, 8, 0, 0, 0, 1, 1);
   CDocUndo undo;
   for (int i = 0; i < 6; ++i) undo.AddUndoData(s);
   EXPECT_EQ(undo.GetSize(), 5u);
   // The record pushed out is held until the next push, in case the change fails.
-  EXPECT_EQ(s.source.ShareCount(), 1 + 5 + 1);
+  EXPECT_EQ(s.m_sourceImage.ShareCount(), 1 + 5 + 1);
   undo.AddUndoData(s);
-  EXPECT_EQ(s.source.ShareCount(), 1 + 5 + 1);
+  EXPECT_EQ(s.m_sourceImage.ShareCount(), 1 + 5 + 1);
   undo.RemoveAllUndoData();
-  EXPECT_EQ(s.source.ShareCount(), 1);
+  EXPECT_EQ(s.m_sourceImage.ShareCount(), 1);
 }
 
 TEST(DocUndo, RunPackingRoundTrips) {
@@ -124,11 +115,11 @@ TEST(DocUndo, RunPackingRoundTrips) {
       {},
       {42},
       bytes({{1, 2}}),
-      bytes({{0xFF, 129}}),                // the longest run
-      bytes({{0xFF, 130}}),                // one more than a run holds
+      bytes({{0xFF, 129}}),  // the longest run
+      bytes({{0xFF, 130}}),  // one more than a run holds
       bytes({{0xFF, 1000}, {0, 1}, {0xFF, 3}}),
       std::vector<uint8_t>(ramp.begin(), ramp.begin() + 128),  // the longest literal
-      ramp,                                // literals across several control bytes
+      ramp,  // literals across several control bytes
       bytes({{5, 1}, {6, 1}, {6, 1}, {7, 1}}),
   };
   for (size_t c = 0; c < cases.size(); ++c) {
@@ -148,16 +139,16 @@ TEST(DocUndo, FailedChangeOnAFullHistoryKeepsTheOldestStep) {
   PlainSubject s;
   CDocUndo undo;
   for (int i = 0; i < 5; ++i) {
-    s.threshold = uint8_t(100 + i);
+    s.m_threshold = uint8_t(100 + i);
     undo.AddUndoData(s);
   }
-  s.threshold = 200;
-  undo.AddUndoData(s);       // the attempt's snapshot pushes threshold 100 out
-  undo.RestoreUndoData(s);   // the attempt failed: its snapshot goes again
+  s.m_threshold = 200;
+  undo.AddUndoData(s);      // the attempt's snapshot pushes threshold 100 out
+  undo.RestoreUndoData(s);  // the attempt failed: its snapshot goes again
   undo.ReinstateDropped();
   ASSERT_EQ(undo.GetSize(), 5u);
-  EXPECT_EQ(undo.GetRecord(0).threshold, 100);
-  EXPECT_EQ(undo.GetRecord(4).threshold, 104);
+  EXPECT_EQ(undo.GetRecord(0).state.m_threshold, 100);
+  EXPECT_EQ(undo.GetRecord(4).state.m_threshold, 104);
   // Only once: a second call has nothing to put back.
   undo.RestoreUndoData(s);
   undo.ReinstateDropped();
@@ -203,8 +194,8 @@ TEST_F(DocUndoTest, ThresholdStepsShareSourceAndCanvas) {
   for (uint8_t t = 100; t < 150; t += 10) ASSERT_EQ(ThresholdStep(t), 1);
   ASSERT_EQ(doc.GetUndo().GetSize(), 5u);
   for (size_t i = 0; i < 5; ++i) {
-    EXPECT_TRUE(doc.GetUndo().GetRecord(i).sourceImage.SharesBytesWith(source));
-    EXPECT_TRUE(doc.GetUndo().GetRecord(i).canvasImage.SharesBytesWith(canvas));
+    EXPECT_TRUE(doc.GetUndo().GetRecord(i).state.m_sourceImage.SharesBytesWith(source));
+    EXPECT_TRUE(doc.GetUndo().GetRecord(i).state.m_canvasImage.SharesBytesWith(canvas));
   }
   EXPECT_EQ(source.ShareCount(), 6);
   // Undo puts back the binarized picture of that step, at its resolution.

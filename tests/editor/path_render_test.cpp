@@ -95,7 +95,7 @@ TEST_F(Render, PointMarkerShapeColourAndBrush) {
   }
 }
 
-TEST_F(Render, PathWithMarkersThenOutlineAndCurveEndsMarked) {
+TEST_F(Render, PathWithMarkersThenOutlineAndTheModelUntouched) {
   engine.LoadPath({{0, 0, 6},
                    {10, 0, 2},
                    {20, 0, 4},
@@ -105,6 +105,7 @@ TEST_F(Render, PathWithMarkersThenOutlineAndCurveEndsMarked) {
                    {50, 40, 2},
                    {40, 50, 3}});
   const Brush keep{false, {9, 9, 9}};
+  const Pts base = engine.Base(), edit = engine.Edit();
   engine.DrawPath(surface, 254, 100);
   EXPECT_TRUE(surface.IsTransparent());
   EXPECT_TRUE(SameCalls(
@@ -119,8 +120,22 @@ TEST_F(Render, PathWithMarkersThenOutlineAndCurveEndsMarked) {
        Line({40, 50}, kBlack1, keep), Mark(DrawOp::Rectangle, {40, 50}, kRed1, keep),
        Line({40, 40}, kBlack1, keep)}));
   ExpectRestored();
-  EXPECT_EQ(engine.Base()[4].kind, 5 | PT_ANCHORMARK);
-  EXPECT_EQ(engine.Edit()[4].kind, 5);
+  // Drawing reads the engine only.
+  EXPECT_EQ(engine.Base(), base);
+  EXPECT_EQ(engine.Edit(), edit);
+}
+
+// A curve's end as the current vertex is an anchor: a filled red circle, whether or not the
+// path has been drawn since it was loaded.
+TEST_F(Render, CurrentCurveEndIsARedCircle) {
+  engine.LoadPath({{0, 0, 6}, {20, 0, 4}, {20, 10, 4}, {10, 10, 5}});
+  engine.SetCurVertex(3);
+  engine.DrawCurVertex(surface, 254, 100);
+  ASSERT_FALSE(surface.Calls().empty());
+  const DrawCall& marker = surface.Calls().back();
+  EXPECT_EQ(marker.op, DrawOp::Ellipse);
+  EXPECT_EQ(marker.pen.color, kRed);
+  EXPECT_EQ(marker.brush, (Brush{false, kRed}));
 }
 
 TEST_F(Render, PathIsScaledAndSelectedMarkersAreGreenFilled) {

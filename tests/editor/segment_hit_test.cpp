@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "editor/RecordingSurface.h"
 
 namespace vorla::test {
 namespace {
@@ -200,6 +201,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FollowCase{"EndOfTheSplitCurve", kArch, {70, 56}, 3, 2},
                       FollowCase{"AfterTheSplitCurve", kArch, {70, 56}, 4, 3}),
     CaseName());
+
+// Points whose pixels saturate at the int32 limit (a received block carried such points to
+// the engine, found by the exchange block fuzz target): the anchor squares, the hit test and
+// the markers cut their sums at the range instead of overflowing (UBSan checks).
+TEST_F(SegmentHitTest, PointsAtTheInt32LimitDoNotOverflow) {
+  FakeHost farHost(200, 200, 65535);
+  engine.SetHost(&farHost);
+  constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+  engine.LoadPath({{kMax, kMax, 6}, {kMin, kMax, 2}, {kMin, kMin, 2}, {kMax, kMin, 3}});
+  EXPECT_TRUE(engine.AnchorBitmap().IsAllWhite());
+  int32_t first = 0, last = 0;
+  EXPECT_EQ(engine.HitTestSegment(kMax, kMax, 6, &first, &last), 0);
+  EXPECT_EQ(engine.HitTestSegment(kMin, 10, 65535, &first, &last), 0);
+  RecordingSurface surface;
+  engine.SetCurVertex(0);
+  engine.DrawPath(surface, 65535, 800);
+  engine.DrawCurVertex(surface, 65535, 800);
+  EXPECT_FALSE(surface.Calls().empty());
+}
 
 TEST_F(SegmentHitTest, VertexAddedToASelectedLoopGoesWithIt) {
   // Select a loop, click its segment in the add-vertex mode, delete the selected loops:

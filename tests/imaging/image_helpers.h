@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,29 @@ inline Rgb ColourAt(const IKImage& image, int32_t x, int32_t y) {
 inline bool IsDark(const IKImage& image, int32_t x, int32_t y) {
   const Rgb c = ColourAt(image, x, y);
   return c.r * 299 + c.g * 587 + c.b * 114 < 128000;
+}
+
+// A packed bitmap from its parts: rows are given bottom row first, each already padded.
+inline IKImage MakeDib(int32_t width, int32_t height, int bits,
+                       const std::vector<uint32_t>& palette, const std::vector<uint8_t>& pixels,
+                       int32_t dpi = 0) {
+  std::vector<uint8_t> bytes(kDibHeaderSize + 4 * palette.size() + pixels.size(), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, uint32_t(width));
+  put32(8, uint32_t(height));
+  bytes[12] = 1;
+  bytes[14] = uint8_t(bits);
+  put32(20, uint32_t(pixels.size()));
+  const uint32_t ppm = dpi > 0 ? uint32_t(dpi / 0.0254 + 0.5) : 0;
+  put32(24, ppm);
+  put32(28, ppm);
+  put32(32, uint32_t(palette.size()));
+  for (size_t i = 0; i < palette.size(); ++i) put32(kDibHeaderSize + 4 * i, palette[i]);
+  std::memcpy(bytes.data() + kDibHeaderSize + 4 * palette.size(), pixels.data(), pixels.size());
+  return IKImage::FromDib(std::move(bytes));
 }
 
 // A 24-bit image from colours listed row by row from the top.

@@ -113,8 +113,8 @@ TEST(AutoThreshold, AreaLeavesTheMarginOut) {
   const IKArea area{140, 90, 260, 190};
   for (int32_t y = 0; y < 100; ++y)
     for (int32_t x = 0; x < 120; ++x)
-      data[l.pixelOffset + size_t(l.height - 1 - (area.top + y)) * l.stride + size_t(area.left + x)] =
-          picture.RowFromTop(y)[x];
+      data[l.pixelOffset + size_t(l.height - 1 - (area.top + y)) * l.stride +
+           size_t(area.left + x)] = picture.RowFromTop(y)[x];
   const int inside = IKAutoThreshold(canvas, &area);
   EXPECT_GT(inside, 115);
   EXPECT_LE(inside, 165);
@@ -186,8 +186,7 @@ long PixelsDiffering(const IKImage& a, const IKImage& b) {
   for (int32_t y = 0; y < l.height; ++y) {
     const uint8_t* ra = a.RowFromTop(y);
     const uint8_t* rb = b.RowFromTop(y);
-    for (int32_t x = 0; x < l.width; ++x)
-      n += ((ra[x >> 3] ^ rb[x >> 3]) >> (7 - (x & 7))) & 1;
+    for (int32_t x = 0; x < l.width; ++x) n += ((ra[x >> 3] ^ rb[x >> 3]) >> (7 - (x & 7))) & 1;
   }
   return n;
 }
@@ -205,17 +204,17 @@ TEST_P(AutoThresholdOnCorpus, AtLeastAsCloseAsTheDefault) {
   RecordProperty("threshold", t);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LowContrast, AutoThresholdOnCorpus,
-    // A light pen signature that all but vanishes at 128; a dark, yellowed colour scan that
-    // goes three quarters black at 128.
-    testing::Values(HandChecked{"lept_jpeg-coded.tif", 200}, HandChecked{"lept_1555.003.jpg", 60}),
-    [](const testing::TestParamInfo<HandChecked>& param) {
-      std::string name = param.param.file;
-      for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(LowContrast, AutoThresholdOnCorpus,
+                         // A light pen signature that all but vanishes at 128; a dark, yellowed
+                         // colour scan that goes three quarters black at 128.
+                         testing::Values(HandChecked{"lept_jpeg-coded.tif", 200},
+                                         HandChecked{"lept_1555.003.jpg", 60}),
+                         [](const testing::TestParamInfo<HandChecked>& param) {
+                           std::string name = param.param.file;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 // --- Skew ------------------------------------------------------------------------------
 
@@ -334,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(TextPages, SkewOnCorpus,
                                          "lept_scots-frag.tif", "pillow_pport_g4.tif",
                                          "lept_patent.png", "ocrmypdf_typewriter.png",
                                          "lept_arabic.png", "tess_8087_054.3B.tif",
-                                         "lept_lucasta.047.jpg", "tess_hebtypo.jpg"),
+                                         "lept_lucasta.047.jpg", "tess_hebtypo.jpg",
+                                         "tess_phototest.tif"),
                          [](const testing::TestParamInfo<const char*>& param) {
                            std::string name = param.param;
                            for (char& ch : name)

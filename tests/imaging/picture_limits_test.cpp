@@ -65,13 +65,13 @@ Bytes Bmp(uint32_t headerSize, int32_t w, int32_t h, uint16_t bits, uint32_t com
 // A 1-bit grey PNG stating w × h whose data is a few bytes: its header is whole (the
 // checksum recomputed), its picture data far too short.
 Bytes Png(uint32_t w, uint32_t h) {
-  Bytes b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-             0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes b = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+             0,    0,   0,   0,   0,    0,    0,    1,    0, 0, 0, 0,  0,   0,   0,   0};
   PutBe32(b, 16, w);
   PutBe32(b, 20, h);
   PutBe32(b, 29, Crc32(b.data() + 12, 17));
-  const Bytes rest = {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0, 0, 0, 0,
-                      0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+  const Bytes rest = {0, 0, 0, 2, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0,    0,    0,
+                      0, 0, 0, 0, 0,   'I', 'E', 'N', 'D',  0xae, 0x42, 0x60, 0x82};
   b.insert(b.end(), rest.begin(), rest.end());
   return b;
 }
@@ -82,9 +82,8 @@ Bytes G4Tiff(uint32_t w, uint32_t h) {
     uint16_t tag, type;
     uint32_t value;
   };
-  const Entry entries[] = {{256, 4, w},   {257, 4, h},  {258, 3, 1},  {259, 3, 4},
-                           {262, 3, 0},   {273, 4, 8},  {277, 3, 1},  {278, 4, h},
-                           {279, 4, 16}};
+  const Entry entries[] = {{256, 4, w}, {257, 4, h}, {258, 3, 1}, {259, 3, 4}, {262, 3, 0},
+                           {273, 4, 8}, {277, 3, 1}, {278, 4, h}, {279, 4, 16}};
   const size_t n = sizeof entries / sizeof entries[0];
   Bytes b(8 + 16 + 2 + 12 * n + 4, 0);
   b[0] = b[1] = 'I';
@@ -106,9 +105,9 @@ Bytes G4Tiff(uint32_t w, uint32_t h) {
 
 // A GIF whose screen and first image state w × h, with a token of picture data.
 Bytes Gif(uint16_t w, uint16_t h) {
-  Bytes b = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
-             0x21, 0xf9, 4, 0, 0, 0, 0, 0,                  // a graphic control extension
-             0x2c, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x4c, 0x01, 0, 0x3b};
+  Bytes b = {'G',  'I', 'F', '8',  '9',  'a', 0, 0, 0, 0, 0x80, 0, 0,    0,    0, 0,
+             255,  255, 255, 0x21, 0xf9, 4,   0, 0, 0, 0, 0,  // a graphic control extension
+             0x2c, 0,   0,   0,    0,    0,   0, 0, 0, 0, 2,    2, 0x4c, 0x01, 0, 0x3b};
   Put16(b, 6, w);
   Put16(b, 8, h);
   Put16(b, 32, w);
@@ -152,34 +151,45 @@ TEST_F(PictureLimits, TinyFilesClaimingVastPicturesAreRefusedWithOneSentence) {
     std::string why;
   };
   const Case cases[] = {
-      {"rle4.bmp", Bmp(40, 46000, 46000, 4, 2, [&] {
-         Bytes t = rle4Table;
-         t.insert(t.end(), {0, 0, 0, 1});
-         return t;
-       }()),
+      {"rle4.bmp",
+       Bmp(40, 46000, 46000, 4, 2,
+           [&] {
+             Bytes t = rle4Table;
+             t.insert(t.end(), {0, 0, 0, 1});
+             return t;
+           }()),
        TooLargeToTrace(46000, 46000, 50608, 50600)},
-      {"rle8.bmp", Bmp(40, 32000, 32000, 8, 1, [&] {
-         Bytes t = rle8Table;
-         t.insert(t.end(), {0, 1});
-         return t;
-       }()),
+      {"rle8.bmp",
+       Bmp(40, 32000, 32000, 8, 1,
+           [&] {
+             Bytes t = rle8Table;
+             t.insert(t.end(), {0, 1});
+             return t;
+           }()),
        TooLargeToTrace(32000, 32000, 35208, 35200)},
-      {"cut.bmp", Bmp(40, 131072, 65536, 1, 0, white1), TooLargeToTrace(131072, 65536, 144188, 72089)},
+      {"cut.bmp", Bmp(40, 131072, 65536, 1, 0, white1),
+       TooLargeToTrace(131072, 65536, 144188, 72089)},
       {"g4.tif", G4Tiff(131072, 65536), TooLargeToTrace(131072, 65536, 144188, 72089)},
       {"screen.gif", Gif(32000, 32000), TooLargeToTrace(32000, 32000, 35208, 35200)},
       // Within the kit's old limit, but the margin takes it past what can be traced.
-      {"wide.bmp", Bmp(40, 30000, 1, 1, 0, [&] {
-         Bytes t = white1;
-         t.resize(t.size() + 3752, 0xFF);
-         return t;
-       }()),
+      {"wide.bmp",
+       Bmp(40, 30000, 1, 1, 0,
+           [&] {
+             Bytes t = white1;
+             t.resize(t.size() + 3752, 0xFF);
+             return t;
+           }()),
        TooLargeToTrace(30000, 1, 33008, 400)},
       // A stated resolution of 65536 dpi makes an inch of canvas 65536 pixels.
-      {"dpi.bmp", Bmp(40, 8, 8, 1, 0, [&] {
-         Bytes t = white1;
-         t.resize(t.size() + 32, 0xFF);
-         return t;
-       }(), 0, 2580158),
+      {"dpi.bmp",
+       Bmp(
+           40, 8, 8, 1, 0,
+           [&] {
+             Bytes t = white1;
+             t.resize(t.size() + 32, 0xFF);
+             return t;
+           }(),
+           0, 2580158),
        TooLargeToTrace(8, 8, 65536, 65536)},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.name, c.file), c.why) << c.name;
@@ -202,6 +212,25 @@ TEST_F(PictureLimits, FilesThatCannotHoldTheirPixelsAreRefusedAsTruncated) {
   EXPECT_EQ(Load("cutrle.bmp", Bmp(40, 20000, 20000, 8, 1, rle8)), "the bitmap file is truncated");
   EXPECT_EQ(Load("cut.png", Png(20000, 20000)),
             "the PNG file is damaged, truncated or of a kind that cannot be read");
+
+  // A real JPEG's frame made 15000 x 15000, cut 300 bytes into its data.
+  std::ifstream in(std::string(VORLA_SHARED_DIR) + "/corpus/lept_marge.jpg", std::ios::binary);
+  Bytes jpeg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (jpeg.empty()) GTEST_SKIP() << "corpus file missing: lept_marge.jpg";
+  size_t frame = 0, scan = 0;
+  for (size_t i = 2; i + 9 < jpeg.size() && scan == 0; ++i) {
+    if (jpeg[i] != 0xFF) continue;
+    if (jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) frame = i;
+    if (jpeg[i + 1] == 0xDA) scan = i;
+  }
+  ASSERT_TRUE(frame != 0 && scan > frame);
+  for (const size_t at : {frame + 5, frame + 7}) {
+    jpeg[at] = 15000 >> 8;
+    jpeg[at + 1] = 15000 & 0xFF;
+  }
+  jpeg.resize(scan + 300);
+  EXPECT_EQ(Load("cut.jpg", jpeg),
+            "the JPEG file is damaged, truncated or of a kind that cannot be read");
 }
 
 // Every header size, depth and compression, with tails from none to a whole table, read
@@ -262,6 +291,47 @@ TEST(BmpHeaderGenerator, AlphaMaskAHeaderHasNoRoomForIsAbsent) {
   EXPECT_EQ(px[0], 0x30);
   EXPECT_EQ(px[1], 0x20);
   EXPECT_EQ(px[2], 0x10);
+}
+
+}  // namespace
+}  // namespace vorla
+
+#include <leptonica/allheaders.h>
+
+namespace vorla {
+namespace {
+
+// A GIF's type, size and delivered depth come from its header without decoding it; they
+// must be what the load then delivers, for every table size leptonica writes.
+TEST_F(PictureLimits, GifTypeFromTheHeaderIsWhatTheLoadDelivers) {
+  for (const l_int32 depth : {1, 2, 4, 8}) {
+    PIX* pix = pixCreate(37, 21, depth);
+    ASSERT_NE(pix, nullptr);
+    PIXCMAP* map = pixcmapCreateRandom(depth, 0, 0);
+    pixSetColormap(pix, map);
+    pixSetPixel(pix, 3, 4, (1u << depth) - 1);
+    l_uint8* data = nullptr;
+    size_t size = 0;
+    const l_int32 written = pixWriteMemGif(&data, &size, pix);
+    pixDestroy(&pix);
+    if (written != 0 || data == nullptr) GTEST_SKIP() << "leptonica writes no GIF here";
+    const Bytes gif(data, data + size);
+    lept_free(data);
+    const std::string path = (m_dir / ("d" + std::to_string(depth) + ".gif")).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
+    IKFileInfo info;
+    ASSERT_NE(IKFileType(path, &info), 0) << depth;
+    EXPECT_EQ(info.format, IK_FORMAT_GIF);
+    std::string why;
+    const IKImage image = IKFileLoad(path, IKProgress{}, &why);
+    ASSERT_FALSE(image.IsNull()) << depth << ": " << why;
+    IKImageInfo loaded;
+    IKGetImageType(image, &loaded);
+    EXPECT_EQ(info.width, loaded.width) << depth;
+    EXPECT_EQ(info.height, loaded.height) << depth;
+    EXPECT_EQ(info.bitsPerPixel, loaded.bitsPerPixel) << depth;
+  }
 }
 
 }  // namespace

@@ -228,7 +228,8 @@ namespace {
 // depth, so that a refusal from it is never wrong.
 TEST(Rotation, SizeToldBeforehandIsTheSizeMade) {
   const int depths[] = {1, 8, 24};
-  const int32_t angles[] = {0, 5, 6, 57, 1000, -1000, 4500, -4500, 4501, 9000, 13333, -20000, 27000};
+  const int32_t angles[] = {0,     5,    6,    57,    1000,   -1000, 4500,
+                            -4500, 4501, 9000, 13333, -20000, 27000};
   for (const int bits : depths) {
     IKImage image = IKCreateImage(97, 41, bits, 255, 255, 255);
     IKSetDpi(image, 300, 200);

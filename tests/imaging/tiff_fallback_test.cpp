@@ -154,5 +154,13 @@ TEST(TiffFallback, DamageAndVastSizesAreRefusedSilently) {
   EXPECT_EQ(why.rfind("the picture of 200000 x 64 pixels is too large to trace", 0), 0u) << why;
 }
 
+// An empty file has no bytes to hand to libtiff: refused, with nothing read from a null
+// pointer (found by the TIFF fuzz target; UBSan flags the copy).
+TEST(TiffFallback, EmptyFileIsRefused) {
+  std::string why;
+  EXPECT_TRUE(DecodeTiffThroughLibtiff({}, &why).IsNull());
+  EXPECT_FALSE(why.empty());
+}
+
 }  // namespace
 }  // namespace vorla

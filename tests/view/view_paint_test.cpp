@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QPalette>
+#include <QScrollBar>
 #include <set>
 
 #include "ViewTestSupport.h"
 #include "view/CommandIds.h"
+#include "view/PainterSurface_p.h"
 #include "view/ScaledPicture_p.h"
 
 namespace vorla {
@@ -61,6 +63,23 @@ TEST(ViewPaint, PictureColoursAndGreySurround) {
     EXPECT_EQ(img.pixel(img.width() - 1, img.height() - 1), Grey(h));
     EXPECT_EQ(Count(img, kWhite) + side * side, e.x * e.y) << zoom;
   }
+}
+
+// Repaints and small scrolls reuse the picture scaled for the zoom; a new zoom scales again.
+TEST(ViewPaint, ScaledPictureIsReusedAcrossRepaints) {
+  ViewHarness h;
+  ASSERT_EQ(h.Open(MakeBilevel(2000, 1500, 254, {{50, 60, 120, 130}})), 1);
+  h.view->OnSetZoom(100);
+  h.Grab();
+  const int builds = h.view->PictureBuilds();
+  h.Grab();
+  h.Grab();
+  h.view->verticalScrollBar()->setValue(20);
+  h.Grab();
+  EXPECT_EQ(h.view->PictureBuilds(), builds);
+  h.view->OnSetZoom(150);
+  h.Grab();
+  EXPECT_EQ(h.view->PictureBuilds(), builds + 1);
 }
 
 // Padding bits at the end of each stored row are ink here; none of them may show.
@@ -202,6 +221,24 @@ TEST(ViewPaint, RubberBandLeavesNoTraces) {
   EXPECT_EQ(img.pixel(99, 70), kWhite);
 }
 
+// Scrolling during a rubber band: what shows under the band is the scrolled view, not the
+// client area as it was when the band started.
+TEST(ViewPaint, ScrollDuringRubberBandShowsTheScrolledView) {
+  ViewHarness h;
+  BezierPath path;
+  AddSquareLoop(path, 100, 100, 200, 200);
+  h.Load(600, 900, 254, path);
+  h.Press({50, 50});
+  h.Drag({200, 200});
+  h.view->verticalScrollBar()->setValue(40);
+  h.Drag({210, 210});
+  const QImage img = h.vp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(img.pixel(150, 60), qRgb(0, 0, 0));  // the loop's top edge, scrolled up
+  EXPECT_EQ(img.pixel(150, 100), kWhite);
+  EXPECT_EQ(img.pixel(209, 120), qRgb(0, 0, 0));  // the band's right edge
+  h.ReleaseAt({210, 210});
+}
+
 // The outlines on top of the picture: red square markers on the anchors, black lines.
 TEST(ViewPaint, OutlinesAndMarkers) {
   ViewHarness h;
@@ -215,6 +252,39 @@ TEST(ViewPaint, OutlinesAndMarkers) {
   h.Click({200, 100});  // the current vertex: its marker filled
   img = h.Grab();
   EXPECT_EQ(img.pixel(201, 101), qRgb(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// Markers written straight into an image look exactly as the painter draws them elsewhere,
+// and keep to the painter's clip.
+TEST(PainterSurfaceDirect, SameMarkersAsThePainterAndClipped) {
+  const auto draw = [](QImage::Format format, const QRect& clip) {
+    QImage img(60, 40, format);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.translate(-5, -3);
+    if (!clip.isNull()) painter.setClipRect(clip);
+    PainterSurface surface(painter, QRect(5, 3, 60, 40));
+    surface.SelectPen(Pen{PenStyle::Solid, 1, kRed});
+    surface.Rectangle({10, 10, 17, 17});
+    surface.SelectBrush(Brush{false, kGreen});
+    surface.Rectangle({20, 10, 27, 17});
+    surface.Ellipse({30, 10, 37, 17});
+    surface.SelectBrush(Brush{});
+    surface.SelectPen(Pen{PenStyle::Solid, 1, kBlue});
+    surface.Ellipse({40, 10, 47, 17});
+    surface.Rectangle({50, 30, 70, 50});  // partly outside the image
+    painter.end();
+    return img.convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_EQ(draw(QImage::Format_RGB32, QRect()), draw(QImage::Format_ARGB32, QRect()));
+  EXPECT_EQ(draw(QImage::Format_RGB32, QRect(5, 3, 19, 40)),
+            draw(QImage::Format_ARGB32, QRect(5, 3, 19, 40)));
 }
 
 }  // namespace

@@ -119,10 +119,12 @@ TEST(PointerSnap, OnlyAnchorsSnapToTheGrid) {
   h.Click({300, 300});
   h.DragPath({300, 300}, {337, 263});
   EXPECT_EQ(h.doc.GetPath()[4], (TAG_BezierArray{350, 250, PT_LINETO}));
+  EXPECT_EQ(h.frame.readout, (Point{350, 250}));  // the readout shows the snapped point
 
   h.Click({150, 50});
   h.DragPath({150, 50}, {173, 87});
   EXPECT_EQ(h.doc.GetPath()[1], (TAG_BezierArray{173, 87, PT_BEZIERTO}));
+  EXPECT_EQ(h.frame.readout, (Point{173, 87}));
 }
 
 struct CircleCase {
@@ -233,6 +235,21 @@ INSTANTIATE_TEST_SUITE_P(View, TiltLine,
                                            TiltGesture{"falling", {100, 100}, {300, 300}, true},
                                            TiltGesture{"rising", {100, 100}, {500, 99}, true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A rotation the document refuses (its canvas would grow past what can be traced) says so
+// and leaves the picture and the history as they were.
+TEST(PointerTilt, RefusedRotationShowsTheAbortMessage) {
+  ViewHarness h;
+  h.Load(30000, 1000, 254, {});
+  h.view->SetMode(MODE_TILT);
+  h.DragPath({100, 100}, {500, 104});
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0], QStringLiteral("中止執行"));
+  EXPECT_EQ(h.doc.GetImageWidth(), 30000);
+  EXPECT_EQ(h.doc.GetUndo().GetSize(), 0u);
+  EXPECT_EQ(h.view->Mode(), MODE_EDIT);
+  EXPECT_TRUE(h.view->HasDisplayImage());
+}
 
 // Corners on each release, the double click closes; polygon input locks the frame and the
 // commands until it ends.

@@ -6,11 +6,21 @@
 
 #include "ViewTestSupport.h"
 #include "view/CommandIds.h"
+#include "view/ViewCursors_p.h"
 
 namespace vorla {
 namespace {
 
 using testing::ViewHarness;
+
+// Pixels that are not the grey of the surround.
+int Count(const QImage& img) {
+  int n = 0;
+  const QRgb grey = img.pixel(img.width() - 1, img.height() - 1);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != grey;
+  return n;
+}
 
 struct ZoomStep {
   int32_t from;
@@ -39,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
     View, ZoomCommandSteps,
     ::testing::Values(ZoomStep{800, cmd::kZoomEnlarge, 800}, ZoomStep{10, cmd::kZoomReduce, 10},
                       ZoomStep{150, cmd::kZoomReduce, 100}, ZoomStep{90, cmd::kZoomEnlarge, 100},
-                      ZoomStep{200, cmd::kZoomEnlarge, 400}, ZoomStep{20, cmd::kZoomReduce, 10}));
+                      ZoomStep{200, cmd::kZoomEnlarge, 400}, ZoomStep{20, cmd::kZoomReduce, 10}),
+    [](const auto& row) {
+      return (row.param.command == cmd::kZoomEnlarge ? "enlargeFrom" : "reduceFrom") +
+             std::to_string(row.param.from);
+    });
 
 TEST(ViewZoom, NonLevelStepsToHundredAndIsAcceptedWhenItFits) {
   EXPECT_EQ(CVorlaScanView::NextZoom(-1, 123), 100);
@@ -67,6 +81,31 @@ TEST(ViewZoom, ZoomsBeyond32767PixelsAreRefusedAndTheirCommandsDisabled) {
   EXPECT_FALSE(h.router.IsEnabled(cmd::kZoomInTool));
   EXPECT_EQ(h.view->SetZoom(800), 0);
   EXPECT_EQ(h.view->GetZoom(), 400);
+}
+
+// The zoom box's message may carry anything; what is no zoom is refused, the view unchanged.
+TEST(ViewZoom, WildZoomValuesAreRefused) {
+  ViewHarness h;
+  h.Load(3000, 2000, 254, {});
+  for (const int32_t z : {0, -5, 65536, 2000000, 1 << 30}) {
+    h.view->OnSetZoom(z);
+    EXPECT_EQ(h.view->GetZoom(), 100) << z;
+  }
+}
+
+// A picture that fails to open empties the document: nothing is left to scroll or zoom.
+TEST(ViewZoom, FailedOpenLeavesNothingToScroll) {
+  ViewHarness h;
+  ASSERT_EQ(h.Open(testing::MakeBilevel(3000, 2000, 254)), 1);
+  h.view->OnSetZoom(100);
+  ASSERT_GT(h.view->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(h.Open(IKImage()), 0);
+  EXPECT_FALSE(h.view->HasDisplayImage());
+  EXPECT_EQ(h.view->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(h.view->verticalScrollBar()->maximum(), 0);
+  h.router.UpdateAll();
+  EXPECT_FALSE(h.router.IsEnabled(cmd::kZoom100));
+  EXPECT_EQ(Count(h.Grab()), 0);
 }
 
 TEST(ViewZoom, NothingZoomsWithoutAPicture) {
@@ -194,7 +233,59 @@ INSTANTIATE_TEST_SUITE_P(View, WheelByMode,
                                            std::pair{MODE_MOVE_VERTEX, false},
                                            std::pair{MODE_ADD_POLYGON, false},
                                            std::pair{MODE_ADD_CIRCLE, false},
-                                           std::pair{MODE_ADD_VERTEX, true}));
+                                           std::pair{MODE_ADD_VERTEX, true}),
+                         [](const auto& row) { return "mode" + std::to_string(row.param.first); });
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+struct CursorCase {
+  int32_t mode;
+  int32_t tool;
+  int resource;  // 0: a standard cursor
+  Qt::CursorShape shape;
+};
+
+class ViewCursorByState : public ::testing::TestWithParam<CursorCase> {};
+
+// Each zoom tool shows its magnifier, tilting the protractor, adding vertices the cross.
+TEST_P(ViewCursorByState, ShowsTheToolOrTheMode) {
+  const CursorCase& c = GetParam();
+  ViewHarness h;
+  h.Load(300, 200, 254, {});
+  h.view->SetMode(c.mode);
+  if (c.tool != ZOOMTOOL_NONE) h.view->ToggleZoomTool(c.tool);
+  const QCursor cursor = h.vp()->cursor();
+  EXPECT_EQ(cursor.shape(), c.shape);
+  if (c.resource == 0) return;
+  EXPECT_EQ(cursor.hotSpot(), ViewCursorHotSpot(c.resource));
+  EXPECT_EQ(cursor.bitmap().size(), QSize(32, 32));
+  EXPECT_EQ(cursor.bitmap().toImage(), ViewCursor(c.resource).bitmap().toImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    View, ViewCursorByState,
+    ::testing::Values(CursorCase{MODE_EDIT, ZOOMTOOL_NONE, 0, Qt::ArrowCursor},
+                      CursorCase{MODE_ADD_VERTEX, ZOOMTOOL_NONE, 0, Qt::CrossCursor},
+                      CursorCase{MODE_TILT, ZOOMTOOL_NONE, kCursorTilt, Qt::BitmapCursor},
+                      CursorCase{MODE_EDIT, ZOOMTOOL_IN, kCursorZoomIn, Qt::BitmapCursor},
+                      CursorCase{MODE_EDIT, ZOOMTOOL_OUT, kCursorZoomOut, Qt::BitmapCursor},
+                      CursorCase{MODE_ADD_VERTEX, ZOOMTOOL_BOTH, kCursorZoom, Qt::BitmapCursor}));
+
+TEST(ViewCursors, HotSpotsOfThePictures) {
+  EXPECT_EQ(ViewCursorHotSpot(kCursorZoom), QPoint(14, 14));
+  EXPECT_EQ(ViewCursorHotSpot(kCursorZoomIn), QPoint(14, 14));
+  EXPECT_EQ(ViewCursorHotSpot(kCursorZoomOut), QPoint(14, 14));
+  EXPECT_EQ(ViewCursorHotSpot(kCursorTilt), QPoint(2, 0));
+  // The three magnifiers differ only in their signs.
+  EXPECT_NE(ViewCursor(kCursorZoom).bitmap().toImage(),
+            ViewCursor(kCursorZoomIn).bitmap().toImage());
+  EXPECT_NE(ViewCursor(kCursorZoomIn).bitmap().toImage(),
+            ViewCursor(kCursorZoomOut).bitmap().toImage());
+}
 
 }  // namespace
 }  // namespace vorla

@@ -1,0 +1,82 @@
+#include "shell/ExportCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <string>
+
+#include "document/DrawingFiles.h"
+#include "document/SymbolFileIO.h"
+#include "document/VorlaScanDoc.h"
+#include "shell/AppSettings.h"
+#include "shell/ShellContext.h"
+#include "view/AppMessageBox.h"
+#include "view/StringTable.h"
+
+namespace vorla {
+namespace {
+
+enum class DrawingFormat { kNone, kSvg, kPdf, kEps, kDxf };
+
+DrawingFormat FormatOf(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("svg")) return DrawingFormat::kSvg;
+  if (suffix == QLatin1String("pdf")) return DrawingFormat::kPdf;
+  if (suffix == QLatin1String("eps")) return DrawingFormat::kEps;
+  if (suffix == QLatin1String("dxf")) return DrawingFormat::kDxf;
+  return DrawingFormat::kNone;
+}
+
+// The dialog's filter in the string table's form: each format, then all four.
+QString ExportFilter() {
+  return QStringLiteral(
+      "SVG 圖形 (*.svg)|*.svg|PDF 文件 (*.pdf)|*.pdf|EPS 圖形 (*.eps)|*.eps|"
+      "DXF 圖面 (*.dxf)|*.dxf|所有圖形 (*.svg *.pdf *.eps *.dxf)|*.svg;*.pdf;*.eps;*.dxf||");
+}
+
+}  // namespace
+
+int ExportDrawing(IShellContext& ctx, const FileChooser& choose) {
+  CVorlaScanDoc* doc = ctx.ActiveDocument();
+  if (!doc || !doc->HasPath()) return 0;
+  FileDialogRequest request;
+  request.title = QStringLiteral("匯出圖形");
+  request.filter = ExportFilter();
+  request.folder = ctx.Settings().symbolPath;
+  request.save = true;
+  request.defaultSuffix = QStringLiteral("svg");
+  const QString path = choose(ctx.Window(), request);
+  if (path.isEmpty()) return 0;
+  return ExportDrawingToPath(ctx, path);
+}
+
+int ExportDrawingToPath(IShellContext& ctx, const QString& chosen) {
+  CVorlaScanDoc* doc = ctx.ActiveDocument();
+  if (!doc || !doc->HasPath()) return 0;
+  QString path = chosen;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".svg");
+  const DrawingFormat format = FormatOf(path);
+  if (format == DrawingFormat::kNone) {
+    AppMessageBox(QStringLiteral("只能匯出 SVG、PDF、EPS 或 DXF 圖形。\n") + path);
+    return 0;
+  }
+  // The record as the save command makes it: the path copied in first.
+  const SymbolRecord outgoing = doc->BuildOutgoingRecord();
+  const std::string file = QFile::encodeName(path).toStdString();
+  std::string why;
+  int written = 0;
+  switch (format) {
+    case DrawingFormat::kSvg: written = WriteOutgoingSvgFile(file, outgoing, &why); break;
+    case DrawingFormat::kPdf: written = WriteOutgoingPdfFile(file, outgoing, &why); break;
+    case DrawingFormat::kEps: written = WriteOutgoingEpsFile(file, outgoing, &why); break;
+    case DrawingFormat::kDxf: written = WriteOutgoingDxfFile(file, outgoing, &why); break;
+    case DrawingFormat::kNone: break;
+  }
+  if (written != 1) {
+    AppMessageBox(VorlaString(str::kAbort) + QLatin1Char('\n') + path +
+                  (why.empty() ? QString() : QLatin1Char('\n') + QString::fromStdString(why)));
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace vorla

@@ -1,0 +1,163 @@
+// vorlatrace's automatic choices and drawing formats: -t auto, --deskew, --deskew=report,
+// and -o with .pdf, .eps and .dxf, on pictures the test writes itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/cli/RunTool.h"
+#include "tests/core/DxfReader.h"
+
+namespace vorla {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadTextFile;
+using testing::RunTool;
+using testing::ToolResult;
+
+// A 24-bit BMP at 300 dpi; grey(x, y) gives each pixel's level, y counted from the top.
+void WriteBmp(const fs::path& file, int w, int h, const std::function<int(int, int)>& grey) {
+  const int stride = (3 * w + 3) / 4 * 4;
+  std::vector<uint8_t> b(54 + size_t(stride * h), 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, uint32_t(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(w));
+  put32(22, uint32_t(h));
+  b[26] = 1;
+  b[28] = 24;
+  put32(34, uint32_t(stride * h));
+  put32(38, 11811);
+  put32(42, 11811);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = b.data() + 54 + size_t((h - 1 - y) * stride);
+    for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uint8_t(grey(x, y));
+  }
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// Lines of word blocks that slope by degrees (clockwise on screen), ink 40 on paper 230.
+int SlantedText(int x, int y, double degrees) {
+  const double along = y - (x - 500) * std::tan(degrees * 3.14159265358979 / 180);
+  const int line = int(std::floor((along - 40) / 30));
+  const double within = along - 40 - 30 * line;
+  const bool word = (x / 7 + line * 5) % 11 < 8;
+  return line >= 0 && line < 14 && within < 14 && x > 40 && x < 960 && word ? 40 : 230;
+}
+
+class VorlatraceAutoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) /
+          ("vorlatrace_auto_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A light grey square (200) on white: paper at the default 128, ink to a threshold
+    // chosen from the picture.
+    pale = dir / "pale.bmp";
+    WriteBmp(pale, 80, 60,
+             [](int x, int y) { return x >= 20 && x < 60 && y >= 15 && y < 45 ? 200 : 255; });
+    slanted = dir / "slanted.bmp";
+    WriteBmp(slanted, 1000, 560, [](int x, int y) { return SlantedText(x, y, 2.5); });
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  ToolResult Run(const std::vector<std::string>& args) { return RunTool("vorlatrace", args, dir); }
+
+  fs::path dir, pale, slanted;
+};
+
+TEST_F(VorlatraceAutoTest, AutoThresholdFindsThePaleSquare) {
+  const ToolResult fixed = Run({"-o", "-", pale.string()});
+  ASSERT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_EQ(fixed.out.find(" 6\n"), std::string::npos) << "no loop: nothing is ink at 128";
+  const ToolResult automatic = Run({"-t", "auto", "-o", "-", pale.string()});
+  ASSERT_EQ(automatic.status, 0) << automatic.err;
+  EXPECT_NE(automatic.out.find(" 6\n"), std::string::npos) << "a loop starts";
+  EXPECT_NE(automatic.err.find("1 loops"), std::string::npos) << automatic.err;
+  EXPECT_NE(automatic.err.find(", threshold "), std::string::npos) << automatic.err;
+}
+
+TEST_F(VorlatraceAutoTest, DeskewReportPrintsDegreesOrNone) {
+  const ToolResult one = Run({"--deskew=report", slanted.string()});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_FALSE(one.out.empty());
+  EXPECT_EQ(one.out.back(), '\n');
+  const double degrees = std::stod(one.out);
+  EXPECT_NEAR(degrees, 2.5, 0.05) << one.out;
+  EXPECT_EQ(one.out.find('.'), one.out.size() - 4) << "two decimals: " << one.out;
+  // Reporting rotates nothing.
+  EXPECT_EQ(one.err.find("straightened"), std::string::npos);
+
+  const ToolResult both = Run({"--deskew=report", slanted.string(), pale.string()});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_NE(both.out.find(slanted.string() + ": " + one.out), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find(pale.string() + ": none\n"), std::string::npos) << both.out;
+
+  // With the point list on standard output, the lean goes to standard error.
+  const ToolResult listed = Run({"--deskew=report", "-o", "-", slanted.string()});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.rfind("# ", 0), 0u);
+  EXPECT_EQ(listed.err.rfind(one.out, 0), 0u) << listed.err;
+}
+
+TEST_F(VorlatraceAutoTest, DeskewStraightensTheLines) {
+  const fs::path straight = dir / "straight.bmp";
+  const ToolResult r = Run({"--deskew", "-o", straight.string(), slanted.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("straightened by 2."), std::string::npos) << r.err;
+  // The straightened binarized picture has no lean left.
+  const ToolResult again = Run({"--deskew=report", straight.string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "none\n");
+  const ToolResult square = Run({"--deskew", pale.string()});
+  ASSERT_EQ(square.status, 0) << square.err;
+  EXPECT_NE(square.err.find("no lean found"), std::string::npos) << square.err;
+}
+
+TEST_F(VorlatraceAutoTest, DrawingFormats) {
+  const fs::path pdf = dir / "s.pdf", eps = dir / "s.eps", dxf = dir / "s.DXF";
+  const ToolResult r = Run(
+      {"-t", "auto", "-o", pdf.string(), "-o", eps.string(), "-o", dxf.string(), pale.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadTextFile(pdf).rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(ReadTextFile(eps).rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
+  testing::DxfDrawing d;
+  std::string why;
+  ASSERT_TRUE(testing::ReadDxf(ReadTextFile(dxf), &d, &why)) << why;
+  ASSERT_EQ(d.polylines.size(), 1u);
+  EXPECT_EQ(d.polylines[0].flags & 1, 1);
+  // 40 × 30 pixels at 300 dpi: about 3.4 × 2.5 mm.
+  EXPECT_NEAR(std::stod(testing::HeaderValue(d, "$EXTMAX", 10)), 3.4, 0.3);
+  EXPECT_NEAR(std::stod(testing::HeaderValue(d, "$EXTMAX", 20)), 2.5, 0.3);
+}
+
+TEST_F(VorlatraceAutoTest, BadValuesAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-t", "automatic", pale.string()},
+      {"--deskew=maybe", pale.string()},
+      {"-o", (dir / "s.ps").string(), pale.string()},
+  };
+  for (const auto& args : cases) {
+    const ToolResult r = Run(args);
+    EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
+    EXPECT_NE(r.err.find("vorlatrace: "), std::string::npos) << r.err;
+  }
+  EXPECT_NE(Run(cases[0]).err.find("or auto"), std::string::npos);
+  EXPECT_NE(Run(cases[2]).err.find(".pdf, .eps, .dxf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorla

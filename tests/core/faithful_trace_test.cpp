@@ -1,0 +1,397 @@
+// The faithful tracer on small hand-made rasters whose answer can be reasoned out: where the
+// outline must lie, which marks it must keep and how far it may stray.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/FaithfulTrace.h"
+#include "core/Fidelity.h"
+#include "core/Path.h"
+
+namespace vorla {
+namespace {
+
+// Units per pixel at resolution 2: fine enough to see where the tracer put its points.
+constexpr double kFine = 127.0;
+
+// A paper raster in the program's layout (paper 1, ink 0, rows padded to 32-bit words).
+class Raster {
+ public:
+  Raster(int32_t width, int32_t height)
+      : width_(width), height_(height), rowBytes_((width + 31) / 32 * 4),
+        bits_(static_cast<size_t>(rowBytes_ * height), 0xFF) {}
+
+  void Set(int32_t x, int32_t y, bool ink) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    uint8_t& byte = bits_[static_cast<size_t>(y * rowBytes_ + x / 8)];
+    const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
+    byte = ink ? static_cast<uint8_t>(byte & ~bit) : static_cast<uint8_t>(byte | bit);
+  }
+  bool Ink(int32_t x, int32_t y) const {
+    return ((bits_[static_cast<size_t>(y * rowBytes_ + x / 8)] >> (7 - x % 8)) & 1) == 0;
+  }
+  // Inclusive boxes of ink or paper.
+  void Box(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool ink = true) {
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x) Set(x, y, ink);
+  }
+  // Every pixel whose centre lies within r of (cx, cy).
+  void Disc(double cx, double cy, double r, bool ink = true) {
+    for (int32_t y = 0; y < height_; ++y)
+      for (int32_t x = 0; x < width_; ++x)
+        if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r) Set(x, y, ink);
+  }
+  MonoBitmapRef Ref() const { return {bits_.data(), rowBytes_, width_, height_, 1, 1}; }
+  // The same pixels presented bottom row first, as the document's pictures are.
+  MonoBitmapRef Flipped(std::vector<uint8_t>& store) const {
+    store.assign(bits_.size(), 0);
+    for (int32_t y = 0; y < height_; ++y)
+      std::copy_n(bits_.begin() + y * rowBytes_, rowBytes_,
+                  store.begin() + (height_ - 1 - y) * rowBytes_);
+    return {store.data() + (height_ - 1) * rowBytes_, -rowBytes_, width_, height_, 1, 1};
+  }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+
+ private:
+  int32_t width_, height_;
+  ptrdiff_t rowBytes_;
+  std::vector<uint8_t> bits_;
+};
+
+BezierPath Trace(const Raster& r, int32_t despeckle = 0, uint16_t resolution = 2) {
+  BezierPath path;
+  FaithfulOptions options;
+  options.despeckle = despeckle;
+  options.resolution = resolution;
+  EXPECT_EQ(TraceFaithful(r.Ref(), options, path), 1);
+  std::string why;
+  EXPECT_TRUE(IsWellFormedPath(path, 0, &why)) << why;
+  return path;
+}
+
+FidelityReport Measure(const Raster& r, const BezierPath& path, int32_t despeckle = 0) {
+  FidelityOptions options;
+  options.unitsPerPixel = kFine;
+  options.despeckle = despeckle;
+  FidelityReport report;
+  EXPECT_EQ(MeasureFidelity(r.Ref(), path, options, report), 1);
+  return report;
+}
+
+struct Segments {
+  size_t lines = 0, curves = 0;
+};
+
+Segments CountSegments(const BezierPath& path) {
+  struct Counter : PathVisitor {
+    Segments s;
+    void LineTo(size_t) override { ++s.lines; }
+    void BezierTo(size_t) override { ++s.curves; }
+  } counter;
+  WalkPath(path, counter);
+  return counter.s;
+}
+
+struct Vec {
+  double x, y;
+};
+
+// Every loop as a dense polyline in pixels, Beziers cut into 64 chords each.
+std::vector<std::vector<Vec>> Flatten(const BezierPath& path) {
+  struct Flattener : PathVisitor {
+    const BezierPath& p;
+    std::vector<std::vector<Vec>> loops;
+    explicit Flattener(const BezierPath& path) : p(path) {}
+    Vec At(size_t i) const { return {p[i].x / kFine, p[i].y / kFine}; }
+    void MoveTo(size_t i) override { loops.push_back({At(i)}); }
+    void LineTo(size_t i) override { loops.back().push_back(At(i)); }
+    void BezierTo(size_t f) override {
+      const Vec a = loops.back().back(), b = At(f), c = At(f + 1), d = At(f + 2);
+      for (int k = 1; k <= 64; ++k) {
+        const double u = k / 64.0, v = 1 - u;
+        loops.back().push_back(
+            {v * v * v * a.x + 3 * u * v * v * b.x + 3 * u * u * v * c.x + u * u * u * d.x,
+             v * v * v * a.y + 3 * u * v * v * b.y + 3 * u * u * v * c.y + u * u * u * d.y});
+      }
+    }
+  } f(path);
+  WalkPath(path, f);
+  return f.loops;
+}
+
+double DistanceToLoops(const std::vector<std::vector<Vec>>& loops, Vec p) {
+  double best = 1e9;
+  for (const auto& loop : loops)
+    for (size_t i = 0; i + 1 < loop.size(); ++i) {
+      const Vec a = loop[i], b = loop[i + 1];
+      const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+      double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+      t = std::clamp(t, 0.0, 1.0);
+      best = std::min(best, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+  return best;
+}
+
+// The midpoints of every pixel edge between ink and paper.
+std::vector<Vec> EdgeMidpoints(const Raster& r) {
+  std::vector<Vec> mids;
+  auto ink = [&](int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < r.width() && y < r.height() && r.Ink(x, y);
+  };
+  for (int32_t y = -1; y <= r.height(); ++y)
+    for (int32_t x = -1; x <= r.width(); ++x) {
+      if (ink(x, y) != ink(x + 1, y)) mids.push_back({x + 1.0, y + 0.5});
+      if (ink(x, y) != ink(x, y + 1)) mids.push_back({x + 0.5, y + 1.0});
+    }
+  return mids;
+}
+
+TEST(FaithfulTrace, SquareIsFourCornersAndFourEdgesOnThePixelEdges) {
+  Raster r(40, 30);
+  r.Box(5, 7, 16, 18);  // 12 × 12 pixels: corners (5, 7) and (17, 19)
+  const BezierPath path = Trace(r);
+  ASSERT_EQ(path.size(), 5u);
+  EXPECT_EQ(CountSegments(path).lines, 4u);
+  std::vector<std::pair<int32_t, int32_t>> corners;
+  for (const auto& p : path) corners.push_back({p.x, p.y});
+  EXPECT_EQ(corners.front(), corners.back());
+  corners.pop_back();
+  std::sort(corners.begin(), corners.end());
+  const std::vector<std::pair<int32_t, int32_t>> want = {
+      {5 * 127, 7 * 127}, {5 * 127, 19 * 127}, {17 * 127, 7 * 127}, {17 * 127, 19 * 127}};
+  EXPECT_EQ(corners, want);
+  EXPECT_EQ(Measure(r, path).differingPixels, 0);
+}
+
+TEST(FaithfulTrace, DiscIsAFewSmoothCurvesWithinTheBound) {
+  Raster r(64, 64);
+  r.Disc(32, 32, 20);
+  const BezierPath path = Trace(r);
+  EXPECT_EQ(CountLoops(path), 1u);
+  const Segments s = CountSegments(path);
+  EXPECT_EQ(s.lines, 0u) << "a circle has no straight stretch";
+  EXPECT_GE(s.curves, 2u);
+  EXPECT_LE(s.curves, 8u);
+  // Smooth everywhere: at each joint the two control points and the joint are in line.
+  for (size_t i = 3; i + 1 < path.size(); i += 3) {
+    const TAG_BezierArray &in = path[i - 1], &at = path[i], &out = path[i + 1];
+    const double cross =
+        double(at.x - in.x) * (out.y - at.y) - double(at.y - in.y) * (out.x - at.x);
+    const double lengths =
+        std::hypot(at.x - in.x, at.y - in.y) * std::hypot(out.x - at.x, out.y - at.y);
+    EXPECT_LT(std::fabs(cross), 0.02 * lengths) << "kink at point " << i;
+  }
+  const auto loops = Flatten(path);
+  double worst = 0;
+  for (const Vec& m : EdgeMidpoints(r)) worst = std::max(worst, DistanceToLoops(loops, m));
+  EXPECT_LE(worst, kFaithfulAcross + 0.01);
+  const FidelityReport report = Measure(r, path);
+  EXPECT_LT(report.differingShare, 0.02);
+  EXPECT_LE(report.largestDeviation, 1.0);
+}
+
+// One-pixel features must survive: a line is ink, a gap is paper, whatever their direction.
+struct ThinCase {
+  const char* name;
+  void (*draw)(Raster&);
+};
+
+class ThinFeature : public ::testing::TestWithParam<ThinCase> {};
+
+TEST_P(ThinFeature, IsKept) {
+  Raster r(48, 48);
+  GetParam().draw(r);
+  const BezierPath path = Trace(r);
+  const FidelityReport report = Measure(r, path);
+  EXPECT_EQ(report.specksLost, 0);
+  EXPECT_EQ(report.holesFilled, 0);
+  EXPECT_GT(report.specks + report.holes, 0);
+  EXPECT_LT(report.differingShare, 0.1) << report.differingPixels << " of " << report.inkPixels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Features, ThinFeature,
+                         ::testing::Values(ThinCase{"HorizontalLine",
+                                                    [](Raster& r) { r.Box(4, 20, 40, 20); }},
+                                           ThinCase{"DiagonalLine",
+                                                    [](Raster& r) {
+                                                      for (int32_t k = 4; k < 40; ++k)
+                                                        r.Set(k, k, true);
+                                                    }},
+                                           ThinCase{"VerticalGap",
+                                                    [](Raster& r) {
+                                                      r.Box(4, 4, 40, 40);
+                                                      r.Box(20, 8, 20, 36, false);
+                                                    }},
+                                           ThinCase{"Dots",
+                                                    [](Raster& r) {
+                                                      for (int32_t k = 0; k < 4; ++k)
+                                                        r.Disc(8 + 10 * k, 10 + 7 * k,
+                                                               1.6 + 0.5 * k);
+                                                    }},
+                                           ThinCase{"DiagonalGap",
+                                                    [](Raster& r) {
+                                                      r.Box(4, 4, 40, 40);
+                                                      for (int32_t k = 8; k < 36; ++k)
+                                                        r.Box(k, k, k + 1, k, false);
+                                                    }}),
+                         [](const ::testing::TestParamInfo<ThinCase>& p) { return p.param.name; });
+
+TEST(FaithfulTrace, InkMeetingAtACornerIsOneShapePaperIsTwo) {
+  // Two ink squares touching at one corner: ink joins diagonally, so one outline.
+  Raster ink(30, 30);
+  ink.Box(5, 5, 12, 12);
+  ink.Box(13, 13, 20, 20);
+  BezierPath path = Trace(ink);
+  EXPECT_EQ(CountLoops(path), 1u);
+  EXPECT_EQ(Measure(ink, path).differingPixels, 0);
+  // Two paper holes touching at one corner inside ink: paper does not, so two holes.
+  Raster paper(30, 30);
+  paper.Box(2, 2, 27, 27);
+  paper.Box(5, 5, 12, 12, false);
+  paper.Box(13, 13, 20, 20, false);
+  path = Trace(paper);
+  EXPECT_EQ(CountLoops(path), 3u);
+  EXPECT_EQ(Measure(paper, path).differingPixels, 0);
+}
+
+// Specks and holes of n pixels against the despeckle area: kept when larger.
+struct SpeckCase {
+  int32_t pixels;
+  int32_t despeckle;
+  bool hole;
+  bool kept;
+};
+
+class Despeckle : public ::testing::TestWithParam<SpeckCase> {};
+
+TEST_P(Despeckle, DropsOnlyWhatIsNoLargerThanTheArea) {
+  const SpeckCase c = GetParam();
+  Raster r(40, 20);
+  if (c.hole) r.Box(2, 2, 37, 17);
+  // The mark: a row of n pixels, then a second mark of three pixels bent into an L.
+  r.Box(6, 8, 6 + c.pixels - 1, 8, !c.hole);
+  r.Box(20, 8, 21, 8, !c.hole);
+  r.Set(20, 9, !c.hole);
+  const BezierPath path = Trace(r, c.despeckle);
+  const size_t lShaped = 3 > c.despeckle ? 1 : 0;
+  EXPECT_EQ(CountLoops(path), (c.hole ? 1u : 0u) + (c.kept ? 1u : 0u) + lShaped);
+  FidelityOptions options;
+  options.unitsPerPixel = kFine;
+  options.despeckle = c.despeckle;
+  FidelityReport report;
+  ASSERT_EQ(MeasureFidelity(r.Ref(), path, options, report), 1);
+  EXPECT_EQ(report.specksLost + report.holesFilled, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, Despeckle,
+    ::testing::Values(SpeckCase{1, 0, false, true}, SpeckCase{2, 2, false, false},
+                      SpeckCase{3, 2, false, true}, SpeckCase{1, 0, true, true},
+                      SpeckCase{2, 2, true, false}, SpeckCase{3, 2, true, true},
+                      SpeckCase{4, 5, true, false}));
+
+TEST(FaithfulTrace, RingKeepsItsHoleUnderEvenOdd) {
+  Raster r(64, 64);
+  r.Disc(32, 32, 24);
+  r.Disc(32, 32, 12, false);
+  const BezierPath path = Trace(r);
+  EXPECT_EQ(CountLoops(path), 2u);
+  const FidelityReport report = Measure(r, path);
+  EXPECT_EQ(report.holes, 1);
+  EXPECT_EQ(report.holesFilled, 0);
+  EXPECT_LT(report.differingShare, 0.04);
+}
+
+TEST(FaithfulTrace, SameAnswerEveryTimeAndForEitherRowOrder) {
+  Raster r(80, 60);
+  r.Disc(30, 30, 17);
+  r.Box(50, 10, 70, 50);
+  r.Disc(60, 30, 6, false);
+  for (int32_t k = 0; k < 60; k += 3) r.Set(k, 58 - k / 3, true);
+  const BezierPath first = Trace(r);
+  EXPECT_EQ(Trace(r), first);
+  std::vector<uint8_t> store;
+  BezierPath flipped;
+  FaithfulOptions options;
+  options.despeckle = 0;
+  options.resolution = 2;
+  ASSERT_EQ(TraceFaithful(r.Flipped(store), options, flipped), 1);
+  EXPECT_EQ(flipped, first);
+}
+
+TEST(FaithfulTrace, EveryLoopEndsOnItsFirstPoint) {
+  Raster r(80, 60);
+  r.Disc(25, 25, 15);
+  r.Box(45, 5, 75, 55);
+  r.Box(50, 10, 70, 20, false);
+  r.Disc(60, 40, 8, false);
+  const BezierPath path = Trace(r);
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i].kind == PT_MOVETO) start = i;
+    if (path[i].kind & PT_CLOSEFIGURE) {
+      EXPECT_EQ(path[i].x, path[start].x);
+      EXPECT_EQ(path[i].y, path[start].y);
+    }
+  }
+}
+
+TEST(FaithfulTrace, PointsAreDocumentUnitsAtTheResolution) {
+  Raster r(40, 30);
+  r.Box(10, 10, 19, 14);
+  BezierPath path = Trace(r, 0, 254);  // a pixel is a unit
+  ASSERT_EQ(path.size(), 5u);
+  for (const auto& p : path) {
+    EXPECT_TRUE(p.x == 10 || p.x == 20) << p.x;
+    EXPECT_TRUE(p.y == 10 || p.y == 15) << p.y;
+  }
+  path = Trace(r, 0, 400);  // 10 pixels are 6.35 units: 6 after rounding
+  for (const auto& p : path) EXPECT_TRUE(p.x == 6 || p.x == 13) << p.x;
+}
+
+TEST(FaithfulTrace, RefusedRastersLeaveAnEmptyPath) {
+  Raster r(16, 16);
+  r.Box(2, 2, 8, 8);
+  FaithfulOptions options;
+  BezierPath path = {{1, 2, PT_MOVETO}};
+  MonoBitmapRef bad = r.Ref();
+  bad.planes = 2;
+  EXPECT_EQ(TraceFaithful(bad, options, path), 0);
+  EXPECT_TRUE(path.empty());
+  bad = r.Ref();
+  bad.width = 70000;
+  EXPECT_EQ(TraceFaithful(bad, options, path), 0);
+  bad = r.Ref();
+  bad.rowStep = 1;
+  EXPECT_EQ(TraceFaithful(bad, options, path), 0);
+  options.resolution = 0;
+  EXPECT_EQ(TraceFaithful(r.Ref(), options, path), 0);
+  options = {};
+  options.despeckle = -1;
+  EXPECT_EQ(TraceFaithful(r.Ref(), options, path), 0);
+  // Nothing to trace is no failure.
+  options = {};
+  bad = r.Ref();
+  bad.height = 0;
+  path = {{1, 2, PT_MOVETO}};
+  EXPECT_EQ(TraceFaithful(bad, options, path), 1);
+  EXPECT_TRUE(path.empty());
+  Raster blank(16, 16);
+  EXPECT_EQ(TraceFaithful(blank.Ref(), options, path), 1);
+  EXPECT_TRUE(path.empty());
+}
+
+TEST(FaithfulTrace, InkAtThePictureEdgeIsClosedAlongTheEdge) {
+  Raster r(20, 10);
+  r.Box(0, 0, 19, 9);  // all ink
+  const BezierPath path = Trace(r);
+  ASSERT_EQ(path.size(), 5u);
+  EXPECT_EQ(Measure(r, path).differingPixels, 0);
+}
+
+}  // namespace
+}  // namespace vorla
