@@ -403,8 +403,7 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
     const int chosen = doc.ComputeAutoThreshold();
     const int threshold = chosen != 0 ? chosen : doc.GetThreshold();
     notes += chosen != 0 ? ", threshold " + std::to_string(chosen) : ", bilevel";
-    if (threshold != doc.GetThreshold() &&
-        doc.SetThreshold(static_cast<uint8_t>(threshold)) != 1) {
+    if (threshold != doc.GetThreshold() && doc.SetThreshold(static_cast<uint8_t>(threshold)) != 1) {
       *why = "the picture could not be binarized";
       return false;
     }

@@ -124,18 +124,15 @@ int WritePrint(const std::string& path, const SymbolRecord& outgoing, PrintForma
 
 }  // namespace
 
-int WriteOutgoingPdfFile(const std::string& path, const SymbolRecord& outgoing,
-                         std::string* why) {
+int WriteOutgoingPdfFile(const std::string& path, const SymbolRecord& outgoing, std::string* why) {
   return WritePrint(path, outgoing, PrintFormat::kPdf, why);
 }
 
-int WriteOutgoingEpsFile(const std::string& path, const SymbolRecord& outgoing,
-                         std::string* why) {
+int WriteOutgoingEpsFile(const std::string& path, const SymbolRecord& outgoing, std::string* why) {
   return WritePrint(path, outgoing, PrintFormat::kEps, why);
 }
 
-int WriteOutgoingDxfFile(const std::string& path, const SymbolRecord& outgoing,
-                         std::string* why) {
+int WriteOutgoingDxfFile(const std::string& path, const SymbolRecord& outgoing, std::string* why) {
   const std::string dxf = SymbolToDxf(outgoing);
   return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(dxf.data()), dxf.size(), why);
 }
