@@ -9,7 +9,7 @@ QString FidelitySummary(const FidelityReport& report, bool faithful) {
       .arg(faithful ? QStringLiteral("忠實描繪") : QStringLiteral("抽出輪廓"))
       .arg(report.differingPixels)
       .arg(report.differingShare * 100.0, 0, 'f', 2)
-      .arg(report.largestDeviationMm, 0, 'f', 2)
+      .arg(report.largestDeviationMm, 0, 'f', 3)
       .arg(report.specksLost)
       .arg(report.holesFilled);
 }

@@ -275,7 +275,7 @@ TEST(TraceModeSummary, FiguresInTheirPlaces) {
   r.specksLost = 3;
   r.holesFilled = 4;
   EXPECT_EQ(FidelitySummary(r, true),
-            QStringLiteral("忠實描繪：與影像相差 1234 像素（墨跡的 6.17%），最大偏差 0.13 mm，"
+            QStringLiteral("忠實描繪：與影像相差 1234 像素（墨跡的 6.17%），最大偏差 0.126 mm，"
                            "遺失墨點 3 個、填滿孔洞 4 個"));
   EXPECT_TRUE(FidelitySummary(r, false).startsWith(QStringLiteral("抽出輪廓：")));
 }
