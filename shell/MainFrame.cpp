@@ -82,6 +82,7 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   m_view->setObjectName(QStringLiteral("view"));
   setCentralWidget(m_view);
 
+  ApplyTraceSettings();
   RegisterCommands();
   CreateStatusBar();
   CreateToolBars();
@@ -105,7 +106,10 @@ CMainFrame::~CMainFrame() { SetMessageBoxOwner(nullptr, QString()); }
 void CMainFrame::RegisterCommands() {
   const auto notBusy = [this] { return !IsBusy(); };
   const auto refresh = [this](int result) {
-    if (result == 1) RefreshZoomBox();
+    if (result == 1) {
+      ApplyTraceSettings();
+      RefreshZoomBox();
+    }
   };
   const CommandRule rules[] = {
       {cmd::kSelectScanner,
@@ -141,6 +145,14 @@ void CMainFrame::RegisterCommands() {
        [this] { return m_doc.HasPath() && !IsBusy(); },
        {},
        [this] { ExportDrawing(*this, m_chooseFile); }},
+      // The tracer is chosen whenever the extraction could run, and kept in the settings.
+      {cmd::kFaithfulTrace, [this] { return m_router.IsEnabled(cmd::kExtract); },
+       [this] { return m_settings.traceMode == TraceMode::kFaithful; },
+       [this] {
+         m_settings.traceMode = m_settings.traceMode == TraceMode::kFaithful ? TraceMode::kStandard
+                                                                             : TraceMode::kFaithful;
+         ApplyTraceSettings();
+       }},
       {cmd::kExit, {}, {}, [this] { close(); }},
       {cmd::kAbout,
        {},
@@ -165,6 +177,11 @@ void CMainFrame::RegisterCommands() {
     };
     m_router.Add(std::move(rule));
   }
+}
+
+void CMainFrame::ApplyTraceSettings() {
+  m_doc.SetTraceMode(m_settings.traceMode);
+  m_doc.SetDespeckle(m_settings.despeckle);
 }
 
 void CMainFrame::CreateMenus() {
@@ -515,7 +532,10 @@ int CMainFrame::OpenPath(const QString& path) {
   } else {
     result = OpenImagePath(*this, path);
   }
-  if (result == 1) RefreshZoomBox();
+  if (result == 1) {
+    ApplyTraceSettings();
+    RefreshZoomBox();
+  }
   UpdateCommandStates();
   return result;
 }
