@@ -365,10 +365,18 @@ void CMainFrame::RefreshZoomBox() {
   // view's zoom stands in then, so the box never ends up blank.
   QString current = m_wndZoomBox->currentText();
   if (current.isEmpty()) current = ZoomText(m_view->GetZoom());
-  m_wndZoomBox->clear();
+  QStringList levels;
   for (int level : kZoomBoxLevels) {
     if (m_view->CanZoom(level) != 1) break;
-    m_wndZoomBox->addItem(ZoomText(level));
+    levels << ZoomText(level);
+  }
+  // The box gets the focus back whenever its own list closes, in the middle of the click
+  // that picks an entry; emptying it then would drop the user's choice.
+  QStringList shown;
+  for (int i = 0; i < m_wndZoomBox->count(); ++i) shown << m_wndZoomBox->itemText(i);
+  if (shown != levels) {
+    m_wndZoomBox->clear();
+    m_wndZoomBox->addItems(levels);
   }
   m_wndZoomBox->setCurrentIndex(m_wndZoomBox->findText(current, Qt::MatchExactly));
 }
