@@ -657,7 +657,8 @@ void Reparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2) 
 
 // Fits the points i .. j with one line or one cubic within the limits; false when neither
 // fits.
-bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece& piece) {
+bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece& piece,
+              bool thorough = false) {
   piece.end = c.pts[j];
   piece.curve = false;
   if (j == i + 1 || LineError(c, i, j) <= 1) return true;
@@ -668,15 +669,15 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
   Vec p1, p2;
   Solve(c, i, j, t0, t1, p1, p2);
   // Far misses are not worth refining; near ones get one round of moving the parameters to
-  // the nearest points and solving again.
-  constexpr double kHopeless = 3;
-  constexpr int kPasses = 1;
-  double error = CurveError(c, i, j, p1, p2, kHopeless);
-  for (int pass = 0; pass < kPasses && error > 1 && error <= kHopeless; ++pass) {
+  // the nearest points and solving again, a thorough fit a few more.
+  const double hopeless = thorough ? 10 : 3;
+  const int passes = thorough ? 4 : 1;
+  double error = CurveError(c, i, j, p1, p2, hopeless);
+  for (int pass = 0; pass < passes && error > 1 && error <= hopeless; ++pass) {
     Reparameterize(c, i, j, p1, p2);
     Solve(c, i, j, t0, t1, p1, p2);
     Reparameterize(c, i, j, p1, p2);
-    error = CurveError(c, i, j, p1, p2, kHopeless);
+    error = CurveError(c, i, j, p1, p2, hopeless);
   }
   if (error > 1) return false;
   piece.curve = true;
@@ -710,6 +711,10 @@ void FitChain(Tracer& t) {
   };
   // Pieces along one stretch tend to be alike: the search starts from the last one's reach.
   size_t guess = 2;
+  const size_t chainStart = t.pieces.size();
+  size_t lastStart = 0;
+  Vec lastT0;
+  bool lastSmooth = false;
   while (i < n - 1) {
     size_t good = i + 1;
     fit(good, best);
@@ -744,6 +749,20 @@ void FitChain(Tracer& t) {
         bad = j;
       }
     }
+    // A last step of one sample onto the corner is better taken by the piece before it,
+    // fitted harder.
+    if (good == n - 1 && good == i + 1 && !best.curve && t.pieces.size() > chainStart &&
+        lastStart + 1 < i) {
+      Piece merged;
+      const Vec* end = c.cyclic ? &closing : nullptr;
+      if (FitPiece(c, lastStart, good, lastSmooth ? &lastT0 : nullptr, end, merged, true)) {
+        t.pieces.back() = merged;
+        break;
+      }
+    }
+    lastStart = i;
+    lastT0 = t0;
+    lastSmooth = smooth;
     t.pieces.push_back(best);
     if (i == 0) {
       closing = -1.0 * Unit((best.curve ? best.c1 : best.end) - c.pts[0]);
