@@ -81,13 +81,11 @@ constexpr MenuEntry kMenus[] = {
 };
 
 constexpr Accelerator kAccelerators[] = {
-    {cmd::kAddVertex, "Ctrl+A"},      {cmd::kSaveImage, "Ctrl+B"},
-    {cmd::kToggleLineCurve, "Ctrl+C"}, {cmd::kDeleteVertex, "Ctrl+D"},
-    {cmd::kReadImage, "Ctrl+I"},      {cmd::kAddPolygon, "Ctrl+L"},
-    {cmd::kReadSymbol, "Ctrl+O"},     {cmd::kEdit, "Ctrl+P"},
-    {cmd::kSaveSymbol, "Ctrl+S"},     {cmd::kUndo, "Ctrl+Z"},
-    {cmd::kHelp, "F1"},               {cmd::kToggleBackground, "F2"},
-    {cmd::kZoomTool, "F3"},           {cmd::kExtract, "F5"},
+    {cmd::kAddVertex, "Ctrl+A"},    {cmd::kSaveImage, "Ctrl+B"}, {cmd::kToggleLineCurve, "Ctrl+C"},
+    {cmd::kDeleteVertex, "Ctrl+D"}, {cmd::kReadImage, "Ctrl+I"}, {cmd::kAddPolygon, "Ctrl+L"},
+    {cmd::kReadSymbol, "Ctrl+O"},   {cmd::kEdit, "Ctrl+P"},      {cmd::kSaveSymbol, "Ctrl+S"},
+    {cmd::kUndo, "Ctrl+Z"},         {cmd::kHelp, "F1"},          {cmd::kToggleBackground, "F2"},
+    {cmd::kZoomTool, "F3"},         {cmd::kExtract, "F5"},
 };
 
 constexpr CommandText kTexts[] = {
@@ -129,17 +127,17 @@ constexpr CommandText kTexts[] = {
 };
 
 constexpr int kMainBarEntries[] = {
-    cmd::kNewSymbol, cmd::kReadSymbol,  cmd::kSaveSymbol, kSeparatorEntry, cmd::kReadScanner,
-    kSeparatorEntry, cmd::kUndo,        kSeparatorEntry,  cmd::kZoomInTool, cmd::kZoomOutTool,
-    kSeparatorEntry, kZoomBoxEntry,     kSeparatorEntry,  cmd::kHelp,
+    cmd::kNewSymbol, cmd::kReadSymbol, cmd::kSaveSymbol, kSeparatorEntry,  cmd::kReadScanner,
+    kSeparatorEntry, cmd::kUndo,       kSeparatorEntry,  cmd::kZoomInTool, cmd::kZoomOutTool,
+    kSeparatorEntry, kZoomBoxEntry,    kSeparatorEntry,  cmd::kHelp,
 };
 constexpr int kImageBarEntries[] = {
     kThreshLabelEntry, kThreshSliderEntry, cmd::kAutoThreshold, kSeparatorEntry,
     cmd::kTilt,        cmd::kAutoStraighten, cmd::kExtract,     cmd::kToggleBackground,
 };
 constexpr int kSymbolBarEntries[] = {
-    cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex,  cmd::kToggleLineCurve, cmd::kAddPolygon,
-    cmd::kAddCircle, cmd::kDeleteLoop, kSeparatorEntry,     cmd::kZoomTool,
+    cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex, cmd::kToggleLineCurve, cmd::kAddPolygon,
+    cmd::kAddCircle, cmd::kDeleteLoop, kSeparatorEntry,    cmd::kZoomTool,
 };
 
 constexpr ToolBarDef kBars[] = {

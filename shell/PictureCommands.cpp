@@ -1,10 +1,9 @@
 #include "shell/PictureCommands.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <algorithm>
 #include <memory>
 
 #include "document/VorlaScanDoc.h"
@@ -37,8 +36,8 @@ class KitProgress {
     m_progress.text = VorlaString(textId).toStdString();
     m_progress.cancelText = VorlaString(kCancelText).toStdString();
     if (!owner) return;
-    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText),
-                                                 0, 100, owner);
+    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText), 0,
+                                                 100, owner);
     m_dialog->setWindowTitle(VorlaString(kProgressTitle));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(400);
