@@ -133,7 +133,6 @@ struct Tracer {
   Chain chain;
   std::vector<Piece> pieces;
   BezierPath& path;
-  size_t loopStart = 0;
 
   Tracer(const MonoBitmapRef& r, const FaithfulOptions& o, BezierPath& out)
       : width(r.width), height(r.height), options(o), unitsPerPixel(254.0 / o.resolution),
@@ -289,7 +288,6 @@ void WalkBoundary(Tracer& t, int32_t x, int32_t line, bool eastward) {
       d = next;
     }
   } while (vx != x0 || vy != line || d != d0);
-  // The first run was cut by the starting edge: join its two ends.
   // The walk started inside the run from the last vertex to the first: its length is the
   // part after the last turn plus the part before the first.
   b.perimeter += run;
@@ -394,8 +392,9 @@ void FindCorners(Tracer& t) {
 }
 
 // Samples of the pixel boundary: the midpoints of pixel edges, every one on runs of up to
-// three edges, otherwise the first, the last and others no more than kSampleSpacing apart.
-// Each keeps the normal of its edge, across which the fit is measured.
+// kSampleSpacing edges, otherwise the first, the last and others no more than kSampleSpacing
+// apart. Each keeps the normal of its edge, across which the fit is measured, and whether
+// the ink or the paper beside it is one pixel thin.
 void Sample(Tracer& t) {
   const Boundary& b = t.boundary;
   const size_t n = b.vertices.size();
@@ -812,7 +811,7 @@ void EmitLoop(Tracer& t, Vec start) {
 }
 
 // Splits the boundary at its corners and fits each stretch; a boundary without corners is
-// fitted once around from its first sample, with one tangent at both ends.
+// fitted once around from its first sample. Small marks get the tighter bound.
 void FitBoundary(Tracer& t) {
   const Boundary& b = t.boundary;
   const size_t n = b.vertices.size();
