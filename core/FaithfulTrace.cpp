@@ -60,7 +60,7 @@ Vec Unit(Vec a) {
 class InkPlane {
  public:
   InkPlane(int32_t width, int32_t height)
-      : width_(width), stride_((static_cast<size_t>(width) + 63) / 64),
+      : width_(width), height_(height), stride_((static_cast<size_t>(width) + 63) / 64),
         bits_(stride_ * (static_cast<size_t>(height) + 2), 0) {}
 
   size_t stride() const { return stride_; }
@@ -68,14 +68,18 @@ class InkPlane {
   const uint64_t* row(int32_t y) const {
     return bits_.data() + stride_ * static_cast<size_t>(y + 1);
   }
-  // Rows -1 and height are paper; so is every column outside 0 .. width - 1.
+  // Everything outside the picture is paper: the padding rows -1 and height, which the walk
+  // reads, and whatever lies further out, which the samples' look across an edge may reach.
   bool ink(int32_t x, int32_t y) const {
-    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_)) return false;
+    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+        static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
+      return false;
     return (row(y)[x >> 6] >> (x & 63)) & 1;
   }
 
  private:
   int32_t width_;
+  int32_t height_;
   size_t stride_;
   std::vector<uint64_t> bits_;
 };
