@@ -37,10 +37,11 @@ struct DocUndoState {
 };
 
 // One snapshot. Its pictures are kept only while the state had no path: once symbol data
-// exists no undoable step changes them. The binarized picture, shared with the document;
-// once the document has replaced its own (each threshold step does), held run-length packed
-// in packedBinary and rebuilt on restore: a page of text packs to a small part of its size,
-// and five of them unpacked would cost more than a tenth of what an open colour page holds.
+// exists no undoable step changes them. Its binarized picture is shared with the document;
+// once the document has replaced its own (each threshold step does), the snapshot holds it
+// run-length packed in packedBinary and rebuilds it on restore: a page of text packs to a
+// small part of its size, and five of them unpacked would cost more than a tenth of what an
+// open colour page holds.
 struct Tag_UnDoData {
   DocUndoState state;
   std::vector<uint8_t> packedBinary;
