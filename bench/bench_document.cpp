@@ -3,9 +3,11 @@
 // the peak on the way; and the time of each step.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "document/HeadlessView.h"
@@ -156,6 +158,42 @@ BENCHMARK_DEFINE_F(A4Fixture, RotateAndUndo)(benchmark::State& state) {
   }
 }
 BENCHMARK_REGISTER_F(A4Fixture, RotateAndUndo)->Unit(benchmark::kMillisecond);
+
+// Opening with a threshold and an angle: the steps a user takes (open, set the threshold,
+// straighten), and the one pass a front end asks for when it knows both up front. Each
+// iteration has a document of its own, so that no undo step of the last one is counted;
+// the peak is the most memory held on the way, above what the scan itself holds.
+void BM_OpenThresholdRotate(benchmark::State& state) {
+  const bool onePass = state.range(0) != 0;
+  const IKImage scan = MakeA4Scan();
+  HeadlessView view;
+  size_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<CVorlaScanDoc>();
+    doc->SetView(&view);
+    const size_t base = g_live.load();
+    g_peak.store(base);
+    state.ResumeTiming();
+    if (onePass) {
+      benchmark::DoNotOptimize(doc->OpenPicture(scan, "a4", CVorlaScanDoc::PictureSetup{150, 250}));
+    } else {
+      doc->OpenPicture(scan, "a4");
+      doc->SetThreshold(150);
+      benchmark::DoNotOptimize(doc->RotatePicture(250));
+    }
+    state.PauseTiming();
+    peak = std::max(peak, g_peak.load() - base);
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.counters["peak_MiB"] = MiB(peak);
+}
+BENCHMARK(BM_OpenThresholdRotate)
+    ->ArgName("one_pass")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_DEFINE_F(A4Fixture, ExtractOutlines)(benchmark::State& state) {
   doc.OpenPicture(scan, "a4");

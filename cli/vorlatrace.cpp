@@ -252,53 +252,32 @@ std::string OutputName(const std::string& pattern, const std::string& stem) {
   return name;
 }
 
-// The text form: a header line, then one line per point of the outgoing record.
-std::string TextOf(const SymbolRecord& outgoing) {
-  std::string text = "# " + std::to_string(outgoing.header.width) + " " +
-                     std::to_string(outgoing.header.height) + " " + std::to_string(outgoing.count) +
-                     "\n";
-  const size_t n = std::min({size_t(outgoing.count < 0 ? 0 : outgoing.count),
-                             outgoing.points.size(), outgoing.kinds.size()});
-  text.reserve(text.size() + n * 16);
-  for (size_t i = 0; i < n; ++i) {
-    text += std::to_string(outgoing.points[i].x);
-    text += ' ';
-    text += std::to_string(outgoing.points[i].y);
-    text += ' ';
-    text += std::to_string(int(outgoing.kinds[i]));
-    text += '\n';
-  }
-  return text;
-}
-
-// Writes one result; false with a reason.
+// Writes one result; false with a reason. Every symbol data form is written from the one
+// outgoing record.
 bool WriteOutput(const Output& out, const std::string& name, const CVorlaScanDoc& doc,
                  const SymbolRecord& outgoing, std::string* why) {
   switch (out.format) {
     case Format::kSymbol:
-      return SaveSymbolFile(name, doc.GetSymbol(), why) == 1;
+      return WriteOutgoingSymbolFile(name, outgoing, why) == 1;
     case Format::kSvg:
-      return SaveSvgFile(name, doc.GetSymbol(), why) == 1;
+      return WriteOutgoingSvgFile(name, outgoing, why) == 1;
     case Format::kBitmap:
       return IKBmpFileSave(name, doc.GetBinaryImage(), IKProgress{}, why) != 0;
     case Format::kPdf:
-      return SavePdfFile(name, doc.GetSymbol(), why) == 1;
+      return WriteOutgoingPdfFile(name, outgoing, why) == 1;
     case Format::kEps:
-      return SaveEpsFile(name, doc.GetSymbol(), why) == 1;
+      return WriteOutgoingEpsFile(name, outgoing, why) == 1;
     case Format::kDxf:
-      return SaveDxfFile(name, doc.GetSymbol(), why) == 1;
+      return WriteOutgoingDxfFile(name, outgoing, why) == 1;
     case Format::kText: {
-      const std::string text = TextOf(outgoing);
-      if (name == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-            std::fflush(stdout) != 0) {
-          *why = "standard output could not be written";
-          return false;
-        }
-        return true;
+      if (name != "-") return WriteOutgoingPointList(name, outgoing, why) == 1;
+      const std::string text = PointListText(outgoing);
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+          std::fflush(stdout) != 0) {
+        *why = "standard output could not be written";
+        return false;
       }
-      return WriteFileAtomically(name, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                 why) == 1;
+      return true;
     }
   }
   return false;
@@ -402,26 +381,36 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
   HeadlessView view;
   CVorlaScanDoc doc;
   doc.SetView(&view);
-  if (doc.OpenPicture(picture, StemOf(input)) != 1) {
-    *why = doc.GetRefusal().empty() ? "the picture could not be placed on a working canvas"
-                                    : doc.GetRefusal();
+  // A threshold and angle known before the canvas is built give a picture binarized once.
+  // The automatic threshold is read from the canvas, so that picture is opened plain first
+  // and given its threshold and angle after.
+  CVorlaScanDoc::PictureSetup setup;
+  if (!options.autoThreshold) {
+    setup.threshold = static_cast<uint8_t>(options.threshold);
+    setup.angle = options.rotate;
+  }
+  CVorlaScanDoc::OpenStep failedAt = CVorlaScanDoc::OpenStep::kDone;
+  if (doc.OpenPicture(picture, StemOf(input), setup, &failedAt) != 1) {
+    const char* step = failedAt == CVorlaScanDoc::OpenStep::kRotation
+                           ? "the picture could not be rotated"
+                           : "the picture could not be placed on a working canvas";
+    *why = doc.GetRefusal().empty() ? step : doc.GetRefusal();
     return false;
   }
   std::string notes;
-  int threshold = options.threshold;
   if (options.autoThreshold) {
     // A bilevel picture has nothing to choose and keeps the threshold it has.
     const int chosen = doc.ComputeAutoThreshold();
-    threshold = chosen != 0 ? chosen : doc.GetThreshold();
+    const int threshold = chosen != 0 ? chosen : doc.GetThreshold();
     notes += chosen != 0 ? ", threshold " + std::to_string(chosen) : ", bilevel";
-  }
-  if (threshold != doc.GetThreshold() && doc.SetThreshold(static_cast<uint8_t>(threshold)) != 1) {
-    *why = "the picture could not be binarized";
-    return false;
-  }
-  if (options.rotate != 0 && doc.RotatePicture(options.rotate) != 1) {
-    *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
-    return false;
+    if (threshold != doc.GetThreshold() && doc.SetThreshold(static_cast<uint8_t>(threshold)) != 1) {
+      *why = "the picture could not be binarized";
+      return false;
+    }
+    if (options.rotate != 0 && doc.RotatePicture(options.rotate) != 1) {
+      *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
+      return false;
+    }
   }
   if (options.deskew == Deskew::kReport) {
     IKSkewEstimate estimate;
@@ -452,8 +441,7 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
     return false;
   }
   // As the save command does: the path into the record, then the outgoing record.
-  doc.CopyPathToSymbolRecord();
-  const SymbolRecord outgoing = MakeOutgoingRecord(doc.GetSymbol());
+  const SymbolRecord outgoing = doc.BuildOutgoingRecord();
   const std::string stem = StemOf(input);
   for (const Output& out : options.outputs) {
     const std::string name = OutputName(out.pattern, stem);

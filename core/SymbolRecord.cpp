@@ -162,6 +162,24 @@ SymbolRecord MakeOutgoingRecord(const SymbolRecord& symbol) {
   return out;
 }
 
+std::string PointListText(const SymbolRecord& outgoing) {
+  std::string text = "# " + std::to_string(outgoing.header.width) + " " +
+                     std::to_string(outgoing.header.height) + " " + std::to_string(outgoing.count) +
+                     "\n";
+  const size_t n = std::min({size_t(outgoing.count < 0 ? 0 : outgoing.count),
+                             outgoing.points.size(), outgoing.kinds.size()});
+  text.reserve(text.size() + n * 16);
+  for (size_t i = 0; i < n; ++i) {
+    text += std::to_string(outgoing.points[i].x);
+    text += ' ';
+    text += std::to_string(outgoing.points[i].y);
+    text += ' ';
+    text += std::to_string(int(outgoing.kinds[i]));
+    text += '\n';
+  }
+  return text;
+}
+
 size_t ExchangeBlockSize(size_t pointCount) {
   return std::max(kBlockPointSize * pointCount + 260, size_t{65536}) + 36;
 }

@@ -63,6 +63,10 @@ void CopyPathToRecord(const BezierPath& path, SymbolRecord& record);
 // Only the points that count and both buffers hold are taken.
 SymbolRecord MakeOutgoingRecord(const SymbolRecord& symbol);
 
+// The point list of an outgoing record as text: "# width height count", then one "x y kind"
+// line per point that count and both buffers hold, in decimal with '\n' line ends.
+std::string PointListText(const SymbolRecord& outgoing);
+
 // The flat block for the host: max(9n + 260, 65536) + 36 bytes. Empty when it cannot be had
 // (no memory, or a record whose count does not match its buffers).
 std::vector<uint8_t> BuildExchangeBlock(const SymbolRecord& outgoing);

@@ -2,6 +2,7 @@
 // surrounded by paper and a rotated picture keeps its corners; and the tilt correction that
 // rotates the picture and rebuilds canvas and binarized image.
 #include <string>
+#include <utility>
 
 #include "core/CanvasLimit.h"
 #include "core/Units.h"
@@ -63,6 +64,30 @@ int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
   m_originX = PixelsToUnits(static_cast<int32_t>(W * 0.1 * 0.5), m_resolution, 100);
   m_originY = PixelsToUnits(static_cast<int32_t>(H * 0.1 * 0.5), m_resolution, 100);
   return 1;
+}
+
+CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle) {
+  if (angle != 0) {
+    IKImageInfo src;
+    if (IKGetImageType(m_sourceImage, &src) != 1) return OpenStep::kCanvas;
+    // Refused as the plain opening and then the rotation would refuse it, in that order.
+    if (!CheckPictureTraceable(src.width, src.height, src.xDpi, src.yDpi, &m_refusal))
+      return OpenStep::kCanvas;
+    if (!RotationFits(angle)) return OpenStep::kRotation;
+    // The turned canvas's origin is taken at the resolution the plain canvas would have
+    // given the document, as when the picture is opened first and turned after.
+    m_resolution = ResolutionFromDpi(UsableDpi(src.xDpi), UsableDpi(src.yDpi));
+    IKImage extra;
+    IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+    IKFreeMemory(extra);
+    if (!rotated) return OpenStep::kRotation;
+    m_sourceImage = std::move(rotated);
+    m_rotated = 1;
+  }
+  if (PrepareCanvas(1) != 1 || Binarize() != 1)
+    return angle != 0 ? OpenStep::kRotation : OpenStep::kCanvas;
+  if (angle != 0) m_imageModified = 1;
+  return OpenStep::kDone;
 }
 
 int CVorlaScanDoc::BuildBlankCanvas(const IKImageInfo& src) {

@@ -115,26 +115,38 @@ bool RenderPrint(const SymbolRecord& outgoing, PrintFormat format, std::vector<u
   return true;
 }
 
-int SavePrint(const std::string& path, const SymbolRecord& symbol, PrintFormat format,
-              std::string* why) {
+int WritePrint(const std::string& path, const SymbolRecord& outgoing, PrintFormat format,
+               std::string* why) {
   std::vector<uint8_t> bytes;
-  if (!RenderPrint(MakeOutgoingRecord(symbol), format, &bytes, why)) return 0;
+  if (!RenderPrint(outgoing, format, &bytes, why)) return 0;
   return WriteFileAtomically(path, bytes, why);
 }
 
 }  // namespace
 
+int WriteOutgoingPdfFile(const std::string& path, const SymbolRecord& outgoing, std::string* why) {
+  return WritePrint(path, outgoing, PrintFormat::kPdf, why);
+}
+
+int WriteOutgoingEpsFile(const std::string& path, const SymbolRecord& outgoing, std::string* why) {
+  return WritePrint(path, outgoing, PrintFormat::kEps, why);
+}
+
+int WriteOutgoingDxfFile(const std::string& path, const SymbolRecord& outgoing, std::string* why) {
+  const std::string dxf = SymbolToDxf(outgoing);
+  return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(dxf.data()), dxf.size(), why);
+}
+
 int SavePdfFile(const std::string& path, const SymbolRecord& symbol, std::string* why) {
-  return SavePrint(path, symbol, PrintFormat::kPdf, why);
+  return WriteOutgoingPdfFile(path, MakeOutgoingRecord(symbol), why);
 }
 
 int SaveEpsFile(const std::string& path, const SymbolRecord& symbol, std::string* why) {
-  return SavePrint(path, symbol, PrintFormat::kEps, why);
+  return WriteOutgoingEpsFile(path, MakeOutgoingRecord(symbol), why);
 }
 
 int SaveDxfFile(const std::string& path, const SymbolRecord& symbol, std::string* why) {
-  const std::string dxf = SymbolToDxf(MakeOutgoingRecord(symbol));
-  return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(dxf.data()), dxf.size(), why);
+  return WriteOutgoingDxfFile(path, MakeOutgoingRecord(symbol), why);
 }
 
 }  // namespace vorla

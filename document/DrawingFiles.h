@@ -9,6 +9,16 @@
 
 namespace vorla {
 
+// The writers of an outgoing record (MakeOutgoingRecord, CVorlaScanDoc::BuildOutgoingRecord),
+// drawn as it is, for callers that build the record once for several files: PDF and EPS as
+// SavePdfFile and SaveEpsFile draw, DXF as SaveDxfFile. 1 written, 0 failed.
+int WriteOutgoingPdfFile(const std::string& path, const SymbolRecord& outgoing,
+                         std::string* why = nullptr);
+int WriteOutgoingEpsFile(const std::string& path, const SymbolRecord& outgoing,
+                         std::string* why = nullptr);
+int WriteOutgoingDxfFile(const std::string& path, const SymbolRecord& outgoing,
+                         std::string* why = nullptr);
+
 // The outgoing record of symbol (MakeOutgoingRecord) on a page of its width and height in
 // document units at 254 per inch, every loop in one black path filled with the even-odd
 // rule. 1 written, 0 failed.

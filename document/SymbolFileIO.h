@@ -9,6 +9,18 @@
 
 namespace vorla {
 
+// Writers of an outgoing record (MakeOutgoingRecord, CVorlaScanDoc::BuildOutgoingRecord),
+// written as it is: a program that saves several forms builds the record once and hands the
+// same one to each. 1 written, 0 failed.
+int WriteOutgoingSymbolFile(const std::string& path, const SymbolRecord& outgoing,
+                            std::string* why = nullptr);
+// SymbolToSvg.
+int WriteOutgoingSvgFile(const std::string& path, const SymbolRecord& outgoing,
+                         std::string* why = nullptr);
+// PointListText.
+int WriteOutgoingPointList(const std::string& path, const SymbolRecord& outgoing,
+                           std::string* why = nullptr);
+
 // Writes the outgoing record of symbol (MakeOutgoingRecord; a record that is already outgoing
 // is written as it is) as a symbol file. 1 written, 0 failed.
 int SaveSymbolFile(const std::string& path, const SymbolRecord& symbol, std::string* why = nullptr);

@@ -91,15 +91,19 @@ int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
   return result;
 }
 
+uint16_t CVorlaScanDoc::ResolutionFromDpi(int32_t xDpi, int32_t yDpi) {
+  const int32_t dpi = xDpi != 0 ? xDpi : (yDpi != 0 ? yDpi : 400);
+  // The resolution keeps its low 16 bits; one that truncates to 0 is no resolution at all,
+  // which would make every unit conversion 0.
+  const auto truncated = static_cast<uint16_t>(dpi & 0xFFFF);
+  return truncated != 0 ? truncated : 400;
+}
+
 void CVorlaScanDoc::UpdateImageInfo() {
   m_resolution = 400;
   IKImageInfo info;
   if (IKGetImageType(m_binaryImage, &info) != 1) return;
-  const int32_t dpi = info.xDpi != 0 ? info.xDpi : (info.yDpi != 0 ? info.yDpi : 400);
-  // The resolution keeps its low 16 bits; one that truncates to 0 is no resolution at all,
-  // which would make every unit conversion 0.
-  const auto truncated = static_cast<uint16_t>(dpi & 0xFFFF);
-  m_resolution = truncated != 0 ? truncated : 400;
+  m_resolution = ResolutionFromDpi(info.xDpi, info.yDpi);
   m_imageWidth = info.width;
   m_imageHeight = info.height;
 }
@@ -163,21 +167,29 @@ void CVorlaScanDoc::RestoreSnapshotImages() {
 // Opening and loading
 
 int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title) {
+  return OpenPicture(image, title, PictureSetup{});
+}
+
+int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
+                               const PictureSetup& setup, OpenStep* failedAt) {
   m_refusal.clear();
   ClearAll();
   m_undo.RemoveAllUndoData();
-  const bool built = AcquireImage(image) == 1 && PrepareCanvas(1) == 1 && Binarize() == 1;
-  if (!built) {
+  if (failedAt) *failedAt = OpenStep::kCanvas;
+  // A picture nobody can see is not worth its canvas: refused before anything is built.
+  if (!m_view) return 0;
+  const uint8_t threshold = m_threshold;
+  const uint16_t resolution = m_resolution;
+  if (setup.threshold) m_threshold = *setup.threshold;
+  const OpenStep step =
+      AcquireImage(image) == 1 ? BuildPictureCanvas(setup.angle) : OpenStep::kCanvas;
+  if (failedAt) *failedAt = step;
+  if (step != OpenStep::kDone) {
+    m_threshold = threshold;
+    m_resolution = resolution;
     ClearAll();
-    if (m_view) {
-      m_view->ResetView();
-      m_view->RefreshAllViews();
-    }
-    return 0;
-  }
-  m_rotated = 0;
-  if (!m_view) {
-    ClearAll();
+    m_view->ResetView();
+    m_view->RefreshAllViews();
     return 0;
   }
   ShowNewCanvas(title);
@@ -280,6 +292,8 @@ int CVorlaScanDoc::MakeBlankCanvas() { return MakeSymbolCanvas(0, std::string())
 int CVorlaScanDoc::MakeSymbolCanvas(int withMargin, const std::string& title) {
   FreeImages();
   m_refusal.clear();
+  // As with a picture: without a view to show it, no canvas is made.
+  if (!m_view) return 0;
   const Point size = SymbolCanvasSize(m_symbol, m_resolution);
   // A canvas the extraction could not walk is refused before any of its memory is asked for;
   // sizes that are not positive are left to the image creation to refuse.
@@ -300,10 +314,6 @@ int CVorlaScanDoc::MakeSymbolCanvas(int withMargin, const std::string& title) {
     return 0;
   }
   m_rotated = 0;
-  if (!m_view) {
-    FreeImages();
-    return 0;
-  }
   ShowNewCanvas(title);
   m_hasPicture = 0;
   return 1;
@@ -386,6 +396,13 @@ void CVorlaScanDoc::BuildSymbolRecord() {
 int CVorlaScanDoc::CopyPathToSymbolRecord() {
   CopyPathToRecord(m_path, m_symbol);
   return 1;
+}
+
+SymbolRecord CVorlaScanDoc::BuildOutgoingRecord() {
+  CopyPathToSymbolRecord();
+  // The rectangle of the outgoing record is the box of the path's points: the even-odd area
+  // the loops enclose never reaches beyond their control points.
+  return MakeOutgoingRecord(m_symbol);
 }
 
 int32_t CVorlaScanDoc::HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) const {

@@ -5,6 +5,7 @@
 // results are 1 done, 0 failed or nothing done, -1 none.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,23 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
                               int32_t cy);
 
   // Opening and loading.
+  // What a front end settles before a picture is opened, so that its canvas is built and
+  // binarized once: the threshold (none keeps the document's) and a straightening angle in
+  // hundredths of a degree (0 none). The result is the picture opened, then given the
+  // threshold, then rotated, except that the opening leaves no undo step and the zoom is
+  // fitted to the rotated canvas.
+  struct PictureSetup {
+    std::optional<uint8_t> threshold;
+    int32_t angle = 0;
+  };
+  // Where an opening stopped: done, at the canvas (no view, no picture, or a canvas that
+  // could not be made or binarized), or at the rotation.
+  enum class OpenStep : int32_t { kDone = 0, kCanvas = 1, kRotation = 2 };
   int OpenPicture(const IKImage& image, const std::string& title);
+  // failedAt, when given, receives where it stopped. On failure the document is emptied and
+  // its threshold and resolution are as before.
+  int OpenPicture(const IKImage& image, const std::string& title, const PictureSetup& setup,
+                  OpenStep* failedAt = nullptr);
   int OpenScannedPicture(const IKImage& image, const std::string& title);
   int LoadSymbolRecord(SymbolRecord record, const char* title);
   int MakeCanvasForSymbol(const std::string& title);
@@ -112,6 +129,10 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   int MeasurePathFidelity(FidelityReport& report) const;
   void BuildSymbolRecord();
   int CopyPathToSymbolRecord();
+  // The record every writer takes (symbol file, SVG, point list, the host's block): the path
+  // copied into the symbol record first, then MakeOutgoingRecord of it. Build it once per save
+  // and hand the same record to each writer.
+  SymbolRecord BuildOutgoingRecord();
   bool HasPath() const { return !m_path.empty(); }
   int32_t HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) const;
 
@@ -198,6 +219,10 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
   int BuildCanvasWithMargin(const IKImageInfo& src);
   int BuildBlankCanvas(const IKImageInfo& src);
+  // The acquired picture turned by angle (when not 0), pasted on its canvas and binarized.
+  OpenStep BuildPictureCanvas(int32_t angle);
+  // The document's resolution for a picture stated at these dots per inch.
+  static uint16_t ResolutionFromDpi(int32_t xDpi, int32_t yDpi);
   // Commits step and the working copy on 1; returns what the engine returned.
   int FinishEdit(UndoStep& step, int result);
   void RefreshViews() const;

@@ -44,6 +44,7 @@ int ExportDrawing(IShellContext& ctx, const FileChooser& choose) {
   request.folder = ctx.Settings().symbolPath;
   request.save = true;
   request.defaultSuffix = QStringLiteral("svg");
+  request.suffixFollowsFilter = true;
   const QString path = choose(ctx.Window(), request);
   if (path.isEmpty()) return 0;
   return ExportDrawingToPath(ctx, path);
@@ -60,15 +61,15 @@ int ExportDrawingToPath(IShellContext& ctx, const QString& chosen) {
     return 0;
   }
   // The record as the save command makes it: the path copied in first.
-  doc->CopyPathToSymbolRecord();
+  const SymbolRecord outgoing = doc->BuildOutgoingRecord();
   const std::string file = QFile::encodeName(path).toStdString();
   std::string why;
   int written = 0;
   switch (format) {
-    case DrawingFormat::kSvg: written = SaveSvgFile(file, doc->GetSymbol(), &why); break;
-    case DrawingFormat::kPdf: written = SavePdfFile(file, doc->GetSymbol(), &why); break;
-    case DrawingFormat::kEps: written = SaveEpsFile(file, doc->GetSymbol(), &why); break;
-    case DrawingFormat::kDxf: written = SaveDxfFile(file, doc->GetSymbol(), &why); break;
+    case DrawingFormat::kSvg: written = WriteOutgoingSvgFile(file, outgoing, &why); break;
+    case DrawingFormat::kPdf: written = WriteOutgoingPdfFile(file, outgoing, &why); break;
+    case DrawingFormat::kEps: written = WriteOutgoingEpsFile(file, outgoing, &why); break;
+    case DrawingFormat::kDxf: written = WriteOutgoingDxfFile(file, outgoing, &why); break;
     case DrawingFormat::kNone: break;
   }
   if (written != 1) {

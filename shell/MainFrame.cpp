@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -80,6 +82,7 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   m_view->setObjectName(QStringLiteral("view"));
   setCentralWidget(m_view);
 
+  ApplyTraceSettings();
   RegisterCommands();
   CreateStatusBar();
   CreateToolBars();
@@ -88,7 +91,9 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   m_sheetDlg.m_fWidth = 210.0f;
   m_sheetDlg.m_fLength = 297.0f;
   m_sheetDlg.m_nUnit = CNewSheetDlg::kUnitMillimetre;
-  resize(1000, 720);
+  // Wide enough for the docking row of bars, but never larger than the screen.
+  const QRect screenArea = screen()->availableGeometry();
+  resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));
   SetMessageBoxOwner(this, AppTitle());
   m_router.UpdateAll();
   m_view->setFocus(Qt::OtherFocusReason);  // the editing keys work from the start
@@ -101,7 +106,10 @@ CMainFrame::~CMainFrame() { SetMessageBoxOwner(nullptr, QString()); }
 void CMainFrame::RegisterCommands() {
   const auto notBusy = [this] { return !IsBusy(); };
   const auto refresh = [this](int result) {
-    if (result == 1) RefreshZoomBox();
+    if (result == 1) {
+      ApplyTraceSettings();
+      RefreshZoomBox();
+    }
   };
   const CommandRule rules[] = {
       {cmd::kSelectScanner,
@@ -137,6 +145,14 @@ void CMainFrame::RegisterCommands() {
        [this] { return m_doc.HasPath() && !IsBusy(); },
        {},
        [this] { ExportDrawing(*this, m_chooseFile); }},
+      // The tracer is chosen whenever the extraction could run, and kept in the settings.
+      {cmd::kFaithfulTrace, [this] { return m_router.IsEnabled(cmd::kExtract); },
+       [this] { return m_settings.traceMode == TraceMode::kFaithful; },
+       [this] {
+         m_settings.traceMode = m_settings.traceMode == TraceMode::kFaithful ? TraceMode::kStandard
+                                                                             : TraceMode::kFaithful;
+         ApplyTraceSettings();
+       }},
       {cmd::kExit, {}, {}, [this] { close(); }},
       {cmd::kAbout,
        {},
@@ -161,6 +177,11 @@ void CMainFrame::RegisterCommands() {
     };
     m_router.Add(std::move(rule));
   }
+}
+
+void CMainFrame::ApplyTraceSettings() {
+  m_doc.SetTraceMode(m_settings.traceMode);
+  m_doc.SetDespeckle(m_settings.despeckle);
 }
 
 void CMainFrame::CreateMenus() {
@@ -344,10 +365,18 @@ void CMainFrame::RefreshZoomBox() {
   // view's zoom stands in then, so the box never ends up blank.
   QString current = m_wndZoomBox->currentText();
   if (current.isEmpty()) current = ZoomText(m_view->GetZoom());
-  m_wndZoomBox->clear();
+  QStringList levels;
   for (int level : kZoomBoxLevels) {
     if (m_view->CanZoom(level) != 1) break;
-    m_wndZoomBox->addItem(ZoomText(level));
+    levels << ZoomText(level);
+  }
+  // The box gets the focus back whenever its own list closes, in the middle of the click
+  // that picks an entry; emptying it then would drop the user's choice.
+  QStringList shown;
+  for (int i = 0; i < m_wndZoomBox->count(); ++i) shown << m_wndZoomBox->itemText(i);
+  if (shown != levels) {
+    m_wndZoomBox->clear();
+    m_wndZoomBox->addItems(levels);
   }
   m_wndZoomBox->setCurrentIndex(m_wndZoomBox->findText(current, Qt::MatchExactly));
 }
@@ -392,8 +421,7 @@ void CMainFrame::LockFrame(bool on) {
   // Changing the window's flags instead would recreate the window in the middle of the
   // polygon input that asks for the lock, losing the pointer grab and the focus.
   if (on) {
-    if (isMaximized()) showNormal();
-    setFixedSize(size());
+    setFixedSize(size());  // a maximized window stays as it is, only it cannot change
   } else {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -512,7 +540,10 @@ int CMainFrame::OpenPath(const QString& path) {
   } else {
     result = OpenImagePath(*this, path);
   }
-  if (result == 1) RefreshZoomBox();
+  if (result == 1) {
+    ApplyTraceSettings();
+    RefreshZoomBox();
+  }
   UpdateCommandStates();
   return result;
 }

@@ -84,6 +84,8 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
 
  private:
   void RegisterCommands();
+  // The tracer and despeckle area of the settings, given to the document.
+  void ApplyTraceSettings();
   void CreateMenus();
   void CreateToolBars();
   void CreateStatusBar();

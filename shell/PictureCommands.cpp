@@ -86,11 +86,29 @@ QString DialogFilter(const QString& tableFilter) {
   return filters.join(QStringLiteral(";;"));
 }
 
+QString FilterSuffix(const QString& dialogFilter) {
+  const qsizetype open = dialogFilter.indexOf(QStringLiteral("(*."));
+  if (open < 0) return QString();
+  QString suffix;
+  for (qsizetype i = open + 3; i < dialogFilter.size(); ++i) {
+    const QChar c = dialogFilter[i];
+    if (!c.isLetterOrNumber()) break;
+    suffix += c;
+  }
+  return suffix;
+}
+
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
   QFileDialog dialog(owner, request.title, request.folder, DialogFilter(request.filter));
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  if (request.save && request.suffixFollowsFilter) {
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+      const QString suffix = FilterSuffix(f);
+      if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    });
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().constFirst();
 }

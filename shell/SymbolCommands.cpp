@@ -120,10 +120,7 @@ int BuildOutgoingRecord(IShellContext& ctx, SymbolRecord* outgoing) {
   *outgoing = SymbolRecord{};
   CVorlaScanDoc* doc = ctx.ActiveDocument();
   if (!doc) return 0;
-  doc->CopyPathToSymbolRecord();
-  // The rectangle of the outgoing record is the box of the path's points: the even-odd area
-  // the loops enclose never reaches beyond their control points.
-  *outgoing = MakeOutgoingRecord(doc->GetSymbol());
+  *outgoing = doc->BuildOutgoingRecord();
   return 1;
 }
 

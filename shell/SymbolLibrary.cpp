@@ -129,7 +129,7 @@ int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
     if (!path.endsWith(QLatin1Char('.'))) path += QLatin1Char('.');
     path += QLatin1String(kSymbolFileSuffix);
   }
-  if (!SaveSymbolFile(QFile::encodeName(path).toStdString(), outgoing, &why)) {
+  if (!WriteOutgoingSymbolFile(QFile::encodeName(path).toStdString(), outgoing, &why)) {
     SetError(kErrWrite, WithReason(QStringLiteral("無法保存符號檔案：%1").arg(path), why));
     return 0;
   }

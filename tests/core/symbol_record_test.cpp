@@ -201,6 +201,20 @@ TEST(MakeOutgoingRecord, SpanBeyondInt32Saturates) {
   EXPECT_EQ(out.points[1].x, std::numeric_limits<int32_t>::max());
 }
 
+// Only the points that the count and both buffers hold are listed; the header line states
+// the count as the record has it.
+TEST(PointListText, HeaderLineThenOnePointPerLine) {
+  SymbolRecord out = MakeOutgoingRecord(RecordOf({{5, 6, 6}, {-3, 12, 2}, {70, 8, 3}}));
+  EXPECT_EQ(PointListText(out), "# 74 7 3\n8 0 6\n0 6 2\n73 2 3\n");
+  out.count = 5;
+  EXPECT_EQ(PointListText(out), "# 74 7 5\n8 0 6\n0 6 2\n73 2 3\n");
+  out.count = 2;
+  out.kinds.resize(1);
+  EXPECT_EQ(PointListText(out), "# 74 7 2\n8 0 6\n");
+  out.count = -4;
+  EXPECT_EQ(PointListText(out), "# 74 7 -4\n");
+}
+
 TEST(ExchangeBlock, SizeFollowsThePointCount) {
   struct Case {
     size_t n, size;

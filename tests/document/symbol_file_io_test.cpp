@@ -92,6 +92,44 @@ TEST_F(SymbolFileIOTest, SavedFileLoadsAsTheOutgoingRecord) {
   EXPECT_EQ(a, b);
 }
 
+// The writers take the record they are given as it is: the document's outgoing record
+// written by each is what the deriving savers write from its symbol record.
+TEST_F(SymbolFileIOTest, OneOutgoingRecordFeedsEveryWriter) {
+  testing::RecordingView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  ASSERT_EQ(doc.OpenPicture(testing::MakeColourPicture(300, 200, 300, 40, 50, 120, 150), "p"), 1);
+  ASSERT_EQ(doc.ExtractOutlines(), 1);
+  ASSERT_EQ(doc.AddCircle(10, 10, 60, 60), 1);
+  ASSERT_NE(doc.GetSymbol().points.size(), doc.GetPath().size()) << "the record lags the path";
+  const SymbolRecord outgoing = doc.BuildOutgoingRecord();
+  EXPECT_EQ(doc.GetSymbol().points.size(), doc.GetPath().size())
+      << "the path was copied into the record first";
+
+  std::string why;
+  ASSERT_EQ(WriteOutgoingSymbolFile(PathOf("w.vsym"), outgoing, &why), 1) << why;
+  ASSERT_EQ(SaveSymbolFile(PathOf("s.vsym"), doc.GetSymbol(), &why), 1) << why;
+  ASSERT_EQ(WriteOutgoingSvgFile(PathOf("w.svg"), outgoing, &why), 1) << why;
+  ASSERT_EQ(SaveSvgFile(PathOf("s.svg"), doc.GetSymbol(), &why), 1) << why;
+  ASSERT_EQ(WriteOutgoingPointList(PathOf("w.txt"), outgoing, &why), 1) << why;
+  const auto bytes = [&](const char* name) {
+    std::vector<uint8_t> read;
+    EXPECT_EQ(ReadWholeFile(PathOf(name), &read, 1 << 24), 1) << name;
+    return read;
+  };
+  EXPECT_EQ(bytes("w.vsym"), bytes("s.vsym"));
+  EXPECT_EQ(bytes("w.svg"), bytes("s.svg"));
+  const std::string text = PointListText(outgoing);
+  EXPECT_EQ(bytes("w.txt"), std::vector<uint8_t>(text.begin(), text.end()));
+
+  // A record that is not outgoing is not made so: what is written is what was given.
+  SymbolRecord shifted = outgoing;
+  for (Point& p : shifted.points) p.x += 7;
+  ++shifted.header.width;
+  ASSERT_EQ(WriteOutgoingSvgFile(PathOf("shifted.svg"), shifted, &why), 1) << why;
+  EXPECT_NE(bytes("shifted.svg"), bytes("w.svg"));
+}
+
 TEST_F(SymbolFileIOTest, LoadRefusals) {
   struct Case {
     const char* name;

@@ -9,6 +9,8 @@
 #include <QDesktopServices>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
@@ -260,6 +262,7 @@ TEST(MainFrameClose, PasteQuestionDecidesWhetherTheWindowCloses) {
     EXPECT_EQ(f.frame->close(), c.closes);
     EXPECT_EQ(f.boxes.asked.value(2), paste);
     EXPECT_FALSE(f.boxes.asked.contains(exitQ));
+    EXPECT_EQ(f.boxes.asked.size(), 3);  // nothing sent, so nothing about a host
   }
   for (const bool exitAnyway : {false, true}) {
     FrameFixture f;
@@ -277,8 +280,33 @@ TEST(MainFrameClose, PasteQuestionDecidesWhetherTheWindowCloses) {
       return a;
     });
     EXPECT_EQ(f.frame->close(), exitAnyway);
-    EXPECT_TRUE(f.boxes.asked.contains(exitQ));
+    // No host listens in this test's runtime folder: the not-found message, then the question.
+    ASSERT_EQ(f.boxes.asked.size(), 5);
+    EXPECT_EQ(f.boxes.asked[3], QStringLiteral("沒有找到應用軟體。 Vorla"));
+    EXPECT_EQ(f.boxes.asked[4], exitQ);
   }
+}
+
+TEST(MainFrameClose, YesHandsTheDataToTheHostAndCloses) {
+  FrameFixture f;
+  QProcess host;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), f.m_runtime.path());
+  host.setProcessEnvironment(env);
+  host.start(QStringLiteral(VORLA_BIN_DIR "/vorla-host"),
+             {QStringLiteral("listen"), QStringLiteral("--count"), QStringLiteral("1")});
+  ASSERT_TRUE(host.waitForStarted(5000));
+  const QString socket = f.m_runtime.filePath(QStringLiteral("vorla/Vorla"));
+  for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i) QTest::qWait(10);
+  ASSERT_TRUE(QFileInfo::exists(socket));
+
+  f.OpenAndExtract();
+  f.frame->show();
+  f.boxes.answers = {IDNO, IDNO, IDYES};
+  EXPECT_TRUE(f.frame->close());
+  EXPECT_EQ(f.boxes.asked.size(), 3);  // delivered: no failure, no exit question
+  ASSERT_TRUE(host.waitForFinished(10000));
+  EXPECT_TRUE(host.readAllStandardOutput().startsWith("block 65572:"));
 }
 
 TEST(MainFrameClose, NothingToAskClosesAtOnce) {
@@ -446,6 +474,12 @@ TEST(MainFrameServices, LockFrameAndBarVisibility) {
   EXPECT_NE(f.frame->minimumSize(), f.frame->maximumSize());
   f.frame->resize(size + QSize(40, 30));
   EXPECT_EQ(f.frame->size(), size + QSize(40, 30));
+  // Polygon input locks the window and its end frees it again.
+  f.OpenPicture();
+  f.frame->ActiveView()->SetMode(8);
+  EXPECT_EQ(f.frame->minimumSize(), f.frame->maximumSize());
+  f.frame->ActiveView()->SetMode(3);
+  EXPECT_NE(f.frame->minimumSize(), f.frame->maximumSize());
 
   for (int index : {IMainFrameServices::kImageBarIndex, IMainFrameServices::kSymbolBarIndex,
                     IMainFrameServices::kToolBarIndex, IMainFrameServices::kStatusBarIndex}) {

@@ -28,7 +28,7 @@ TEST(Screenshot, MainWindowOnACorpusPage) {
   if (!QFileInfo::exists(page)) GTEST_SKIP() << "corpus page missing";
 
   test::FrameFixture f;
-  f.frame->resize(1100, 760);
+  f.frame->resize(1200, 780);
   f.frame->show();
   QTest::qWait(200);
   ASSERT_EQ(f.frame->OpenPath(page), 1);

@@ -1,0 +1,238 @@
+// Opening a picture in one pass: nothing is built for a document without a view, and a
+// threshold and angle given up front give the document the state of the step-by-step
+// opening with the picture binarized once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "document/VorlaScanDoc.h"
+#include "tests/document/DocFixtures.h"
+
+// The sizes of the large blocks asked for while a probe is armed: every picture buffer is
+// one block, so they show what a step built. Kept in a fixed table: recording must not
+// allocate.
+namespace {
+
+constexpr size_t kLargeBlock = 16 * 1024;
+constexpr size_t kMaxRecorded = 256;
+std::atomic<bool> g_armed{false};
+std::atomic<size_t> g_recorded{0};
+size_t g_sizes[kMaxRecorded];
+
+void* Allocate(size_t n) {
+  if (g_armed.load(std::memory_order_relaxed) && n >= kLargeBlock) {
+    const size_t at = g_recorded.fetch_add(1);
+    if (at < kMaxRecorded) g_sizes[at] = n;
+  }
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return Allocate(n); }
+void* operator new[](size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace vorla {
+namespace {
+
+using testing::MakeColourPicture;
+using testing::MakeDib;
+using testing::RecordingView;
+using testing::SameBytes;
+using OpenStep = CVorlaScanDoc::OpenStep;
+using PictureSetup = CVorlaScanDoc::PictureSetup;
+
+// The large blocks one call asks for.
+template <class Step>
+std::vector<size_t> LargeBlocksOf(Step&& step) {
+  g_recorded = 0;
+  g_armed = true;
+  step();
+  g_armed = false;
+  const size_t n = std::min(g_recorded.load(), kMaxRecorded);
+  return std::vector<size_t>(g_sizes, g_sizes + n);
+}
+
+// A bilevel picture's packed size: header, two-colour table, rows padded to 32 bits.
+size_t BilevelBytes(int32_t w, int32_t h) {
+  return kDibHeaderSize + 8 + size_t((w + 31) / 32 * 4) * size_t(h);
+}
+
+size_t BilevelBytesOf(const IKImage& image) {
+  return BilevelBytes(image.Layout().width, image.Layout().height);
+}
+
+TEST(PicturePass, WithoutAViewNothingIsBuilt) {
+  CVorlaScanDoc doc;
+  const IKImage picture = MakeColourPicture(1000, 800, 300, 100, 100, 200, 200);
+  SymbolRecord symbol;
+  symbol.header.width = 2000;
+  symbol.header.height = 2000;
+  EXPECT_TRUE(LargeBlocksOf([&] { EXPECT_EQ(doc.OpenPicture(picture, "p"), 0); }).empty())
+      << "the canvas and its binarized picture were built for nobody";
+  EXPECT_TRUE(LargeBlocksOf([&] {
+                EXPECT_EQ(doc.OpenPicture(picture, "p", PictureSetup{100, 1500}), 0);
+              }).empty());
+  EXPECT_TRUE(LargeBlocksOf([&] { EXPECT_EQ(doc.LoadSymbolRecord(symbol, nullptr), 0); }).empty())
+      << "a blank page was built for nobody";
+  EXPECT_FALSE(doc.HasBinaryImage());
+  EXPECT_TRUE(doc.GetSourceImage().IsNull());
+}
+
+TEST(PicturePass, ThresholdAndAngleBinarizeOnce) {
+  const IKImage picture = MakeColourPicture(1000, 800, 300, 100, 100, 200, 200);
+  RecordingView view;
+  CVorlaScanDoc steps;
+  steps.SetView(&view);
+  size_t plainCanvas = 0;
+  const std::vector<size_t> stepBlocks = LargeBlocksOf([&] {
+    ASSERT_EQ(steps.OpenPicture(picture, "p"), 1);
+    plainCanvas = BilevelBytesOf(steps.GetBinaryImage());
+    ASSERT_EQ(steps.SetThreshold(90), 1);
+    ASSERT_EQ(steps.RotatePicture(1500), 1);
+  });
+  const size_t turnedCanvas = BilevelBytesOf(steps.GetBinaryImage());
+  ASSERT_NE(plainCanvas, turnedCanvas);
+  const auto binarizations = [&](const std::vector<size_t>& blocks) {
+    return std::count_if(blocks.begin(), blocks.end(),
+                         [&](size_t n) { return n == plainCanvas || n == turnedCanvas; });
+  };
+  EXPECT_EQ(binarizations(stepBlocks), 3) << "at 128 when opened, at 90, after the rotation";
+
+  CVorlaScanDoc once;
+  once.SetView(&view);
+  const std::vector<size_t> onceBlocks = LargeBlocksOf([&] {
+    ASSERT_EQ(once.OpenPicture(picture, "p", PictureSetup{90, 1500}), 1);
+  });
+  EXPECT_EQ(binarizations(onceBlocks), 1);
+  EXPECT_LT(onceBlocks.size(), stepBlocks.size());
+  EXPECT_TRUE(SameBytes(once.GetBinaryImage(), steps.GetBinaryImage()));
+}
+
+// ---------------------------------------------------------------------------------------
+// The same state as the steps
+
+struct PassCase {
+  const char* name;
+  IKImage (*picture)();
+  PictureSetup setup;
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+
+IKImage Colour() { return MakeColourPicture(600, 400, 300, 50, 150, 550, 250); }
+IKImage ColourWithoutDpi() { return MakeColourPicture(300, 500, 0, 20, 20, 120, 400); }
+IKImage Grey() {
+  IKImage img = IKCreateImage(200, 150, 24, 100, 100, 100);
+  IKSetDpi(img, 200, 200);
+  return IKConvertColor(img, 8, 128);
+}
+IKImage Bilevel() {
+  std::vector<uint8_t> px(4 * 40, 0xFF);
+  for (size_t i = 40; i < 80; ++i) px[i] = 0x0F;
+  return MakeDib(30, 40, 1, {0x000000, 0xFFFFFF}, px, 150);
+}
+
+class PicturePassTable : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(PicturePassTable, GivesTheStateOfTheSteps) {
+  const PassCase& c = GetParam();
+  const IKImage picture = c.picture();
+  RecordingView stepView;
+  RecordingView onceView;
+  CVorlaScanDoc steps;
+  CVorlaScanDoc once;
+  steps.SetView(&stepView);
+  once.SetView(&onceView);
+  ASSERT_EQ(steps.OpenPicture(picture, "p"), 1);
+  if (c.setup.threshold) {
+    ASSERT_EQ(steps.SetThreshold(*c.setup.threshold), 1);
+  }
+  if (c.setup.angle != 0) {
+    ASSERT_EQ(steps.RotatePicture(c.setup.angle), 1);
+  }
+  OpenStep failedAt = OpenStep::kCanvas;
+  ASSERT_EQ(once.OpenPicture(picture, "p", c.setup, &failedAt), 1);
+  EXPECT_EQ(failedAt, OpenStep::kDone);
+
+  EXPECT_TRUE(SameBytes(once.GetSourceImage(), steps.GetSourceImage()));
+  EXPECT_TRUE(SameBytes(once.GetCanvasImage(), steps.GetCanvasImage()));
+  EXPECT_TRUE(SameBytes(once.GetBinaryImage(), steps.GetBinaryImage()));
+  EXPECT_EQ(once.GetOrigin(), steps.GetOrigin());
+  EXPECT_EQ(once.GetResolution(), steps.GetResolution());
+  EXPECT_EQ(once.GetThreshold(), steps.GetThreshold());
+  EXPECT_EQ(once.IsRotated(), steps.IsRotated());
+  EXPECT_EQ(once.IsImageModified(), steps.IsImageModified());
+  EXPECT_EQ(once.GetImageWidth(), steps.GetImageWidth());
+  EXPECT_EQ(once.GetImageHeight(), steps.GetImageHeight());
+  EXPECT_TRUE(once.HasPicture());
+  EXPECT_EQ(once.GetTitle(), "p");
+  EXPECT_FALSE(once.CanUndo()) << "an opening is not an undoable step";
+  EXPECT_EQ(onceView.calls.back(), "Background 3");
+
+  ASSERT_EQ(steps.ExtractOutlines(), 1);
+  ASSERT_EQ(once.ExtractOutlines(), 1);
+  EXPECT_EQ(once.GetPath(), steps.GetPath());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, PicturePassTable,
+    ::testing::Values(PassCase{"AsOpened", Colour, {}}, PassCase{"Threshold", Colour, {90, 0}},
+                      PassCase{"Angle", Colour, {{}, -700}},
+                      PassCase{"ThresholdAndAngle", Colour, {160, 1500}},
+                      PassCase{"QuarterTurnWithoutDpi", ColourWithoutDpi, {200, 9000}},
+                      PassCase{"GreyPalette", Grey, {110, 250}},
+                      PassCase{"BilevelKeepsItsPixels", Bilevel, {60, 4500}}),
+    [](const ::testing::TestParamInfo<PassCase>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Failures
+
+TEST(PicturePass, RefusedRotationEmptiesTheDocumentAndKeepsItsSettings) {
+  RecordingView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  ASSERT_EQ(doc.OpenPicture(MakeColourPicture(64, 64, 300, 0, 0, 10, 10), "first"), 1);
+  const uint16_t resolution = doc.GetResolution();
+  const uint8_t threshold = doc.GetThreshold();
+  // 100 x 29780 has a canvas the extraction walks; turned a quarter, its width does not.
+  std::vector<uint8_t> px(size_t(16) * 29780, 0xFF);
+  const IKImage tall = MakeDib(100, 29780, 1, {0x000000, 0xFFFFFF}, px, 600);
+  view.calls.clear();
+  OpenStep failedAt = OpenStep::kDone;
+  EXPECT_EQ(doc.OpenPicture(tall, "tall", PictureSetup{70, 9000}, &failedAt), 0);
+  EXPECT_EQ(failedAt, OpenStep::kRotation);
+  EXPECT_NE(doc.GetRefusal().find("the rotated picture of 29780 x 100 pixels"), std::string::npos)
+      << doc.GetRefusal();
+  EXPECT_FALSE(doc.HasBinaryImage());
+  EXPECT_TRUE(doc.GetSourceImage().IsNull());
+  EXPECT_FALSE(doc.IsRotated());
+  EXPECT_EQ(doc.GetThreshold(), threshold);
+  EXPECT_EQ(doc.GetResolution(), resolution);
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"ResetView", "Refresh"}));
+}
+
+TEST(PicturePass, MissingPictureStopsAtTheCanvas) {
+  RecordingView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  OpenStep failedAt = OpenStep::kDone;
+  EXPECT_EQ(doc.OpenPicture(IKImage{}, "none", PictureSetup{90, 500}, &failedAt), 0);
+  EXPECT_EQ(failedAt, OpenStep::kCanvas);
+  EXPECT_EQ(doc.GetThreshold(), 128);
+  EXPECT_TRUE(doc.GetRefusal().empty());
+}
+
+}  // namespace
+}  // namespace vorla
