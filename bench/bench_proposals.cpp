@@ -1,5 +1,6 @@
 // Speed of what the program proposes and exports: the automatic threshold and the skew
-// estimate on an A4 page at 400 dpi, and the drawings of a traced corpus page.
+// estimate on an A4 page at 400 dpi, and the drawings of a traced corpus page; and how close
+// the skew estimate comes on turned corpus pages.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/DxfExport.h"
 #include "document/DrawingFiles.h"
@@ -70,6 +72,62 @@ void SkewEstimateA4(benchmark::State& state) {
                  std::to_string(estimate.confidence).substr(0, 4));
 }
 BENCHMARK(SkewEstimateA4)->Arg(0)->Arg(300)->Arg(-1200)->Unit(benchmark::kMillisecond);
+
+// Accuracy rather than speed: a corpus page turned by our own rotation through -12 to +12
+// degrees, and how far each estimate lands from the turn plus the page's own lean (the
+// median over the turns). Reported as counters, in hundredths of a degree.
+void SkewAccuracy(benchmark::State& state, const char* name) {
+  const std::string path = std::string(VORLA_SHARED_DIR) + "/corpus/" + name;
+  if (!std::filesystem::exists(path)) {
+    state.SkipWithError("corpus file missing");
+    return;
+  }
+  IKImage page = IKFileLoad(path, IKProgress{});
+  if (page && page.Layout().bitCount != 1) page = IKConvertColor(page, 1, IKAutoThreshold(page));
+  const int32_t turns[] = {-1200, -1150, -900, -700, -650, -420, -300, -210, -137,
+                           -90,   -50,   -20,  15,   25,   35,   50,   75,   160,
+                           280,   313,   510,  760,  800,  990,  1200};
+  std::vector<int32_t> offsets;
+  double lowest = 1;
+  for (auto _ : state) {
+    offsets.clear();
+    for (const int32_t turn : turns) {
+      IKImage extra;
+      IKSkewEstimate estimate;
+      IKEstimateSkew(IKRotation(page, -turn, 0, 255, 255, 255, &extra), &estimate);
+      offsets.push_back(estimate.angle - turn);
+      lowest = std::min(lowest, estimate.confidence);
+    }
+  }
+  std::vector<int32_t> sorted = offsets;
+  std::sort(sorted.begin(), sorted.end());
+  const int32_t own = sorted[sorted.size() / 2];
+  int32_t worst = 0;
+  for (const int32_t o : offsets) worst = std::max(worst, std::abs(o - own));
+  state.counters["worst_error"] = worst;
+  state.counters["own_lean"] = own;
+  state.counters["lowest_confidence"] = lowest;
+  state.SetLabel(name);
+}
+BENCHMARK_CAPTURE(SkewAccuracy, feyn, "lept_feyn.tif")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(SkewAccuracy, shearer, "lept_shearer.148.tif")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(SkewAccuracy, phototest, "tess_phototest.tif")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(SkewAccuracy, table, "lept_table.15.tif")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(SkewAccuracy, scots, "lept_scots-frag.tif")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(SkewAccuracy, lucasta, "lept_lucasta.047.jpg")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(SkewAccuracy, huck_finn, "ocrmypdf_c02-22.jpg")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // The symbol data of a dense corpus page, traced as the program traces it.
 struct TracedPage {

@@ -3,8 +3,9 @@
 // Prints the outlines extracted from a binary PBM page, one "x y kind" line per point: with
 // --raw as the extraction leaves them (canvas pixels, frame loop first), otherwise as the
 // document keeps them (frame loop dropped, document units at the resolution, default 400).
-// --trace faithful uses the faithful tracer instead (no frame loop; --raw gives pixels on
-// pixel corners); --report prints how faithful the result is to standard error.
+// --trace faithful uses the faithful tracer instead (no frame loop; --raw gives whole
+// pixels, and --resolution 2 keeps 127 units to the pixel); --report prints how faithful
+// the result is to standard error.
 // Exit status: 0 done, 1 the raster was refused, 2 bad usage or an unreadable file.
 #include <cstdio>
 #include <cstdlib>

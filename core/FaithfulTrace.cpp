@@ -60,7 +60,7 @@ Vec Unit(Vec a) {
 class InkPlane {
  public:
   InkPlane(int32_t width, int32_t height)
-      : width_(width), stride_((static_cast<size_t>(width) + 63) / 64),
+      : width_(width), height_(height), stride_((static_cast<size_t>(width) + 63) / 64),
         bits_(stride_ * (static_cast<size_t>(height) + 2), 0) {}
 
   size_t stride() const { return stride_; }
@@ -68,14 +68,18 @@ class InkPlane {
   const uint64_t* row(int32_t y) const {
     return bits_.data() + stride_ * static_cast<size_t>(y + 1);
   }
-  // Rows -1 and height are paper; so is every column outside 0 .. width - 1.
+  // Everything outside the picture is paper: the padding rows -1 and height, which the walk
+  // reads, and whatever lies further out, which the samples' look across an edge may reach.
   bool ink(int32_t x, int32_t y) const {
-    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_)) return false;
+    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(width_) ||
+        static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_))
+      return false;
     return (row(y)[x >> 6] >> (x & 63)) & 1;
   }
 
  private:
   int32_t width_;
+  int32_t height_;
   size_t stride_;
   std::vector<uint64_t> bits_;
 };
@@ -133,7 +137,6 @@ struct Tracer {
   Chain chain;
   std::vector<Piece> pieces;
   BezierPath& path;
-  size_t loopStart = 0;
 
   Tracer(const MonoBitmapRef& r, const FaithfulOptions& o, BezierPath& out)
       : width(r.width), height(r.height), options(o), unitsPerPixel(254.0 / o.resolution),
@@ -289,7 +292,6 @@ void WalkBoundary(Tracer& t, int32_t x, int32_t line, bool eastward) {
       d = next;
     }
   } while (vx != x0 || vy != line || d != d0);
-  // The first run was cut by the starting edge: join its two ends.
   // The walk started inside the run from the last vertex to the first: its length is the
   // part after the last turn plus the part before the first.
   b.perimeter += run;
@@ -394,8 +396,9 @@ void FindCorners(Tracer& t) {
 }
 
 // Samples of the pixel boundary: the midpoints of pixel edges, every one on runs of up to
-// three edges, otherwise the first, the last and others no more than kSampleSpacing apart.
-// Each keeps the normal of its edge, across which the fit is measured.
+// kSampleSpacing edges, otherwise the first, the last and others no more than kSampleSpacing
+// apart. Each keeps the normal of its edge, across which the fit is measured, and whether
+// the ink or the paper beside it is one pixel thin.
 void Sample(Tracer& t) {
   const Boundary& b = t.boundary;
   const size_t n = b.vertices.size();
@@ -657,7 +660,8 @@ void Reparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2) 
 
 // Fits the points i .. j with one line or one cubic within the limits; false when neither
 // fits.
-bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece& piece) {
+bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece& piece,
+              bool thorough = false) {
   piece.end = c.pts[j];
   piece.curve = false;
   if (j == i + 1 || LineError(c, i, j) <= 1) return true;
@@ -668,15 +672,15 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
   Vec p1, p2;
   Solve(c, i, j, t0, t1, p1, p2);
   // Far misses are not worth refining; near ones get one round of moving the parameters to
-  // the nearest points and solving again.
-  constexpr double kHopeless = 3;
-  constexpr int kPasses = 1;
-  double error = CurveError(c, i, j, p1, p2, kHopeless);
-  for (int pass = 0; pass < kPasses && error > 1 && error <= kHopeless; ++pass) {
+  // the nearest points and solving again, a thorough fit a few more.
+  const double hopeless = thorough ? 10 : 3;
+  const int passes = thorough ? 4 : 1;
+  double error = CurveError(c, i, j, p1, p2, hopeless);
+  for (int pass = 0; pass < passes && error > 1 && error <= hopeless; ++pass) {
     Reparameterize(c, i, j, p1, p2);
     Solve(c, i, j, t0, t1, p1, p2);
     Reparameterize(c, i, j, p1, p2);
-    error = CurveError(c, i, j, p1, p2, kHopeless);
+    error = CurveError(c, i, j, p1, p2, hopeless);
   }
   if (error > 1) return false;
   piece.curve = true;
@@ -710,6 +714,10 @@ void FitChain(Tracer& t) {
   };
   // Pieces along one stretch tend to be alike: the search starts from the last one's reach.
   size_t guess = 2;
+  const size_t chainStart = t.pieces.size();
+  size_t lastStart = 0;
+  Vec lastT0;
+  bool lastSmooth = false;
   while (i < n - 1) {
     size_t good = i + 1;
     fit(good, best);
@@ -744,6 +752,20 @@ void FitChain(Tracer& t) {
         bad = j;
       }
     }
+    // A last step of one sample onto the corner is better taken by the piece before it,
+    // fitted harder.
+    if (good == n - 1 && good == i + 1 && !best.curve && t.pieces.size() > chainStart &&
+        lastStart + 1 < i) {
+      Piece merged;
+      const Vec* end = c.cyclic ? &closing : nullptr;
+      if (FitPiece(c, lastStart, good, lastSmooth ? &lastT0 : nullptr, end, merged, true)) {
+        t.pieces.back() = merged;
+        break;
+      }
+    }
+    lastStart = i;
+    lastT0 = t0;
+    lastSmooth = smooth;
     t.pieces.push_back(best);
     if (i == 0) {
       closing = -1.0 * Unit((best.curve ? best.c1 : best.end) - c.pts[0]);
@@ -793,7 +815,7 @@ void EmitLoop(Tracer& t, Vec start) {
 }
 
 // Splits the boundary at its corners and fits each stretch; a boundary without corners is
-// fitted once around from its first sample, with one tangent at both ends.
+// fitted once around from its first sample. Small marks get the tighter bound.
 void FitBoundary(Tracer& t) {
   const Boundary& b = t.boundary;
   const size_t n = b.vertices.size();

@@ -28,7 +28,10 @@ inline constexpr int32_t kDefaultDespeckle = 2;
 // Where the outline meets the sample's pixel edge at an angle phi, the allowed distance is
 // max(kFaithfulFloor, kFaithfulAcross * |cos phi|): measured across the edge, the outline
 // crosses it within kFaithfulAcross of the sample wherever it is not steeper than about 58
-// degrees to the edge, and within kFaithfulFloor of the sample where it is.
+// degrees to the edge, and within kFaithfulFloor of the sample where it is. Marks and holes
+// of up to 32 pixels are held to 0.45 and 0.3 instead, and where the ink or the paper
+// beside a sample is one pixel thin, the outline does not pass that pixel's centre (it
+// stays within 0.45 of the sample on that side), so no line or gap vanishes.
 inline constexpr double kFaithfulAcross = 0.95;
 inline constexpr double kFaithfulFloor = 0.5;
 

@@ -107,51 +107,63 @@ int32_t CEditBezier::BezierPhase(int32_t index) const {
 // outside the array for a malformed path; every reader skips those.
 int CEditBezier::BuildHandles(int32_t i, std::vector<int32_t>& h) const {
   const int32_t t = TypeOf(i);
-  const int32_t next = InEdit(i + 1) ? TypeOf(i + 1) : 0;
-  const auto loopLast = [&] {
-    int32_t c = i + 1;
-    while (c < Count() && !(TypeOf(c) & PT_CLOSEFIGURE)) ++c;
-    return c;
-  };
-  const auto appendStart = [&] {
-    const int32_t s = FindLoopStart(i - 1);
-    if (s != -1) h.push_back(s);
-  };
-  if (t == PT_MOVETO) {
-    // A straight first segment is any next type with bit 2, the loop's last point included.
-    if (next & PT_LINETO)
-      h = {loopLast(), i, i + 1};
-    else
-      h = {loopLast(), i, i + 1, i + 2, i + 3};
-  } else if (t & PT_CLOSEFIGURE) {
-    if (t & PT_LINETO)
-      h = {i - 1, i};
-    else
-      h = {i - 3, i - 2, i - 1, i};
-    appendStart();
-  } else if (t & PT_LINETO) {
-    if (next & PT_LINETO)
-      h = {i - 1, i, i + 1};
-    else
-      h = {i - 1, i, i + 1, i + 2, i + 3};
-  } else if (t & PT_BEZIERTO) {
-    const int32_t r = BezierPhase(i);
-    if (r == 1) {
-      h = {i - 2, i - 1, i, i + 1};
-    } else if (r == 2) {
-      h = {i - 1, i, i + 1, i + 2};
-    } else {
-      const int32_t before = InEdit(i - 1) ? TypeOf(i - 1) : 0;
-      if ((before & PT_BEZIERTO) && before != PT_MOVETO) h = {i - 3, i - 2};
-      h.push_back(i - 1);
-      h.push_back(i);
-      if (next & PT_BEZIERTO)
-        h.insert(h.end(), {i + 1, i + 2, i + 3});
-      else
-        h.push_back(i + 1);
-    }
-  }
+  if (t == PT_MOVETO)
+    h = StartHandles(i);
+  else if (t & PT_CLOSEFIGURE)
+    h = LoopEndHandles(i);
+  else if (t & PT_LINETO)
+    h = StraightHandles(i);
+  else if (t & PT_BEZIERTO)
+    h = CurveHandles(i);
   return 1;
+}
+
+int32_t CEditBezier::NextType(int32_t i) const { return InEdit(i + 1) ? TypeOf(i + 1) : 0; }
+
+// The loop's last point, from the point after a start on: the loop's closing line comes
+// first, then the first segment. A straight first segment is any next type with bit 2, the
+// loop's last point included.
+std::vector<int32_t> CEditBezier::StartHandles(int32_t i) const {
+  int32_t last = i + 1;
+  while (last < Count() && !(TypeOf(last) & PT_CLOSEFIGURE)) ++last;
+  if (NextType(i) & PT_LINETO) return {last, i, i + 1};
+  return {last, i, i + 1, i + 2, i + 3};
+}
+
+// A loop's last point: the segment that ends on it, then its closing line to the start.
+std::vector<int32_t> CEditBezier::LoopEndHandles(int32_t i) const {
+  std::vector<int32_t> h;
+  if (TypeOf(i) & PT_LINETO)
+    h = {i - 1, i};
+  else
+    h = {i - 3, i - 2, i - 1, i};
+  const int32_t start = FindLoopStart(i - 1);
+  if (start != -1) h.push_back(start);
+  return h;
+}
+
+// A straight point inside a loop: the line to it, then the segment leaving it.
+std::vector<int32_t> CEditBezier::StraightHandles(int32_t i) const {
+  if (NextType(i) & PT_LINETO) return {i - 1, i, i + 1};
+  return {i - 1, i, i + 1, i + 2, i + 3};
+}
+
+// A curve's point: a control point gives its own curve; a curve's end the curve that ends
+// on it (with the curve before, when that one also ends on a curve) and the segment leaving.
+std::vector<int32_t> CEditBezier::CurveHandles(int32_t i) const {
+  const int32_t r = BezierPhase(i);
+  if (r == 1) return {i - 2, i - 1, i, i + 1};
+  if (r == 2) return {i - 1, i, i + 1, i + 2};
+  std::vector<int32_t> h;
+  const int32_t before = InEdit(i - 1) ? TypeOf(i - 1) : 0;
+  if ((before & PT_BEZIERTO) && before != PT_MOVETO) h = {i - 3, i - 2};
+  h.push_back(i - 1);
+  h.push_back(i);
+  if (NextType(i) & PT_BEZIERTO)
+    h.insert(h.end(), {i + 1, i + 2, i + 3});
+  else
+    h.push_back(i + 1);
+  return h;
 }
 
 int CEditBezier::GetCurVertexPos(Point* pos) const {
@@ -435,64 +447,92 @@ int CEditBezier::DeleteCurVertex() {
   const int32_t s = FindLoopStart(i);
   const int32_t e = FindLoopEnd(i);
   if (s < 0 || e >= Count()) return IndexFault();
-  // A loop never keeps fewer than three vertices: below that the whole loop goes.
-  const bool keepLoop = CountLoopVertices(s, e) > 3;
-  const int32_t t = TypeOf(i);
-  int32_t removeFrom = i, removeCount = 0, cur = -1;
-  if (t == PT_MOVETO) {
-    if (i + 1 > e) return IndexFault();
-    const int32_t h = (TypeOf(i + 1) & PT_BEZIERTO) ? 3 : 1;
-    if (i + h > e) return IndexFault();
-    SetType(i + h, PT_MOVETO);
-    removeCount = h;
-    cur = i;
-  } else if ((t & PT_CLOSEFIGURE) && (t & PT_BEZIERTO)) {
-    if (i - 3 < s) return IndexFault();
-    SetType(i - 3, TypeOf(i - 3) | PT_CLOSEFIGURE);
-    removeFrom = i - 2;
-    removeCount = 3;
-    cur = i - 3;
-  } else if (t & PT_CLOSEFIGURE) {
-    if (i - 1 < s) return IndexFault();
-    SetType(i - 1, TypeOf(i - 1) | PT_CLOSEFIGURE);
-    removeCount = 1;
-    cur = i - 1;
-  } else if (t & PT_LINETO) {
-    if (i + 1 > e) return IndexFault();
-    const int32_t next = TypeOf(i + 1);
-    if (next & PT_CLOSEFIGURE)
-      SetType(i + 1, t | PT_CLOSEFIGURE);
-    else if (!(next & PT_BEZIERTO))
-      SetType(i + 1, t);
-    removeCount = 1;
-    cur = i - 1;
-  } else if (t & PT_BEZIERTO) {
-    // Only a curve's end point is a vertex; removing around a control point would split a
-    // Bezier triple.
-    if (BezierPhase(i) != 0) return 0;
-    if (i + 1 > e || i - 3 < s) return IndexFault();
-    if (keepLoop && (TypeOf(i + 1) & PT_BEZIERTO)) {
-      // The two curves merge, keeping the outer control points.
-      removeFrom = i - 1;
-      removeCount = 3;
-      cur = i - 3;
-    } else if (keepLoop) {
-      // The curve now ends at the next anchor.
-      SetType(i + 1, t | (TypeOf(i + 1) & PT_CLOSEFIGURE));
-      removeCount = 1;
-      cur = i - 1;
-    }
-  } else {
+  // A point of no segment type is no vertex: it only stops being current.
+  if ((TypeOf(i) & (PT_CLOSEFIGURE | PT_LINETO | PT_BEZIERTO)) == 0) {
     SetCurVertex(-1);
     return 1;
   }
+  // A loop never keeps fewer than three vertices: below that the whole loop goes.
+  const bool keepLoop = CountLoopVertices(s, e) > 3;
+  VertexRemoval plan{i, 0, -1};
+  const int r = PrepareRemoval(i, s, e, keepLoop, plan);
+  if (r != 1) return r;
   if (keepLoop) {
-    Remove(removeFrom, removeCount);
+    Remove(plan.from, plan.count);
   } else {
     Remove(s, e - s + 1);
-    cur = -1;
+    plan.cur = -1;
   }
-  SetCurVertex(cur);
+  SetCurVertex(plan.cur);
+  return 1;
+}
+
+// Retypes the neighbours of vertex i of the loop s..e so that the loop stays well formed
+// without it, and says which points go and which becomes current. 1, 0 for a control
+// point (not a vertex), or an index fault; nothing is retyped unless the result is 1.
+int CEditBezier::PrepareRemoval(int32_t i, int32_t s, int32_t e, bool keepLoop,
+                                VertexRemoval& plan) {
+  const int32_t t = TypeOf(i);
+  if (t == PT_MOVETO) return PrepareStartRemoval(i, e, plan);
+  if ((t & PT_CLOSEFIGURE) && (t & PT_BEZIERTO)) return PrepareCurveLoopEndRemoval(i, s, plan);
+  if (t & PT_CLOSEFIGURE) return PrepareLineLoopEndRemoval(i, s, plan);
+  if (t & PT_LINETO) return PrepareLineVertexRemoval(i, e, plan);
+  return PrepareCurveVertexRemoval(i, s, e, keepLoop, plan);
+}
+
+// The start goes with its first segment; that segment's end starts the loop.
+int CEditBezier::PrepareStartRemoval(int32_t i, int32_t e, VertexRemoval& plan) {
+  if (i + 1 > e) return IndexFault();
+  const int32_t h = (TypeOf(i + 1) & PT_BEZIERTO) ? 3 : 1;
+  if (i + h > e) return IndexFault();
+  SetType(i + h, PT_MOVETO);
+  plan = {i, h, i};
+  return 1;
+}
+
+// A loop that ends on a curve: the curve goes and the anchor before it ends the loop.
+int CEditBezier::PrepareCurveLoopEndRemoval(int32_t i, int32_t s, VertexRemoval& plan) {
+  if (i - 3 < s) return IndexFault();
+  SetType(i - 3, TypeOf(i - 3) | PT_CLOSEFIGURE);
+  plan = {i - 2, 3, i - 3};
+  return 1;
+}
+
+// A loop that ends on a line: the point before ends the loop.
+int CEditBezier::PrepareLineLoopEndRemoval(int32_t i, int32_t s, VertexRemoval& plan) {
+  if (i - 1 < s) return IndexFault();
+  SetType(i - 1, TypeOf(i - 1) | PT_CLOSEFIGURE);
+  plan = {i, 1, i - 1};
+  return 1;
+}
+
+// A straight point: the next segment starts at the point before, a straight next point
+// taking this one's type.
+int CEditBezier::PrepareLineVertexRemoval(int32_t i, int32_t e, VertexRemoval& plan) {
+  if (i + 1 > e) return IndexFault();
+  const int32_t t = TypeOf(i), next = TypeOf(i + 1);
+  if (next & PT_CLOSEFIGURE)
+    SetType(i + 1, t | PT_CLOSEFIGURE);
+  else if (!(next & PT_BEZIERTO))
+    SetType(i + 1, t);
+  plan = {i, 1, i - 1};
+  return 1;
+}
+
+// Only a curve's end point is a vertex; removing around a control point would split a
+// Bezier triple. Two curves merge keeping their outer control points; a curve before a
+// line ends at the line's end instead.
+int CEditBezier::PrepareCurveVertexRemoval(int32_t i, int32_t s, int32_t e, bool keepLoop,
+                                           VertexRemoval& plan) {
+  if (BezierPhase(i) != 0) return 0;
+  if (i + 1 > e || i - 3 < s) return IndexFault();
+  if (!keepLoop) return 1;
+  if (TypeOf(i + 1) & PT_BEZIERTO) {
+    plan = {i - 1, 3, i - 3};
+  } else {
+    SetType(i + 1, TypeOf(i) | (TypeOf(i + 1) & PT_CLOSEFIGURE));
+    plan = {i, 1, i - 1};
+  }
   return 1;
 }
 

@@ -131,6 +131,22 @@ class CEditBezier {
   // Distance in points from a Bezier point to the end of its triple, modulo 3.
   int32_t BezierPhase(int32_t index) const;
   int BuildHandles(int32_t index, std::vector<int32_t>& handles) const;
+  int32_t NextType(int32_t index) const;
+  std::vector<int32_t> StartHandles(int32_t index) const;
+  std::vector<int32_t> LoopEndHandles(int32_t index) const;
+  std::vector<int32_t> StraightHandles(int32_t index) const;
+  std::vector<int32_t> CurveHandles(int32_t index) const;
+  // What deleting the current vertex removes: count points from from, and the new current.
+  struct VertexRemoval {
+    int32_t from, count, cur;
+  };
+  int PrepareRemoval(int32_t i, int32_t s, int32_t e, bool keepLoop, VertexRemoval& plan);
+  int PrepareStartRemoval(int32_t i, int32_t e, VertexRemoval& plan);
+  int PrepareCurveLoopEndRemoval(int32_t i, int32_t s, VertexRemoval& plan);
+  int PrepareLineLoopEndRemoval(int32_t i, int32_t s, VertexRemoval& plan);
+  int PrepareLineVertexRemoval(int32_t i, int32_t e, VertexRemoval& plan);
+  int PrepareCurveVertexRemoval(int32_t i, int32_t s, int32_t e, bool keepLoop,
+                                VertexRemoval& plan);
   int ToggleSegmentAt(int32_t a);
   int32_t IndexAfterInsert(int32_t i, int32_t a, int32_t b) const;
   uint16_t HitResolution() const;

@@ -1,9 +1,10 @@
 #pragma once
-// The values the program keeps between runs: folders, the host's endpoint name and the grid.
-// Loaded once at start (before the main window exists) and saved once at exit.
+// The values the program keeps between runs: folders, the host's endpoint name, the grid and
+// the tracer. Loaded once at start (before the main window exists) and saved once at exit.
 
 #include <QString>
 
+#include "document/VorlaScanDoc.h"
 #include "view/MainFrameServices.h"
 
 namespace vorla {
@@ -16,6 +17,8 @@ struct AppSettings {
   QString transmitClass = QStringLiteral("Vorla");  // the host's endpoint name
   QString transmitName = QStringLiteral("Vorla");
   GridSettings grid;
+  TraceMode traceMode = TraceMode::kStandard;  // the tracer the extraction uses
+  int32_t despeckle = kDefaultDespeckle;       // faithful tracer: larger marks are kept, 0 up
 };
 
 }  // namespace vorla

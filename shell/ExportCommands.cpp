@@ -44,6 +44,7 @@ int ExportDrawing(IShellContext& ctx, const FileChooser& choose) {
   request.folder = ctx.Settings().symbolPath;
   request.save = true;
   request.defaultSuffix = QStringLiteral("svg");
+  request.suffixFollowsFilter = true;
   const QString path = choose(ctx.Window(), request);
   if (path.isEmpty()) return 0;
   return ExportDrawingToPath(ctx, path);

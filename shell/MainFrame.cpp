@@ -1,6 +1,7 @@
 #include "shell/MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,9 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -27,6 +30,7 @@
 #include "shell/AppResources.h"
 #include "shell/AppSettings.h"
 #include "shell/ExportCommands.h"
+#include "shell/LockKeys.h"
 #include "shell/MainFrameTables_p.h"
 #include "shell/PictureCommands.h"
 #include "shell/ScanCommands.h"
@@ -40,16 +44,16 @@
 namespace vorla {
 namespace {
 
-constexpr int kPasteQuestion = 34025;     // "您想貼上符號數據嗎？"
-constexpr int kExitQuestion = 34029;      // "您希望退出嗎？"
-constexpr int kImageModified = 34024;     // "影像數據已被修改。\n是否儲存？"
-constexpr int kSymbolModified = 34030;    // "符號數據已被修改。\n是否儲存？"
-constexpr int kThreshLabelText = 34103;   // "臨界值"
-constexpr int kBarFontFace = 34105;       // "Arial"
+constexpr int kPasteQuestion = 34025;    // "您想貼上符號數據嗎？"
+constexpr int kExitQuestion = 34029;     // "您希望退出嗎？"
+constexpr int kImageModified = 34024;    // "影像數據已被修改。\n是否儲存？"
+constexpr int kSymbolModified = 34030;   // "符號數據已被修改。\n是否儲存？"
+constexpr int kThreshLabelText = 34103;  // "臨界值"
+constexpr int kBarFontFace = 34105;      // "Arial"
 
 // The zoom box's entries and the level each stands for; the position of 100 % is the one
 // every other value shows as.
-constexpr std::array<int, 14> kZoomBoxLevels = {10, 20,  30,  40,  50,  60,  70,
+constexpr std::array<int, 14> kZoomBoxLevels = {10, 20, 30,  40,  50,  60,  70,
                                                 80, 90, 100, 150, 200, 400, 800};
 constexpr int kZoomBox100 = 9;
 
@@ -68,7 +72,7 @@ bool IsSymbolFile(const QString& path) {
 }  // namespace
 
 CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* parent)
-    : QMainWindow(parent), m_doc(doc), m_settings(settings), m_router(this) {
+    : QMainWindow(parent), m_doc(doc), m_settings(settings), m_router(this), m_sheetDlg(this) {
   setObjectName(QStringLiteral("VorlaScan"));
   setWindowIcon(AppIcon());
   setAcceptDrops(true);
@@ -78,14 +82,21 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   m_view->setObjectName(QStringLiteral("view"));
   setCentralWidget(m_view);
 
+  ApplyTraceSettings();
   RegisterCommands();
   CreateStatusBar();
   CreateToolBars();
   CreateMenus();
   UpdateTitle();
-  resize(1000, 720);
+  m_sheetDlg.m_fWidth = 210.0f;
+  m_sheetDlg.m_fLength = 297.0f;
+  m_sheetDlg.m_nUnit = CNewSheetDlg::kUnitMillimetre;
+  // Wide enough for the docking row of bars, but never larger than the screen.
+  const QRect screenArea = screen()->availableGeometry();
+  resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));
   SetMessageBoxOwner(this, AppTitle());
   m_router.UpdateAll();
+  m_view->setFocus(Qt::OtherFocusReason);  // the editing keys work from the start
 }
 
 CMainFrame::~CMainFrame() { SetMessageBoxOwner(nullptr, QString()); }
@@ -95,34 +106,64 @@ CMainFrame::~CMainFrame() { SetMessageBoxOwner(nullptr, QString()); }
 void CMainFrame::RegisterCommands() {
   const auto notBusy = [this] { return !IsBusy(); };
   const auto refresh = [this](int result) {
-    if (result == 1) RefreshZoomBox();
+    if (result == 1) {
+      ApplyTraceSettings();
+      RefreshZoomBox();
+    }
   };
   const CommandRule rules[] = {
-      {cmd::kSelectScanner, notBusy, {},
+      {cmd::kSelectScanner,
+       notBusy,
+       {},
        [this] {
          if (m_scanner) m_scanner->SelectScanner(*this);
        }},
-      {cmd::kReadScanner, notBusy, {},
+      {cmd::kReadScanner,
+       notBusy,
+       {},
        [this, refresh] {
          if (m_scanner) refresh(m_scanner->AcquireFromScanner(*this));
        }},
-      {cmd::kReadImage, notBusy, {}, [this, refresh] { refresh(OpenImageFile(*this, m_chooseFile)); }},
+      {cmd::kReadImage,
+       notBusy,
+       {},
+       [this, refresh] { refresh(OpenImageFile(*this, m_chooseFile)); }},
       {cmd::kReadSymbol, notBusy, {}, [this, refresh] { refresh(ReadSymbolFile(*this)); }},
-      {cmd::kSaveSymbol, [this] { return m_doc.HasPath() && !IsBusy(); }, {},
+      {cmd::kSaveSymbol,
+       [this] { return m_doc.HasPath() && !IsBusy(); },
+       {},
        [this] { SaveSymbolFile(*this); }},
       {cmd::kSaveImage,
-       [this] { return !m_doc.HasPath() && m_doc.HasBinaryImage() && !IsBusy(); }, {},
+       [this] { return !m_doc.HasPath() && m_doc.HasBinaryImage() && !IsBusy(); },
+       {},
        [this] { SaveImageFile(*this, m_chooseFile); }},
-      {cmd::kNewSymbol, notBusy, {}, [this, refresh] { refresh(NewSymbolData(*this)); }},
-      {cmd::kExportDrawing, [this] { return m_doc.HasPath() && !IsBusy(); }, {},
+      {cmd::kNewSymbol,
+       notBusy,
+       {},
+       [this, refresh] { refresh(NewSymbolData(*this, m_sheetDlg)); }},
+      {cmd::kExportDrawing,
+       [this] { return m_doc.HasPath() && !IsBusy(); },
+       {},
        [this] { ExportDrawing(*this, m_chooseFile); }},
+      // The tracer is chosen whenever the extraction could run, and kept in the settings.
+      {cmd::kFaithfulTrace, [this] { return m_router.IsEnabled(cmd::kExtract); },
+       [this] { return m_settings.traceMode == TraceMode::kFaithful; },
+       [this] {
+         m_settings.traceMode = m_settings.traceMode == TraceMode::kFaithful ? TraceMode::kStandard
+                                                                             : TraceMode::kFaithful;
+         ApplyTraceSettings();
+       }},
       {cmd::kExit, {}, {}, [this] { close(); }},
-      {cmd::kAbout, {}, {},
+      {cmd::kAbout,
+       {},
+       {},
        [this] {
          CAboutDlg about(this);
          about.exec();
        }},
-      {cmd::kHelp, {}, {},
+      {cmd::kHelp,
+       {},
+       {},
        [this] {
          if (!OpenHelpPage(QCoreApplication::applicationDirPath()))
            AppMessageBox(QStringLiteral("找不到說明網頁。"));
@@ -136,6 +177,11 @@ void CMainFrame::RegisterCommands() {
     };
     m_router.Add(std::move(rule));
   }
+}
+
+void CMainFrame::ApplyTraceSettings() {
+  m_doc.SetTraceMode(m_settings.traceMode);
+  m_doc.SetDespeckle(m_settings.despeckle);
 }
 
 void CMainFrame::CreateMenus() {
@@ -259,10 +305,31 @@ void CMainFrame::CreateStatusBar() {
   bar->setObjectName(QStringLiteral("statusBar"));
   m_wndReadout = new QLabel(this);
   m_wndReadout->setObjectName(QStringLiteral("readout"));
-  m_wndReadout->setMinimumWidth(m_wndReadout->fontMetrics().horizontalAdvance(
-      QStringLiteral("X=0000.0mm  Y=0000.0mm")));
+  m_wndReadout->setMinimumWidth(
+      m_wndReadout->fontMetrics().horizontalAdvance(QStringLiteral("X=0000.0mm  Y=0000.0mm")));
   bar->addPermanentWidget(m_wndReadout);
+  // The lock lights: each pane keeps its width and shows its name only while the light is on.
+  const auto lockPane = [this, bar](const char* name) {
+    auto* pane = new QLabel(this);
+    pane->setObjectName(QString::fromLatin1(name));
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setFixedWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+    bar->addPermanentWidget(pane);
+    return pane;
+  };
+  m_wndCaps = lockPane("CAP");
+  m_wndNum = lockPane("NUM");
+  m_wndScroll = lockPane("SCRL");
+  qApp->installEventFilter(this);
+  UpdateLockPanes();
   SetReadout(-1, -1);
+}
+
+void CMainFrame::UpdateLockPanes() {
+  const LockKeyState keys = QueryLockKeys();
+  m_wndCaps->setText(keys.caps ? QStringLiteral("CAP") : QString());
+  m_wndNum->setText(keys.num ? QStringLiteral("NUM") : QString());
+  m_wndScroll->setText(keys.scroll ? QStringLiteral("SCRL") : QString());
 }
 
 QToolBar* CMainFrame::BarAt(int index) const {
@@ -298,20 +365,28 @@ void CMainFrame::RefreshZoomBox() {
   // view's zoom stands in then, so the box never ends up blank.
   QString current = m_wndZoomBox->currentText();
   if (current.isEmpty()) current = ZoomText(m_view->GetZoom());
-  m_wndZoomBox->clear();
+  QStringList levels;
   for (int level : kZoomBoxLevels) {
     if (m_view->CanZoom(level) != 1) break;
-    m_wndZoomBox->addItem(ZoomText(level));
+    levels << ZoomText(level);
+  }
+  // The box gets the focus back whenever its own list closes, in the middle of the click
+  // that picks an entry; emptying it then would drop the user's choice.
+  QStringList shown;
+  for (int i = 0; i < m_wndZoomBox->count(); ++i) shown << m_wndZoomBox->itemText(i);
+  if (shown != levels) {
+    m_wndZoomBox->clear();
+    m_wndZoomBox->addItems(levels);
   }
   m_wndZoomBox->setCurrentIndex(m_wndZoomBox->findText(current, Qt::MatchExactly));
 }
 
 void CMainFrame::OnZoomBoxActivated(int index) {
   if (!m_view || !m_router.IsEnabled(cmd::kZoomBox)) return;
-  const int level = index >= 0 && index < static_cast<int>(kZoomBoxLevels.size()) &&
-                            index != kZoomBox100
-                        ? kZoomBoxLevels[index]
-                        : 100;
+  const int level =
+      index >= 0 && index < static_cast<int>(kZoomBoxLevels.size()) && index != kZoomBox100
+          ? kZoomBoxLevels[index]
+          : 100;
   QMetaObject::invokeMethod(
       m_view, [view = m_view, level] { view->OnSetZoom(level); }, Qt::QueuedConnection);
 }
@@ -342,16 +417,15 @@ void CMainFrame::ToggleBar(int index) {
 void CMainFrame::LockFrame(bool on) {
   if (on == m_bLocked) return;
   m_bLocked = on;
-  const bool wasVisible = isVisible();
+  // A fixed size is what window managers read as "no sizing border, no maximize button".
+  // Changing the window's flags instead would recreate the window in the middle of the
+  // polygon input that asks for the lock, losing the pointer grab and the focus.
   if (on) {
-    setFixedSize(size());
+    setFixedSize(size());  // a maximized window stays as it is, only it cannot change
   } else {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
-  setWindowFlag(Qt::WindowMaximizeButtonHint, !on);
-  // Changing the window's buttons hides it; it comes back where it was.
-  if (wasVisible) show();
 }
 
 void CMainFrame::SetReadout(int32_t x, int32_t y) {
@@ -364,8 +438,7 @@ QString CMainFrame::ReadoutText() const {
   if (!m_doc.HasBinaryImage() || m_nReadoutX < 0 || m_nReadoutY < 0) return QString();
   // The C library's formatting, so the decimal separator is the user's.
   char text[64];
-  std::snprintf(text, sizeof text, "X=%-4.1fmm  Y=%4.1fmm", m_nReadoutX / 10.0,
-                m_nReadoutY / 10.0);
+  std::snprintf(text, sizeof text, "X=%-4.1fmm  Y=%4.1fmm", m_nReadoutX / 10.0, m_nReadoutY / 10.0);
   return QString::fromLocal8Bit(text);
 }
 
@@ -437,11 +510,17 @@ void CMainFrame::dropEvent(QDropEvent* event) {
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   // Opening may ask questions; the drag must have ended first.
-  QMetaObject::invokeMethod(this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_wndZoomBox && event->type() == QEvent::FocusIn) RefreshZoomBox();
+  // A lock key can change its light only while some window of ours has the keyboard, or
+  // while we were away.
+  if ((event->type() == QEvent::KeyRelease && watched == QApplication::focusWidget()) ||
+      (event->type() == QEvent::WindowActivate && watched == this))
+    UpdateLockPanes();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -461,7 +540,10 @@ int CMainFrame::OpenPath(const QString& path) {
   } else {
     result = OpenImagePath(*this, path);
   }
-  if (result == 1) RefreshZoomBox();
+  if (result == 1) {
+    ApplyTraceSettings();
+    RefreshZoomBox();
+  }
   UpdateCommandStates();
   return result;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "shell/NewSheetDlg.h"
 #include "shell/PictureCommands.h"
 #include "shell/ShellContext.h"
 #include "view/CommandRouter.h"
@@ -71,6 +72,8 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
 
   // The text of the readout pane (empty when no position is shown).
   QString ReadoutText() const;
+  // Shows the keyboard's lock lights in their panes.
+  void UpdateLockPanes();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -81,6 +84,8 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
 
  private:
   void RegisterCommands();
+  // The tracer and despeckle area of the settings, given to the document.
+  void ApplyTraceSettings();
   void CreateMenus();
   void CreateToolBars();
   void CreateStatusBar();
@@ -104,9 +109,13 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   QLabel* m_wndThreshLabel = nullptr;
   CThreshOld* m_wndThreshold = nullptr;
   QLabel* m_wndReadout = nullptr;
+  QLabel* m_wndCaps = nullptr;
+  QLabel* m_wndNum = nullptr;
+  QLabel* m_wndScroll = nullptr;
   int32_t m_nReadoutX = 0;
   int32_t m_nReadoutY = 0;
   bool m_bLocked = false;
+  CNewSheetDlg m_sheetDlg;  // keeps the sheet size last accepted for the window's life
 };
 
 }  // namespace vorla

@@ -31,6 +31,7 @@ constexpr MenuEntry kMenus[] = {
     {R::kCommand, cmd::kAutoStraighten, "自動校正傾斜"},
     {R::kCommand, cmd::kAutoThreshold, "自動臨界值"},
     {R::kCommand, cmd::kExtract, "抽出輪廓(&O)\tF5"},
+    {R::kCommand, cmd::kFaithfulTrace, "忠實描繪輪廓(&F)"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kEdit, "編輯(&E)\tCtrl+P"},
     {R::kCommand, cmd::kAddVertex, "追加頂點(&A)\tCtrl+A"},
@@ -81,13 +82,11 @@ constexpr MenuEntry kMenus[] = {
 };
 
 constexpr Accelerator kAccelerators[] = {
-    {cmd::kAddVertex, "Ctrl+A"},      {cmd::kSaveImage, "Ctrl+B"},
-    {cmd::kToggleLineCurve, "Ctrl+C"}, {cmd::kDeleteVertex, "Ctrl+D"},
-    {cmd::kReadImage, "Ctrl+I"},      {cmd::kAddPolygon, "Ctrl+L"},
-    {cmd::kReadSymbol, "Ctrl+O"},     {cmd::kEdit, "Ctrl+P"},
-    {cmd::kSaveSymbol, "Ctrl+S"},     {cmd::kUndo, "Ctrl+Z"},
-    {cmd::kHelp, "F1"},               {cmd::kToggleBackground, "F2"},
-    {cmd::kZoomTool, "F3"},           {cmd::kExtract, "F5"},
+    {cmd::kAddVertex, "Ctrl+A"},    {cmd::kSaveImage, "Ctrl+B"}, {cmd::kToggleLineCurve, "Ctrl+C"},
+    {cmd::kDeleteVertex, "Ctrl+D"}, {cmd::kReadImage, "Ctrl+I"}, {cmd::kAddPolygon, "Ctrl+L"},
+    {cmd::kReadSymbol, "Ctrl+O"},   {cmd::kEdit, "Ctrl+P"},      {cmd::kSaveSymbol, "Ctrl+S"},
+    {cmd::kUndo, "Ctrl+Z"},         {cmd::kHelp, "F1"},          {cmd::kToggleBackground, "F2"},
+    {cmd::kZoomTool, "F3"},         {cmd::kExtract, "F5"},
 };
 
 constexpr CommandText kTexts[] = {
@@ -105,6 +104,7 @@ constexpr CommandText kTexts[] = {
     {cmd::kAutoThreshold, "依影像的灰階分布選擇分開墨跡與紙張的臨界值", "自動臨界值"},
     {cmd::kExportDrawing, "把符號數據匯出為 SVG、PDF、EPS 或 DXF 圖形", "匯出圖形"},
     {cmd::kExtract, "從二值化的影像抽出輪廓", "抽出輪廓"},
+    {cmd::kFaithfulTrace, "抽出輪廓時忠實描繪影像，保留每個墨點、孔洞與邊緣", "忠實描繪輪廓"},
     {cmd::kEdit, "選擇並移動頂點或輪廓", "編輯"},
     {cmd::kAddVertex, "在線段上追加頂點", "追加頂點"},
     {cmd::kDeleteVertex, "刪除目前的頂點", "刪除頂點"},
@@ -129,17 +129,17 @@ constexpr CommandText kTexts[] = {
 };
 
 constexpr int kMainBarEntries[] = {
-    cmd::kNewSymbol, cmd::kReadSymbol,  cmd::kSaveSymbol, kSeparatorEntry, cmd::kReadScanner,
-    kSeparatorEntry, cmd::kUndo,        kSeparatorEntry,  cmd::kZoomInTool, cmd::kZoomOutTool,
-    kSeparatorEntry, kZoomBoxEntry,     kSeparatorEntry,  cmd::kHelp,
+    cmd::kNewSymbol, cmd::kReadSymbol, cmd::kSaveSymbol, kSeparatorEntry,  cmd::kReadScanner,
+    kSeparatorEntry, cmd::kUndo,       kSeparatorEntry,  cmd::kZoomInTool, cmd::kZoomOutTool,
+    kSeparatorEntry, kZoomBoxEntry,    kSeparatorEntry,  cmd::kHelp,
 };
 constexpr int kImageBarEntries[] = {
     kThreshLabelEntry, kThreshSliderEntry, cmd::kAutoThreshold, kSeparatorEntry,
     cmd::kTilt,        cmd::kAutoStraighten, cmd::kExtract,     cmd::kToggleBackground,
 };
 constexpr int kSymbolBarEntries[] = {
-    cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex,  cmd::kToggleLineCurve, cmd::kAddPolygon,
-    cmd::kAddCircle, cmd::kDeleteLoop, kSeparatorEntry,     cmd::kZoomTool,
+    cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex, cmd::kToggleLineCurve, cmd::kAddPolygon,
+    cmd::kAddCircle, cmd::kDeleteLoop, kSeparatorEntry,    cmd::kZoomTool,
 };
 
 constexpr ToolBarDef kBars[] = {

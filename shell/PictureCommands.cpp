@@ -1,10 +1,9 @@
 #include "shell/PictureCommands.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <algorithm>
 #include <memory>
 
 #include "document/VorlaScanDoc.h"
@@ -37,8 +36,8 @@ class KitProgress {
     m_progress.text = VorlaString(textId).toStdString();
     m_progress.cancelText = VorlaString(kCancelText).toStdString();
     if (!owner) return;
-    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText),
-                                                 0, 100, owner);
+    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText), 0,
+                                                 100, owner);
     m_dialog->setWindowTitle(VorlaString(kProgressTitle));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(400);
@@ -87,11 +86,29 @@ QString DialogFilter(const QString& tableFilter) {
   return filters.join(QStringLiteral(";;"));
 }
 
+QString FilterSuffix(const QString& dialogFilter) {
+  const qsizetype open = dialogFilter.indexOf(QStringLiteral("(*."));
+  if (open < 0) return QString();
+  QString suffix;
+  for (qsizetype i = open + 3; i < dialogFilter.size(); ++i) {
+    const QChar c = dialogFilter[i];
+    if (!c.isLetterOrNumber()) break;
+    suffix += c;
+  }
+  return suffix;
+}
+
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
   QFileDialog dialog(owner, request.title, request.folder, DialogFilter(request.filter));
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  if (request.save && request.suffixFollowsFilter) {
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+      const QString suffix = FilterSuffix(f);
+      if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+    });
+  }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().constFirst();
 }

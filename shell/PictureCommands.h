@@ -19,6 +19,9 @@ struct FileDialogRequest {
   QString folder;
   bool save = false;
   QString defaultSuffix;  // appended by a save dialog to a name typed without one
+  // A save dialog appends the extension of the filter the user picks instead (the first
+  // pattern's), so that a name typed under "PDF" becomes a PDF file.
+  bool suffixFollowsFilter = false;
 };
 // Shows a file dialog; the chosen path, or empty when the user cancelled. Tests put their
 // own in place of the modal dialog.
@@ -27,6 +30,9 @@ QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request);
 // The string table's filter form turned into the dialog's ("name;;name"); "*.*" means every
 // file, dotted or not.
 QString DialogFilter(const QString& tableFilter);
+// The extension of a dialog filter's first pattern ("PDF (*.pdf *.PDF)" gives "pdf"); empty
+// when it names none.
+QString FilterSuffix(const QString& dialogFilter);
 
 // Command 32773: asks about unsaved work, lets the user choose a file and opens it. 1 when a
 // picture was opened.

@@ -23,6 +23,8 @@ const QString kGridColorKey = QStringLiteral("V1.00/Grid/GridColor");
 const QString kGridSnapKey = QStringLiteral("V1.00/Grid/GridSnap");
 const QString kGridDispKey = QStringLiteral("V1.00/Grid/GridDisp");
 const QString kGridCntKey = QStringLiteral("V1.00/Grid/GridCnt");
+const QString kTraceModeKey = QStringLiteral("V1.00/Trace/Mode");
+const QString kDespeckleKey = QStringLiteral("V1.00/Trace/Despeckle");
 
 const QString kTransmitDefault = QStringLiteral("Vorla");
 
@@ -157,6 +159,20 @@ AppSettings CSettingsStore::LoadSettings() {
   out.imageLoadDir = WithSeparator(*imagePath);
   out.imageSaveDir = out.imageLoadDir;
 
+  // The tracer: a name it does not know, or a negative area, loads as the default.
+  const std::optional<QString> mode = ReadText(*ours, kTraceModeKey, kMaxPathChars);
+  if (!mode || !ParseTraceMode(mode->trimmed().toStdString(), out.traceMode)) {
+    out.traceMode = TraceMode::kStandard;
+    ours->setValue(kTraceModeKey, QString::fromLatin1(TraceModeName(out.traceMode)));
+  }
+  const std::optional<uint32_t> despeckle = ReadNumber(*ours, kDespeckleKey);
+  if (despeckle && *despeckle <= uint32_t(INT32_MAX)) {
+    out.despeckle = static_cast<int32_t>(*despeckle);
+  } else {
+    out.despeckle = kDefaultDespeckle;
+    ours->setValue(kDespeckleKey, out.despeckle);
+  }
+
   ours->sync();
   return out;
 }
@@ -173,6 +189,8 @@ bool CSettingsStore::SaveSettings(const AppSettings& settings) {
   ours->setValue(kTransmitClassKey, settings.transmitClass);
   ours->setValue(kTransmitNameKey, settings.transmitName);
   ours->setValue(kImagePathKey, settings.imageLoadDir);  // the save folder is not kept
+  ours->setValue(kTraceModeKey, QString::fromLatin1(TraceModeName(settings.traceMode)));
+  ours->setValue(kDespeckleKey, settings.despeckle < 0 ? 0 : settings.despeckle);
   ours->sync();
   return ours->status() == QSettings::NoError && ours->isWritable();
 }

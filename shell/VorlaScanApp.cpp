@@ -36,12 +36,20 @@ CVorlaScanApp::CVorlaScanApp(int& argc, char** argv) : QApplication(argc, argv) 
   setOrganizationName(QStringLiteral("Qen"));
   setApplicationDisplayName(VorlaString(str::kAppTitle));
   setWindowIcon(AppIcon());
+  // Desktops match the window to vorlascan.desktop (its icon and name in the task list).
+  setDesktopFileName(QStringLiteral("vorlascan"));
   setQuitOnLastWindowClosed(true);
 }
 
 CVorlaScanApp::~CVorlaScanApp() = default;
 
 QString CVorlaScanApp::InstanceName() { return QStringLiteral("VorlaScan"); }
+
+bool CVorlaScanApp::SaveSettingsAtExit(CSettingsStore& store, const AppSettings& settings) {
+  if (store.SaveSettings(settings)) return true;
+  AppMessageBox(VorlaString(kSaveSettingsFailed));
+  return false;
+}
 
 bool CVorlaScanApp::InitInstance() {
   m_bStarted = false;
@@ -70,8 +78,7 @@ int CVorlaScanApp::ExitInstance(int code) {
   if (m_frame) m_frame->SetScanner(nullptr);
   m_scanner.reset();
   std::setlocale(LC_ALL, "C");
-  if (m_bStarted && m_store && !m_store->SaveSettings(m_settings))
-    AppMessageBox(VorlaString(kSaveSettingsFailed));
+  if (m_bStarted && m_store) SaveSettingsAtExit(*m_store, m_settings);
   if (m_endpoint) m_endpoint->Close();
   m_frame.reset();
   m_doc.reset();
@@ -90,7 +97,10 @@ bool CVorlaScanApp::TakeInstanceLock() {
   QString why;
   const QString folder = CLocalEndpoint::EndpointFolder(&why);
   if (folder.isEmpty()) {
+    // Without a private folder there is no safe lock and no endpoint: say so and stop.
     std::fprintf(stderr, "vorlascan: %s\n", qPrintable(why));
+    AppMessageBox(QStringLiteral("無法建立只有您能使用的程式資料夾，程式無法啟動。\n") + why,
+                  QString(), MB_OK | MB_ICONSTOP);
     return false;
   }
   m_hInstanceMutex = std::make_unique<QLockFile>(folder + QLatin1Char('/') + InstanceName() +

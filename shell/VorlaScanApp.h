@@ -40,6 +40,8 @@ class CVorlaScanApp : public QApplication {
 
   // The name of this program's endpoint and of its single-instance lock.
   static QString InstanceName();
+  // Writes the settings back at exit; tells the user (34033) when they could not be written.
+  static bool SaveSettingsAtExit(CSettingsStore& store, const AppSettings& settings);
 
  private:
   // Takes the lock; when another copy holds it, asks that copy to come forward and fails.

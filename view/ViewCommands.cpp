@@ -8,6 +8,7 @@
 #include "view/AppMessageBox.h"
 #include "view/CommandIds.h"
 #include "view/CommandRouter.h"
+#include "view/FidelitySummary.h"
 #include "view/MainFrameServices.h"
 #include "view/StringTable.h"
 #include "view/VorlaScanView.h"
@@ -150,6 +151,9 @@ void CVorlaScanView::OnExtract() {
   EndWaitCursor();
   if (r == 1) {
     InvalidateAll(true);
+    FidelityReport report;
+    if (m_doc.MeasurePathFidelity(report) == 1)
+      m_frame.ShowStatusText(FidelitySummary(report, m_doc.GetTraceMode() == TraceMode::kFaithful));
   } else {
     AppMessageBox(VorlaString(str::kCannotMakeSymbol), m_frame.AppTitle(), MB_OK);
   }

@@ -1,6 +1,7 @@
 // vorlatrace's automatic choices and drawing formats: -t auto, --deskew, --deskew=report,
 // and -o with .pdf, .eps and .dxf, on pictures the test writes itself.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -59,11 +60,10 @@ int SlantedText(int x, int y, double degrees) {
 class VorlatraceAutoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("vorlatrace_auto_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of this process's own: other checkouts may run the same tests at once.
+    std::string name = (fs::path(::testing::TempDir()) / "vorlatrace_auto_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir = name;
     // A light grey square (200) on white: paper at the default 128, ink to a threshold
     // chosen from the picture.
     pale = dir / "pale.bmp";

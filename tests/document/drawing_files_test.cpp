@@ -2,6 +2,7 @@
 // rendered by poppler's pdftoppm and the EPS by ghostscript, each compared with the
 // binarized canvas the outlines came from; the DXF by the tests' own reader.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <climits>
@@ -55,10 +56,13 @@ bool ReadPgm(const fs::path& file, Grey* out) {
   field(&out->height);
   field(&maxval);
   in.get();
-  if (!in || magic != "P5" || maxval != 255 || out->width <= 0 || out->height <= 0) return false;
-  out->pixels.resize(size_t(out->width) * size_t(out->height));
-  in.read(reinterpret_cast<char*>(out->pixels.data()), std::streamsize(out->pixels.size()));
-  return bool(in);
+  if (in && magic == "P5" && maxval == 255 && out->width > 0 && out->height > 0) {
+    out->pixels.resize(size_t(out->width) * size_t(out->height));
+    in.read(reinterpret_cast<char*>(out->pixels.data()), std::streamsize(out->pixels.size()));
+    if (in) return true;
+  }
+  *out = Grey{};
+  return false;
 }
 
 bool CanvasInk(const IKImage& bilevel, int x, int y) {
@@ -139,11 +143,10 @@ Agreement BestAgreement(const Grey& rendered, const IKImage& canvas, Offset corn
 class DrawingFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("drawing_files_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of this process's own: other checkouts may run the same tests at once.
+    std::string name = (fs::path(::testing::TempDir()) / "drawing_files_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir = name;
     doc.SetView(&view);
   }
   void TearDown() override {
@@ -223,6 +226,8 @@ TEST_F(DrawingFilesTest, PdfAndEpsRenderBackAsTheCanvas) {
   EXPECT_NEAR(fromPdf.width, outgoing.header.width, 1);
   EXPECT_NEAR(fromPdf.height, outgoing.header.height, 1);
   const Grey fromEps = RenderEps(eps, 254, outgoing.header.width, outgoing.header.height);
+  ASSERT_GT(fromPdf.width, 0);
+  ASSERT_GT(fromEps.width, 0);
   for (const Grey* g : {&fromPdf, &fromEps}) {
     const Agreement a = BestAgreement(*g, doc.GetBinaryImage(), corner, 2);
     EXPECT_EQ(a.awayFromEdges, 0) << (g == &fromPdf ? "pdf" : "eps");
@@ -244,6 +249,7 @@ TEST_F(DrawingFilesTest, CorpusPageRendersBackAsTheCanvas) {
   // and specks of a few pixels are not traced. A wrong scale, place or fill rule would put
   // most of the page away from any edge.
   const Grey g = RenderPdf(pdf, 200);
+  ASSERT_GT(g.width, 0);
   const Box box = InkBox(doc.GetBinaryImage());
   EXPECT_NEAR(g.width, box.right - box.left, 8);
   EXPECT_NEAR(g.height, box.bottom - box.top, 8);

@@ -6,6 +6,9 @@
 
 #include <map>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "EditorTestSupport.h"
 #include "core/Units.h"
@@ -64,131 +67,165 @@ class Outlines {
 
 using Tally = std::map<std::string, int>;
 
-// Runs steps random edits on doc as the document and view would, over a canvas of extent
-// document units at the host's resolution. Returns the first fault, or success.
+// Random edits on doc as the document and view would run them, over a canvas of extent
+// document units at the host's resolution, one named step at a time.
+class EditSession {
+ public:
+  EditSession(const FakeHost& host, BezierPath& doc, Outlines& gen, int32_t extent, Tally& done)
+      : m_doc(doc), m_gen(gen), m_extent(extent), m_done(done), m_res(host.m_resolution) {
+    m_engine.SetHost(&host);
+    m_engine.LoadPath(doc);
+  }
+
+  // One random step; its name.
+  std::string Step() {
+    using Action = void (EditSession::*)();
+    static constexpr std::pair<const char*, Action> kSteps[] = {
+        {"cur", &EditSession::ClickPoint},       {"move", &EditSession::DragCurrent},
+        {"addv", &EditSession::AddVertex},       {"delv", &EditSession::DeleteVertex},
+        {"toggle", &EditSession::Toggle},        {"addat", &EditSession::ClickSegment},
+        {"poly", &EditSession::AddPolygon},      {"circle", &EditSession::AddCircle},
+        {"select", &EditSession::SelectBand},    {"clear", &EditSession::ClearSelection},
+        {"region", &EditSession::MakeRegion},    {"moveloops", &EditSession::MoveLoops},
+        {"delloops", &EditSession::DeleteLoops}, {"draw", &EditSession::Repaint},
+    };
+    const auto& [name, action] = kSteps[m_gen.Uniform(0, 13)];
+    (this->*action)();
+    return name;
+  }
+
+  // The first fault met, or the first rule broken after the last step.
+  ::testing::AssertionResult Check(const std::string& where) const {
+    if (!m_fault.empty()) return ::testing::AssertionFailure() << m_fault << where;
+    const auto ok = WellFormed(m_engine);
+    if (!ok) return ::testing::AssertionFailure() << ok.message() << where;
+    if (!IsWellFormedPath(m_doc)) return ::testing::AssertionFailure() << "document" << where;
+    for (const int32_t h : m_engine.Handles())
+      if (h < -1) return ::testing::AssertionFailure() << "handle " << h << where;
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  size_t Pick(size_t size) {
+    return static_cast<size_t>(m_gen.Uniform(0, static_cast<int32_t>(size) - 1));
+  }
+  int32_t Coord() { return m_gen.Uniform(0, m_extent); }
+
+  // The document's wrapper: commit on 1, otherwise roll back with no current vertex.
+  void Wrap(const char* name, int result) {
+    if (result == EDIT_INDEX_FAULT) m_fault = std::string(name) + " met an index fault";
+    if (result == 1) {
+      m_engine.StorePath(m_doc);
+      ++m_done[name];
+    } else {
+      m_engine.SetCurVertex(-1);
+      m_engine.LoadPath(m_doc);
+    }
+  }
+
+  // A click on a point: the current vertex, no loop selection.
+  void ClickPoint() {
+    const auto& edit = m_engine.Edit();
+    if (m_engine.SetCurVertex(edit.empty() ? -1 : static_cast<int32_t>(Pick(edit.size()))) != 1)
+      m_fault = "cur";
+    m_engine.ClearLoopSelection();
+  }
+
+  // Drag the current vertex, commit on release.
+  void DragCurrent() {
+    if (m_engine.GetCurVertex() < 0) return;
+    const int32_t x = Coord(), y = Coord();
+    m_engine.MoveCurVertex(x, y);
+    if (m_engine.IsPathChanged(m_doc)) m_engine.StorePath(m_doc);
+  }
+
+  void AddVertex() {
+    const int r = m_engine.AddVertex();
+    if (r != 1) m_engine.SetCurVertex(-1);
+    Wrap("addv", r);
+  }
+  void DeleteVertex() { Wrap("delv", m_engine.DeleteCurVertex()); }
+  void Toggle() { Wrap("toggle", m_engine.ToggleLineCurve()); }
+
+  // A click in picture pixels, mostly near a committed point.
+  void ClickSegment() {
+    const int32_t ux = Coord(), uy = Coord();
+    int32_t x = UnitsToPixels(ux, m_res, 100), y = UnitsToPixels(uy, m_res, 100);
+    if (!m_engine.Base().empty() && m_gen.Uniform(0, 3) != 0) {
+      const auto& p = m_engine.Base()[Pick(m_engine.Base().size())];
+      x = UnitsToPixels(p.x, m_res, 100) + m_gen.Uniform(-8, 8);
+      y = UnitsToPixels(p.y, m_res, 100) + m_gen.Uniform(-8, 8);
+    }
+    Wrap("addat", m_engine.AddVertexAtPoint(x, y, 6));
+  }
+
+  void AddPolygon() {
+    std::vector<Point> pts;
+    const int n = m_gen.Uniform(3, 6);
+    for (int k = 0; k < n; ++k) {
+      const int32_t x = Coord(), y = Coord();
+      pts.push_back({x, y});
+    }
+    Wrap("poly", m_engine.AddPolygonLoop(pts));
+  }
+
+  void AddCircle() {
+    const int32_t l = Coord(), t = Coord(), r = Coord(), b = Coord();
+    Wrap("circle", m_engine.AddCircle(l, t, r, b));
+  }
+
+  // A rubber band starts on empty ground: no current vertex.
+  void SelectBand() {
+    m_engine.SetCurVertex(-1);
+    const int32_t x = Coord(), y = Coord(), w = m_extent / 3;
+    Rect band{0, 0, m_extent, m_extent};
+    if (m_gen.Uniform(0, 2) != 0) {
+      const int32_t dx = m_gen.Uniform(-w, w), dy = m_gen.Uniform(-w, w);
+      band = {x, y, x + dx, y + dy};
+    }
+    if (m_engine.SelectLoopsInRect(band) == EDIT_INDEX_FAULT) m_fault = "select";
+  }
+
+  void ClearSelection() { m_engine.ClearLoopSelection(); }
+  void MakeRegion() { m_engine.MakeMoveRegion(); }
+
+  void MoveLoops() {
+    const int32_t dx = m_gen.Uniform(-30, 30), dy = m_gen.Uniform(-30, 30);
+    Wrap("moveloops", m_engine.MoveSelectedLoops(dx, dy));
+  }
+
+  void DeleteLoops() {
+    if (!m_engine.HasSelectedLoop()) return;
+    Wrap("delloops", m_engine.DeleteSelectedLoops());
+    m_engine.SetCurVertex(-1);
+  }
+
+  // Every drawing walk, as a repaint makes them.
+  void Repaint() {
+    RecordingSurface surface(false);
+    m_engine.DrawPath(surface, m_res, 100);
+    m_engine.DrawCurVertex(surface, m_res, 100);
+    m_engine.DrawCurVertexDotted(surface, m_res, 100, 1);
+    m_engine.DrawSelectedLoops(surface, 3, 3, kBlack);
+  }
+
+  CEditBezier m_engine;
+  BezierPath& m_doc;
+  Outlines& m_gen;
+  const int32_t m_extent;
+  Tally& m_done;
+  const uint16_t m_res;
+  std::string m_fault;
+};
+
+// Runs steps random edits on doc; the first fault, or success.
 ::testing::AssertionResult RunEdits(const FakeHost& host, BezierPath& doc, Outlines& gen, int steps,
                                     int32_t extent, Tally& done) {
-  CEditBezier engine;
-  engine.SetHost(&host);
-  engine.LoadPath(doc);
-  const uint16_t res = host.m_resolution;
-  const auto pick = [&](size_t size) {
-    return static_cast<size_t>(gen.Uniform(0, static_cast<int32_t>(size) - 1));
-  };
-  const auto coord = [&] { return gen.Uniform(0, extent); };
-  std::string fault;
-  // The document's wrapper: commit on 1, otherwise roll back with no current vertex.
-  const auto wrap = [&](const char* name, int result) {
-    if (result == EDIT_INDEX_FAULT) fault = std::string(name) + " met an index fault";
-    if (result == 1) {
-      engine.StorePath(doc);
-      ++done[name];
-    } else {
-      engine.SetCurVertex(-1);
-      engine.LoadPath(doc);
-    }
-  };
+  EditSession session(host, doc, gen, extent, done);
   for (int step = 0; step < steps; ++step) {
-    std::string name;
-    switch (gen.Uniform(0, 13)) {
-      case 0:  // a click on a point: the current vertex, no loop selection
-        name = "cur";
-        if (engine.SetCurVertex(
-                engine.Edit().empty() ? -1 : static_cast<int32_t>(pick(engine.Edit().size()))) != 1)
-          fault = "cur";
-        engine.ClearLoopSelection();
-        break;
-      case 1:  // drag the current vertex, commit on release
-        name = "move";
-        if (engine.GetCurVertex() >= 0) {
-          engine.MoveCurVertex(coord(), coord());
-          if (engine.IsPathChanged(doc)) engine.StorePath(doc);
-        }
-        break;
-      case 2: {
-        name = "addv";
-        const int r = engine.AddVertex();
-        if (r != 1) engine.SetCurVertex(-1);
-        wrap("addv", r);
-        break;
-      }
-      case 3:
-        name = "delv";
-        wrap("delv", engine.DeleteCurVertex());
-        break;
-      case 4:
-        name = "toggle";
-        wrap("toggle", engine.ToggleLineCurve());
-        break;
-      case 5: {  // a click in picture pixels, mostly near a committed point
-        name = "addat";
-        int32_t x = UnitsToPixels(coord(), res, 100), y = UnitsToPixels(coord(), res, 100);
-        if (!engine.Base().empty() && gen.Uniform(0, 3) != 0) {
-          const auto& p = engine.Base()[pick(engine.Base().size())];
-          x = UnitsToPixels(p.x, res, 100) + gen.Uniform(-8, 8);
-          y = UnitsToPixels(p.y, res, 100) + gen.Uniform(-8, 8);
-        }
-        wrap("addat", engine.AddVertexAtPoint(x, y, 6));
-        break;
-      }
-      case 6: {
-        name = "poly";
-        std::vector<Point> pts;
-        const int n = gen.Uniform(3, 6);
-        for (int k = 0; k < n; ++k) pts.push_back({coord(), coord()});
-        wrap("poly", engine.AddPolygonLoop(pts));
-        break;
-      }
-      case 7:
-        name = "circle";
-        wrap("circle", engine.AddCircle(coord(), coord(), coord(), coord()));
-        break;
-      case 8: {  // a rubber band starts on empty ground: no current vertex
-        name = "select";
-        engine.SetCurVertex(-1);
-        const int32_t x = coord(), y = coord(), w = extent / 3;
-        const Rect band = gen.Uniform(0, 2) == 0
-                              ? Rect{0, 0, extent, extent}
-                              : Rect{x, y, x + gen.Uniform(-w, w), y + gen.Uniform(-w, w)};
-        if (engine.SelectLoopsInRect(band) == EDIT_INDEX_FAULT) fault = "select";
-        break;
-      }
-      case 9:
-        name = "clear";
-        engine.ClearLoopSelection();
-        break;
-      case 10:
-        name = "region";
-        engine.MakeMoveRegion();
-        break;
-      case 11:
-        name = "moveloops";
-        wrap("moveloops", engine.MoveSelectedLoops(gen.Uniform(-30, 30), gen.Uniform(-30, 30)));
-        break;
-      case 12:
-        name = "delloops";
-        if (engine.HasSelectedLoop()) {
-          wrap("delloops", engine.DeleteSelectedLoops());
-          engine.SetCurVertex(-1);
-        }
-        break;
-      case 13: {  // repaint: marks curve ends in the committed copy
-        name = "draw";
-        RecordingSurface surface(false);
-        engine.DrawPath(surface, res, 100);
-        engine.DrawCurVertex(surface, res, 100);
-        engine.DrawCurVertexDotted(surface, res, 100, 1);
-        engine.DrawSelectedLoops(surface, 3, 3, kBlack);
-        break;
-      }
-    }
-    const std::string where = " after " + name + " at step " + std::to_string(step);
-    if (!fault.empty()) return ::testing::AssertionFailure() << fault << where;
-    const auto ok = WellFormed(engine);
-    if (!ok) return ::testing::AssertionFailure() << ok.message() << where;
-    if (!IsWellFormedPath(doc)) return ::testing::AssertionFailure() << "document" << where;
-    for (const int32_t h : engine.Handles())
-      if (h < -1) return ::testing::AssertionFailure() << "handle " << h << where;
+    const std::string name = session.Step();
+    const auto ok = session.Check(" after " + name + " at step " + std::to_string(step));
+    if (!ok) return ok;
   }
   return ::testing::AssertionSuccess();
 }

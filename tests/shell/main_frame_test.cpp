@@ -6,7 +6,12 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QDesktopServices>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +20,8 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "document/SymbolFileIO.h"
+#include "shell/AppResources.h"
 #include "shell/ThreshOld.h"
 #include "view/CommandIds.h"
 #include "view/VorlaScanView.h"
@@ -34,8 +41,10 @@ std::map<int, QString> MenuTexts(QMenuBar* bar) {
     QMenu* menu = menus.back();
     menus.pop_back();
     for (QAction* a : menu->actions()) {
-      if (a->menu()) menus.push_back(a->menu());
-      else if (!a->isSeparator()) texts[a->data().toInt()] = a->text();
+      if (a->menu())
+        menus.push_back(a->menu());
+      else if (!a->isSeparator())
+        texts[a->data().toInt()] = a->text();
     }
   }
   return texts;
@@ -77,25 +86,35 @@ TEST(MainFrameMenus, TitlesTextsAndAcceleratorsAsListed) {
   for (const cmd::ZoomCommand& z : cmd::kZoomCommands) EXPECT_TRUE(texts.count(z.id)) << z.id;
 
   const std::map<int, const char*> keys = {
-      {cmd::kAddVertex, "Ctrl+A"}, {cmd::kSaveImage, "Ctrl+B"}, {cmd::kToggleLineCurve, "Ctrl+C"},
-      {cmd::kDeleteVertex, "Ctrl+D"}, {cmd::kReadImage, "Ctrl+I"}, {cmd::kAddPolygon, "Ctrl+L"},
-      {cmd::kReadSymbol, "Ctrl+O"}, {cmd::kEdit, "Ctrl+P"}, {cmd::kSaveSymbol, "Ctrl+S"},
-      {cmd::kUndo, "Ctrl+Z"}, {cmd::kHelp, "F1"}, {cmd::kToggleBackground, "F2"},
-      {cmd::kZoomTool, "F3"}, {cmd::kExtract, "F5"},
+      {cmd::kAddVertex, "Ctrl+A"},
+      {cmd::kSaveImage, "Ctrl+B"},
+      {cmd::kToggleLineCurve, "Ctrl+C"},
+      {cmd::kDeleteVertex, "Ctrl+D"},
+      {cmd::kReadImage, "Ctrl+I"},
+      {cmd::kAddPolygon, "Ctrl+L"},
+      {cmd::kReadSymbol, "Ctrl+O"},
+      {cmd::kEdit, "Ctrl+P"},
+      {cmd::kSaveSymbol, "Ctrl+S"},
+      {cmd::kUndo, "Ctrl+Z"},
+      {cmd::kHelp, "F1"},
+      {cmd::kToggleBackground, "F2"},
+      {cmd::kZoomTool, "F3"},
+      {cmd::kExtract, "F5"},
   };
   for (const auto& [id, key] : keys)
-    EXPECT_EQ(f.frame->Router().Action(id)->shortcut(), QKeySequence(QString::fromUtf8(key)))
-        << id;
+    EXPECT_EQ(f.frame->Router().Action(id)->shortcut(), QKeySequence(QString::fromUtf8(key))) << id;
 }
 
 // The entries of a bar: command ids, 0 for a separator, the control's object name otherwise.
 QStringList BarEntries(QToolBar* bar) {
   QStringList entries;
   for (QAction* a : bar->actions()) {
-    if (a->isSeparator()) entries << QStringLiteral("0");
+    if (a->isSeparator())
+      entries << QStringLiteral("0");
     else if (QWidget* w = bar->widgetForAction(a); w && a->data().isNull())
       entries << w->objectName();
-    else entries << QString::number(a->data().toInt());
+    else
+      entries << QString::number(a->data().toInt());
   }
   return entries;
 }
@@ -160,9 +179,9 @@ TEST_P(MainFrameBusy, PictureAndSymbolCommandsRefusedMidGesture) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, MainFrameBusy,
                          ::testing::Values(BusyCase{0, false}, BusyCase{3, false},
-                                           BusyCase{4, false}, BusyCase{2, true},
-                                           BusyCase{5, true}, BusyCase{8, true},
-                                           BusyCase{10, true}, BusyCase{11, false}));
+                                           BusyCase{4, false}, BusyCase{2, true}, BusyCase{5, true},
+                                           BusyCase{8, true}, BusyCase{10, true},
+                                           BusyCase{11, false}));
 
 TEST(MainFrameBusy, SaveImageNeedsABinaryPictureWithoutOutlines) {
   FrameFixture f;
@@ -176,8 +195,8 @@ TEST(MainFrameBusy, SaveImageNeedsABinaryPictureWithoutOutlines) {
 
 struct PromptCase {
   const char* name;
-  bool extract;               // outlines extracted (the symbol data counts as modified)
-  std::vector<int> answers;   // to the questions, in order
+  bool extract;              // outlines extracted (the symbol data counts as modified)
+  std::vector<int> answers;  // to the questions, in order
   int result;
   int questions;
 };
@@ -187,8 +206,10 @@ class PromptSaveModified : public ::testing::TestWithParam<PromptCase> {};
 TEST_P(PromptSaveModified, AsksAboutPictureThenSymbolData) {
   const PromptCase& c = GetParam();
   FrameFixture f;
-  if (c.extract) f.OpenAndExtract();
-  else f.OpenPicture();
+  if (c.extract)
+    f.OpenAndExtract();
+  else
+    f.OpenPicture();
   ASSERT_TRUE(f.doc.IsImageModified());
   f.boxes.answers.assign(c.answers.begin(), c.answers.end());
   EXPECT_EQ(f.frame->PromptSaveModified(), c.result);
@@ -200,13 +221,13 @@ TEST_P(PromptSaveModified, AsksAboutPictureThenSymbolData) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, PromptSaveModified,
-    ::testing::Values(PromptCase{"PictureNo", false, {IDNO}, 1, 1},
-                      PromptCase{"PictureCancel", true, {IDCANCEL}, 0, 1},
-                      PromptCase{"BothNo", true, {IDNO, IDNO}, 1, 2},
-                      PromptCase{"SymbolCancel", true, {IDNO, IDCANCEL}, 0, 2}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, PromptSaveModified,
+                         ::testing::Values(PromptCase{"PictureNo", false, {IDNO}, 1, 1},
+                                           PromptCase{"PictureCancel", true, {IDCANCEL}, 0, 1},
+                                           PromptCase{"BothNo", true, {IDNO, IDNO}, 1, 2},
+                                           PromptCase{
+                                               "SymbolCancel", true, {IDNO, IDCANCEL}, 0, 2}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PromptSaveModified, YesToThePictureSavesItAndGoesOn) {
   FrameFixture f;
@@ -241,6 +262,7 @@ TEST(MainFrameClose, PasteQuestionDecidesWhetherTheWindowCloses) {
     EXPECT_EQ(f.frame->close(), c.closes);
     EXPECT_EQ(f.boxes.asked.value(2), paste);
     EXPECT_FALSE(f.boxes.asked.contains(exitQ));
+    EXPECT_EQ(f.boxes.asked.size(), 3);  // nothing sent, so nothing about a host
   }
   for (const bool exitAnyway : {false, true}) {
     FrameFixture f;
@@ -258,8 +280,33 @@ TEST(MainFrameClose, PasteQuestionDecidesWhetherTheWindowCloses) {
       return a;
     });
     EXPECT_EQ(f.frame->close(), exitAnyway);
-    EXPECT_TRUE(f.boxes.asked.contains(exitQ));
+    // No host listens in this test's runtime folder: the not-found message, then the question.
+    ASSERT_EQ(f.boxes.asked.size(), 5);
+    EXPECT_EQ(f.boxes.asked[3], QStringLiteral("沒有找到應用軟體。 Vorla"));
+    EXPECT_EQ(f.boxes.asked[4], exitQ);
   }
+}
+
+TEST(MainFrameClose, YesHandsTheDataToTheHostAndCloses) {
+  FrameFixture f;
+  QProcess host;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), f.m_runtime.path());
+  host.setProcessEnvironment(env);
+  host.start(QStringLiteral(VORLA_BIN_DIR "/vorla-host"),
+             {QStringLiteral("listen"), QStringLiteral("--count"), QStringLiteral("1")});
+  ASSERT_TRUE(host.waitForStarted(5000));
+  const QString socket = f.m_runtime.filePath(QStringLiteral("vorla/Vorla"));
+  for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i) QTest::qWait(10);
+  ASSERT_TRUE(QFileInfo::exists(socket));
+
+  f.OpenAndExtract();
+  f.frame->show();
+  f.boxes.answers = {IDNO, IDNO, IDYES};
+  EXPECT_TRUE(f.frame->close());
+  EXPECT_EQ(f.boxes.asked.size(), 3);  // delivered: no failure, no exit question
+  ASSERT_TRUE(host.waitForFinished(10000));
+  EXPECT_TRUE(host.readAllStandardOutput().startsWith("block 65572:"));
 }
 
 TEST(MainFrameClose, NothingToAskClosesAtOnce) {
@@ -274,8 +321,8 @@ TEST(MainFrameZoomBox, ShowsTheLevelOrHundredPercent) {
   auto* box = f.frame->findChild<QComboBox*>(QStringLiteral("zoomBox"));
   ASSERT_EQ(box->count(), 14);
   EXPECT_EQ(box->currentText(), QStringLiteral("100%"));
-  const std::pair<int, const char*> cases[] = {
-      {10, " 10%"}, {90, " 90%"}, {150, "150%"}, {800, "800%"}, {75, "100%"}, {0, "100%"}};
+  const std::pair<int, const char*> cases[] = {{10, " 10%"},  {90, " 90%"}, {150, "150%"},
+                                               {800, "800%"}, {75, "100%"}, {0, "100%"}};
   for (const auto& [zoom, text] : cases) {
     f.frame->ShowZoomInBox(zoom);
     EXPECT_EQ(box->currentText(), QString::fromUtf8(text)) << zoom;
@@ -359,10 +406,25 @@ TEST(MainFrameReadout, MillimetresOnlyWithAPictureAndNonNegativePositions) {
   f.OpenPicture();
   f.frame->SetReadout(1234, 56);
   EXPECT_EQ(f.frame->ReadoutText(), QStringLiteral("X=123.4mm  Y= 5.6mm"));
-  EXPECT_EQ(f.frame->findChild<QLabel*>(QStringLiteral("readout"))->text(),
-            f.frame->ReadoutText());
+  EXPECT_EQ(f.frame->findChild<QLabel*>(QStringLiteral("readout"))->text(), f.frame->ReadoutText());
   f.frame->SetReadout(5, -1);
   EXPECT_EQ(f.frame->ReadoutText(), QString());
+}
+
+TEST(MainFrameStatusBar, ReadoutThenTheThreeLockPanesAtTheRight) {
+  FrameFixture f;
+  f.frame->resize(900, 600);
+  f.frame->show();
+  QTest::qWait(20);
+  int previous = -1;
+  for (const char* name : {"readout", "CAP", "NUM", "SCRL"}) {
+    auto* pane = f.frame->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(pane, nullptr) << name;
+    EXPECT_GT(pane->x(), previous) << name;
+    previous = pane->x();
+  }
+  // No X11 display here: the lights are unknown and their panes stay empty.
+  EXPECT_TRUE(f.frame->findChild<QLabel*>(QStringLiteral("CAP"))->text().isEmpty());
 }
 
 class ContextMenuRule : public ::testing::TestWithParam<std::pair<int, bool>> {};
@@ -371,17 +433,26 @@ TEST_P(ContextMenuRule, SwallowedDuringGestures) {
   FrameFixture f;
   f.frame->show();
   f.frame->ActiveView()->SetMode(GetParam().first);
+  // Polled rather than fired once, so a slow machine cannot miss the menu.
   bool popupShown = false;
-  QTimer::singleShot(50, [&] {
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
     if (QWidget* popup = QApplication::activePopupWidget()) {
       popupShown = true;
       popup->close();
     }
   });
-  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), f.frame->mapToGlobal(QPoint(5, 5)));
+  closer.start(10);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                          f.frame->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(f.frame.get(), &event);
-  QTest::qWait(100);
-  EXPECT_EQ(popupShown, GetParam().second) << "mode " << GetParam().first;
+  if (GetParam().second) {
+    for (int waited = 0; !popupShown && waited < 5000; waited += 10) QTest::qWait(10);
+    EXPECT_TRUE(popupShown) << "mode " << GetParam().first;
+  } else {
+    QTest::qWait(100);
+    EXPECT_FALSE(popupShown) << "mode " << GetParam().first;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ContextMenuRule,
@@ -394,12 +465,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, ContextMenuRule,
 TEST(MainFrameServices, LockFrameAndBarVisibility) {
   FrameFixture f;
   f.frame->show();
+  const QSize size = f.frame->size();
   f.frame->LockFrame(true);
-  EXPECT_FALSE(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(f.frame->minimumSize(), f.frame->maximumSize());
+  EXPECT_EQ(f.frame->minimumSize(), size);
+  EXPECT_EQ(f.frame->maximumSize(), size);
   EXPECT_TRUE(f.frame->isVisible());
   f.frame->LockFrame(false);
-  EXPECT_TRUE(f.frame->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_NE(f.frame->minimumSize(), f.frame->maximumSize());
+  f.frame->resize(size + QSize(40, 30));
+  EXPECT_EQ(f.frame->size(), size + QSize(40, 30));
+  // Polygon input locks the window and its end frees it again.
+  f.OpenPicture();
+  f.frame->ActiveView()->SetMode(8);
+  EXPECT_EQ(f.frame->minimumSize(), f.frame->maximumSize());
+  f.frame->ActiveView()->SetMode(3);
   EXPECT_NE(f.frame->minimumSize(), f.frame->maximumSize());
 
   for (int index : {IMainFrameServices::kImageBarIndex, IMainFrameServices::kSymbolBarIndex,
@@ -413,5 +492,128 @@ TEST(MainFrameServices, LockFrameAndBarVisibility) {
   EXPECT_FALSE(f.frame->IsBarVisible(4));
 }
 
+// Files named outside the dialogs (the command line, a drop): pictures by content, symbol
+// files by their extension; a damaged symbol file is reported and changes nothing.
+TEST(MainFrameOpenPath, PicturesSymbolFilesAndRefusals) {
+  FrameFixture f;
+  const QString picture = f.File("page.bmp");
+  ASSERT_NE(IKBmpFileSave(picture.toStdString(), test::PictureWithInk(120, 90, 20, 20, 80, 60), {}),
+            0);
+  EXPECT_EQ(f.frame->OpenPath(picture), 1);
+  EXPECT_TRUE(f.doc.HasPicture());
+  ASSERT_EQ(f.doc.ExtractOutlines(), 1);
+  const QString symbol = f.File("shape.vsym");
+  ASSERT_EQ(SaveSymbolFile(symbol.toStdString(), f.doc.GetSymbol()), 1);
+
+  f.boxes.answers = {IDNO, IDNO};  // the extracted picture's two save questions
+  EXPECT_EQ(f.frame->OpenPath(symbol), 1);
+  EXPECT_FALSE(f.doc.HasPicture());
+  EXPECT_TRUE(f.doc.HasPath());
+  EXPECT_EQ(f.doc.GetTitle(), "shape");
+
+  const QString broken = f.File("broken.vsym");
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("VSYM but not really");
+  file.close();
+  f.boxes.asked.clear();
+  const size_t points = f.doc.GetPath().size();
+  EXPECT_EQ(f.frame->OpenPath(broken), 0);
+  ASSERT_EQ(f.boxes.asked.size(), 1);
+  EXPECT_TRUE(f.boxes.asked[0].startsWith(QStringLiteral("符號檔案讀取中出誤。") + broken));
+  EXPECT_EQ(f.doc.GetPath().size(), points);
+
+  // Mid-gesture nothing is opened, not even asked about.
+  f.frame->ActiveView()->SetMode(8);
+  f.boxes.asked.clear();
+  EXPECT_EQ(f.frame->OpenPath(picture), 0);
+  EXPECT_TRUE(f.boxes.asked.isEmpty());
+  EXPECT_FALSE(f.doc.HasPicture());
+}
+
+TEST(MainFrameOpenPath, DroppedFileOpens) {
+  FrameFixture f;
+  f.frame->show();
+  const QString picture = f.File("dropped.bmp");
+  ASSERT_NE(IKBmpFileSave(picture.toStdString(), test::PictureWithInk(60, 40, 5, 5, 30, 20), {}),
+            0);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(picture)});
+  const QPoint at(200, 200);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f.frame.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(f.frame.get(), &drop);
+  QTest::qWait(50);  // the drop opens once the drag has ended
+  EXPECT_TRUE(f.doc.HasPicture());
+  EXPECT_EQ(f.doc.GetTitle(), "dropped.bmp");
+}
+
+// The keys reach the commands through the window, as a user presses them.
+TEST(MainFrameKeys, F5ExtractsAndCtrlZUndoes) {
+  FrameFixture f;
+  f.frame->show();
+  f.frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.frame.get()));
+  f.OpenPicture();
+  f.frame->UpdateCommandStates();
+  QTest::keyClick(f.frame->ActiveView(), Qt::Key_F5);
+  EXPECT_TRUE(f.doc.HasPath());
+  f.frame->UpdateCommandStates();
+  QTest::keyClick(f.frame->ActiveView(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_FALSE(f.doc.HasPath());
+}
+
+// Letting go of the slider re-binarizes the document once, at the released position.
+TEST(MainFrameThreshold, ReleaseAppliesToTheDocument) {
+  FrameFixture f;
+  f.frame->show();
+  f.OpenPicture();
+  f.frame->UpdateCommandStates();
+  auto* slider = f.frame->findChild<CThreshOld*>(QStringLiteral("threshold"));
+  ASSERT_TRUE(slider->isEnabled());
+  QTest::keyPress(slider, Qt::Key_Down);
+  QTest::keyPress(slider, Qt::Key_Down);
+  EXPECT_EQ(f.doc.GetThreshold(), 128);  // still held down
+  QTest::keyRelease(slider, Qt::Key_Down);
+  EXPECT_EQ(f.doc.GetThreshold(), 138);
+  EXPECT_TRUE(f.doc.CanUndo());
+}
+
+// Records the URLs the desktop would open, instead of starting a browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
+
+TEST(MainFrameHelp, F1OpensTheHelpPageInTheBrowser) {
+  FrameFixture f;
+  UrlCatcher browser;
+  EXPECT_TRUE(f.frame->Router().Execute(cmd::kHelp));
+  ASSERT_EQ(browser.opened.size(), 1);
+  EXPECT_EQ(browser.opened[0],
+            QUrl::fromLocalFile(HelpPagePath(QCoreApplication::applicationDirPath())));
+  EXPECT_TRUE(f.boxes.asked.isEmpty());
+}
+
+TEST(MainFrameServices, BringForwardRestoresAMinimizedWindow) {
+  FrameFixture f;
+  f.frame->showMinimized();
+  QTest::qWait(20);
+  f.frame->BringForward();
+  EXPECT_FALSE(f.frame->isMinimized());
+  EXPECT_TRUE(f.frame->isVisible());
+}
+
 }  // namespace
 }  // namespace vorla
+
+#include "main_frame_test.moc"

@@ -71,11 +71,12 @@ TEST(OpenImage, RefusedTypeNamesThePathAndChangesNothing) {
   file.write("not a picture at all");
   file.close();
   f.chosen.push_back(path);
-  EXPECT_EQ(OpenImageFile(*f.frame, [&](QWidget*, const FileDialogRequest& r) {
-              EXPECT_EQ(r.title, QStringLiteral("選擇影像檔案"));
-              EXPECT_EQ(r.folder, f.settings.imageLoadDir);
-              return path;
-            }),
+  EXPECT_EQ(OpenImageFile(*f.frame,
+                          [&](QWidget*, const FileDialogRequest& r) {
+                            EXPECT_EQ(r.title, QStringLiteral("選擇影像檔案"));
+                            EXPECT_EQ(r.folder, f.settings.imageLoadDir);
+                            return path;
+                          }),
             0);
   EXPECT_EQ(f.boxes.asked, QStringList{QStringLiteral("不能讀取此格式的檔案。\n") + path});
   EXPECT_FALSE(f.doc.HasPicture());
@@ -111,9 +112,10 @@ TEST(OpenImage, CancelledDialogOrQuestionOpensNothing) {
 }
 
 TEST(DialogFilter, TableFormBecomesTheDialogsAndAllFilesMeansAll) {
-  EXPECT_EQ(DialogFilter(QStringLiteral(
-                "點陣圖 (*.bmp)|*.bmp|影像檔案(*.tif)|*.tif|JPEG(*.jpg)|*.jpg|所有的檔案(*.*)|*.*||")),
-            QStringLiteral("點陣圖 (*.bmp);;影像檔案(*.tif);;JPEG(*.jpg);;所有的檔案(*)"));
+  EXPECT_EQ(
+      DialogFilter(QStringLiteral(
+          "點陣圖 (*.bmp)|*.bmp|影像檔案(*.tif)|*.tif|JPEG(*.jpg)|*.jpg|所有的檔案(*.*)|*.*||")),
+      QStringLiteral("點陣圖 (*.bmp);;影像檔案(*.tif);;JPEG(*.jpg);;所有的檔案(*)"));
 }
 
 }  // namespace

@@ -165,6 +165,21 @@ TEST(ProposalCommands, ExportWritesTheChosenFormat) {
   EXPECT_TRUE(f.boxes.asked.isEmpty());
 }
 
+// A name typed without extension takes the one of the filter the user picked.
+TEST(ProposalCommands, ExportDialogSuffixFollowsTheFilter) {
+  FrameFixture f;
+  f.OpenAndExtract();
+  ASSERT_TRUE(f.frame->Router().Execute(cmd::kExportDrawing));
+  ASSERT_EQ(f.requests.size(), 1u);
+  EXPECT_TRUE(f.requests[0].suffixFollowsFilter);
+  const QStringList filters = DialogFilter(f.requests[0].filter).split(QStringLiteral(";;"));
+  ASSERT_EQ(filters.size(), 5);
+  QStringList suffixes;
+  for (const QString& filter : filters) suffixes << FilterSuffix(filter);
+  EXPECT_EQ(suffixes.join(QLatin1Char(' ')), QStringLiteral("svg pdf eps dxf svg"));
+  EXPECT_EQ(FilterSuffix(QStringLiteral("Everything (*)")), QString());
+}
+
 TEST(ProposalCommands, ExportRefusesOtherFormatsAndSaysWhyAWriteFailed) {
   FrameFixture f;
   f.OpenAndExtract();

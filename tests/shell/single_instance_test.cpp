@@ -19,8 +19,8 @@ class ProgramCopies : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(QFileInfo(Program()).isExecutable()) << Program().toStdString();
-    QFile::setPermissions(m_home.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
+    QFile::setPermissions(m_home.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir(m_home.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -108,6 +108,34 @@ TEST_F(ProgramCopies, KilledFirstCopyDoesNotBlockTheNextStart) {
   ASSERT_TRUE(another->waitForFinished(20000));
   EXPECT_EQ(another->exitCode(), 0) << another->readAllStandardError().toStdString();
   EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+TEST_F(ProgramCopies, RunningCopyTakesSymbolBlocksFromTheHost) {
+  QProcess* first = Start();
+  ASSERT_TRUE(WaitUntilListening(first));
+  const QString points = m_home.filePath(QStringLiteral("square.txt"));
+  QFile file(points);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("0 0 6\n100 0 2\n100 100 2\n0 100 3\n");
+  file.close();
+
+  const auto send = [&](const QStringList& args) {
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VORLA_BIN_DIR "/vorla-host"), args);
+    EXPECT_TRUE(host.waitForFinished(20000));
+    return host.exitCode();
+  };
+  // Accepted (answer 1, exit 0); a block of the wrong size is refused (answer 0, exit 1).
+  EXPECT_EQ(
+      send({QStringLiteral("send"), QStringLiteral("--to"), QStringLiteral("VorlaScan"), points}),
+      0);
+  EXPECT_EQ(send({QStringLiteral("send"), QStringLiteral("--to"), QStringLiteral("VorlaScan"),
+                  QStringLiteral("--raw"), points}),
+            1);
+  EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 TEST_F(ProgramCopies, TwoSimultaneousStartsLeaveOneCopy) {

@@ -16,8 +16,10 @@ struct SwitchCase {
 class StartSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(StartSwitch, ScanOfTheRawCommandLine) {
-  EXPECT_EQ(HasStartSwitch(GetParam().text), GetParam().requested) << "command line: "
-      << std::string(GetParam().text, GetParam().text + std::char_traits<char16_t>::length(GetParam().text));
+  EXPECT_EQ(HasStartSwitch(GetParam().text), GetParam().requested)
+      << "command line: "
+      << std::string(GetParam().text,
+                     GetParam().text + std::char_traits<char16_t>::length(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "shell/AboutDlg.h"
+#include "shell/AppResources.h"
+#include "view/CommandIds.h"
+
+namespace vorla {
+namespace {
+
+TEST(HelpPage, FoundBesideTheProgramInTheBuildTreeAndNowhereElse) {
+  const QString page = HelpPagePath(QStringLiteral(VORLA_BIN_DIR));
+  ASSERT_FALSE(page.isEmpty());
+  QFile file(page);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(file.readAll());
+  for (const char* section : {"id=\"open\"", "id=\"threshold\"", "id=\"tilt\"", "id=\"extract\"",
+                              "id=\"edit\"", "id=\"save\"", "id=\"host\""})
+    EXPECT_TRUE(html.contains(QString::fromUtf8(section))) << section;
+  QTemporaryDir elsewhere;
+  EXPECT_TRUE(HelpPagePath(elsewhere.path()).isEmpty());
+}
+
+// An icon that draws nothing at a toolbar size is as good as none.
+bool DrawsSomething(const QIcon& icon, int size) {
+  const QImage image = icon.pixmap(size, size).toImage();
+  if (image.isNull()) return false;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 128) return true;
+  return false;
+}
+
+TEST(Icons, EveryToolbarCommandAndTheProgramDrawAtSixteenAndTwentyFour) {
+  const int ids[] = {
+      cmd::kNewSymbol,  cmd::kReadSymbol, cmd::kSaveSymbol,      cmd::kReadScanner,
+      cmd::kUndo,       cmd::kZoomInTool, cmd::kZoomOutTool,     cmd::kHelp,
+      cmd::kEdit,       cmd::kAddVertex,  cmd::kDeleteVertex,    cmd::kToggleLineCurve,
+      cmd::kAddPolygon, cmd::kAddCircle,  cmd::kDeleteLoop,      cmd::kZoomTool,
+      cmd::kTilt,       cmd::kExtract,    cmd::kToggleBackground};
+  for (int id : ids)
+    for (int size : {16, 24})
+      EXPECT_TRUE(DrawsSomething(CommandIcon(id), size)) << id << " " << size;
+  EXPECT_TRUE(CommandIcon(cmd::kExit).isNull());
+  EXPECT_TRUE(DrawsSomething(AppIcon(), 32));
+}
+
+TEST(AboutBox, TitleVersionAndOk) {
+  CAboutDlg about;
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("關於 VorlaScan"));
+  EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("aboutName"))->text(),
+            QStringLiteral("VorlaScan Ver. 2.80.00"));
+  EXPECT_FALSE(about.findChild<QLabel*>(QStringLiteral("aboutLine"))->text().isEmpty());
+  auto* ok = about.findChild<QPushButton*>();
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->text(), QStringLiteral("確定"));
+  EXPECT_TRUE(ok->isDefault());
+}
+
+}  // namespace
+}  // namespace vorla
