@@ -84,7 +84,9 @@ CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle) {
     m_sourceImage = std::move(rotated);
     m_rotated = 1;
   }
-  if (PrepareCanvas(1) != 1 || Binarize() != 1)
+  // A conversion that ran out of memory leaves no binarized picture behind (there is no
+  // earlier one to keep): that is a failed opening, not a canvas shown without one.
+  if (PrepareCanvas(1) != 1 || Binarize() != 1 || !HasBinaryImage())
     return angle != 0 ? OpenStep::kRotation : OpenStep::kCanvas;
   if (angle != 0) m_imageModified = 1;
   return OpenStep::kDone;
