@@ -117,7 +117,10 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
   const bool turned = !rotated.IsNull();
   if (turned) m_sourceImage = std::move(rotated);
   m_rotated = 1;
-  if (turned && PrepareCanvas(1) == 1 && Binarize() == 1 && m_view) {
+  // The unrotated binarized picture does not fit the new canvas, so a conversion that runs
+  // out of memory must not leave it in place; the step still holds it for the roll-back.
+  if (turned) m_binaryImage.Reset();
+  if (turned && PrepareCanvas(1) == 1 && Binarize() == 1 && HasBinaryImage() && m_view) {
     m_imageModified = 1;
     UpdateImageInfo();
     m_view->RebuildDisplayImage(0);

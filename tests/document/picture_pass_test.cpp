@@ -265,6 +265,28 @@ TEST(PicturePass, BinarizationOutOfMemoryFailsTheOpening) {
   }
 }
 
+// The same for the tilt correction: its failure leaves the picture as it was.
+TEST(PicturePass, RotationWhoseBinarizationRunsOutOfMemoryChangesNothing) {
+  const IKImage picture = MakeColourPicture(1000, 800, 300, 100, 100, 200, 200);
+  IKImageInfo turned;
+  ASSERT_EQ(IKRotationSize(picture, 1500, &turned), 1);
+  const CanvasExtent canvas = MarginCanvasExtent(turned.width, turned.height, 300, 300);
+  RecordingView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  ASSERT_EQ(doc.OpenPicture(picture, "p"), 1);
+  const IKImage source = doc.GetSourceImage();
+  const IKImage binary = doc.GetBinaryImage();
+  g_refused = BilevelBytes(int32_t(canvas.width), int32_t(canvas.height));
+  const std::vector<size_t> blocks = LargeBlocksOf([&] { EXPECT_EQ(doc.RotatePicture(1500), 0); });
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), g_refused.load()), 1);
+  g_refused = 0;
+  EXPECT_TRUE(doc.GetSourceImage().SharesBytesWith(source));
+  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(binary));
+  EXPECT_FALSE(doc.IsRotated());
+  EXPECT_FALSE(doc.CanUndo());
+}
+
 TEST(PicturePass, MissingPictureStopsAtTheCanvas) {
   RecordingView view;
   CVorlaScanDoc doc;
