@@ -50,9 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BoxCase{MB_YESNOCANCEL | MB_ICONQUESTION,
                 {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)"), QStringLiteral("取消")},
-                "否(&N)", IDNO},
-        BoxCase{MB_YESNO | MB_ICONQUESTION, {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")},
-                "是(&Y)", IDYES},
+                "否(&N)",
+                IDNO},
+        BoxCase{MB_YESNO | MB_ICONQUESTION,
+                {QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")},
+                "是(&Y)",
+                IDYES},
         BoxCase{MB_OKCANCEL, {QStringLiteral("確定"), QStringLiteral("取消")}, "取消", IDCANCEL},
         BoxCase{MB_OK, {QStringLiteral("確定")}, "確定", IDOK}));
 
