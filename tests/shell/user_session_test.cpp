@@ -85,5 +85,24 @@ TEST(UserSessionTranslations, FileDialogLabelsAreChinese) {
   delete translator;
 }
 
+// The pointer readout shows where the pointer is over the picture on screen, never a
+// position left over from the picture shown before.
+TEST(UserSessionReadout, ANewPictureStartsWithAnEmptyReadout) {
+  FrameFixture f;
+  f.OpenPicture();
+  f.frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.frame.get()));
+  auto* readout = f.frame->findChild<QLabel*>(QStringLiteral("readout"));
+  ASSERT_NE(readout, nullptr);
+  QWidget* viewport = f.frame->ActiveView()->viewport();
+  QTest::mouseMove(viewport, QPoint(40, 30));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !readout->text().isEmpty(); }));
+
+  ASSERT_EQ(f.doc.OpenPicture(test::PictureWithInk(200, 100, 20, 20, 80, 60), "next.bmp"), 1);
+  EXPECT_TRUE(readout->text().isEmpty()) << readout->text().toStdString();
+  QTest::mouseMove(viewport, QPoint(50, 35));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !readout->text().isEmpty(); }));
+}
+
 }  // namespace
 }  // namespace vorla
