@@ -28,5 +28,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # font that holds the interface's Chinese characters are loaded at run time, so they are named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-noto-cjk | fonts-arphic-uming, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sane-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sane-utils, qt6-translations-l10n")
 include(CPack)

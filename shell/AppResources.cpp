@@ -1,8 +1,11 @@
 #include "shell/AppResources.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QUrl>
 
 namespace vorla {
@@ -26,6 +29,17 @@ bool OpenHelpPage(const QString& appDir) {
   const QString page = HelpPagePath(appDir);
   if (page.isEmpty()) return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+QTranslator* InstallToolkitTranslations(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_zh_TW"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
 }
 
 }  // namespace vorla

@@ -4,6 +4,9 @@
 #include <QIcon>
 #include <QString>
 
+class QCoreApplication;
+class QTranslator;
+
 namespace vorla {
 
 // The application icon.
@@ -18,5 +21,10 @@ QString HelpPagePath(const QString& appDir);
 // Opens the help page in the desktop's browser; false when there is none to open or no
 // browser took it.
 bool OpenHelpPage(const QString& appDir);
+
+// Gives the toolkit's own dialogs (file dialogs, standard buttons) their Traditional Chinese
+// texts from the system's Qt translations. The translator belongs to app; null when the
+// translations are not installed, and the dialogs stay in English.
+QTranslator* InstallToolkitTranslations(QCoreApplication& app);
 
 }  // namespace vorla

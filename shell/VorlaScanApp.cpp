@@ -39,6 +39,7 @@ CVorlaScanApp::CVorlaScanApp(int& argc, char** argv) : QApplication(argc, argv) 
   // Desktops match the window to vorlascan.desktop (its icon and name in the task list).
   setDesktopFileName(QStringLiteral("vorlascan"));
   setQuitOnLastWindowClosed(true);
+  InstallToolkitTranslations(*this);
 }
 
 CVorlaScanApp::~CVorlaScanApp() = default;

@@ -59,6 +59,9 @@ void CVorlaScanView::ResetView() {
   m_bPolygonInput = 0;
   m_keyHeld = 0;
   Release();
+  // The last position belonged to the previous picture; the readout stays empty until the
+  // pointer moves over this one.
+  m_frame.SetReadout(-1, -1);
   UpdateScrollSizes();
   UpdateCursor();
 }
