@@ -22,7 +22,6 @@
 #include "document/HeadlessView.h"
 #include "document/VorlaScanDoc.h"
 #include "editor/EditBezier.h"
-#include "imaging/ImagingKit.h"
 
 namespace {
 
@@ -307,18 +306,13 @@ int Main(int argc, char** argv) {
     for (const std::string& text : options.ops) ops.push_back(ParseOp(text));
     BezierPath path = ReadPathFile(options.pathFile);
 
-    IKImage picture = IKCreateImage(options.width, options.height, 1, 255, 255, 255);
-    if (picture.IsNull()) {
-      std::cerr << "vorla-edit: no memory for a " << options.width << " x " << options.height
-                << " picture\n";
-      return 2;
-    }
-    IKSetDpi(picture, options.resolution, options.resolution);
     HeadlessView view;
     CVorlaScanDoc doc;
     doc.SetView(&view);
-    if (doc.SetWorkingState(picture, std::move(path)) != 1) {
-      std::cerr << "vorla-edit: the document refused the picture\n";
+    if (doc.SetWorkingState(options.width, options.height,
+                            static_cast<uint16_t>(options.resolution), std::move(path)) != 1) {
+      std::cerr << "vorla-edit: no memory for a " << options.width << " x " << options.height
+                << " picture\n";
       return 2;
     }
     doc.LoadPathIntoEditor();

@@ -80,7 +80,8 @@ function(vorla_add_test_suite layer)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   vorla_apply_common(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${target} PROPERTIES LABELS ${layer} DISCOVERY_TIMEOUT 120
+  # A test that hangs fails after ten minutes instead of holding CI for ctest's default 25.
+  gtest_discover_tests(${target} PROPERTIES LABELS ${layer} TIMEOUT 600 DISCOVERY_TIMEOUT 120
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

@@ -33,7 +33,7 @@ inline constexpr int32_t kDefaultDespeckle = 2;
 // beside a sample is one pixel thin, the outline does not pass that pixel's centre (it
 // stays within 0.45 of the sample on that side), so no line or gap vanishes.
 inline constexpr double kFaithfulAcross = 0.95;
-inline constexpr double kFaithfulFloor = 0.5;
+inline constexpr double kFaithfulFloor = 0.6;
 
 struct FaithfulOptions {
   // Specks and holes of at most this many pixels are dropped; 0 keeps everything.

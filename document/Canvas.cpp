@@ -84,7 +84,9 @@ CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle) {
     m_sourceImage = std::move(rotated);
     m_rotated = 1;
   }
-  if (PrepareCanvas(1) != 1 || Binarize() != 1)
+  // A conversion that ran out of memory leaves no binarized picture behind (there is no
+  // earlier one to keep): that is a failed opening, not a canvas shown without one.
+  if (PrepareCanvas(1) != 1 || Binarize() != 1 || !HasBinaryImage())
     return angle != 0 ? OpenStep::kRotation : OpenStep::kCanvas;
   if (angle != 0) m_imageModified = 1;
   return OpenStep::kDone;
@@ -115,7 +117,10 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
   const bool turned = !rotated.IsNull();
   if (turned) m_sourceImage = std::move(rotated);
   m_rotated = 1;
-  if (turned && PrepareCanvas(1) == 1 && Binarize() == 1 && m_view) {
+  // The unrotated binarized picture does not fit the new canvas, so a conversion that runs
+  // out of memory must not leave it in place; the step still holds it for the roll-back.
+  if (turned) m_binaryImage.Reset();
+  if (turned && PrepareCanvas(1) == 1 && Binarize() == 1 && HasBinaryImage() && m_view) {
     m_imageModified = 1;
     UpdateImageInfo();
     m_view->RebuildDisplayImage(0);

@@ -107,6 +107,14 @@ int CVorlaScanDoc::SetWorkingState(const IKImage& bilevel, BezierPath path) {
   return 1;
 }
 
+int CVorlaScanDoc::SetWorkingState(int32_t width, int32_t height, uint16_t resolution,
+                                   BezierPath path) {
+  IKImage page = IKCreateImage(width, height, 1, 255, 255, 255);
+  if (!page) return 0;
+  IKSetDpi(page, resolution, resolution);
+  return SetWorkingState(page, std::move(path));
+}
+
 void CVorlaScanDoc::RollBack() {
   Undo();
   m_undo.ReinstateDropped();

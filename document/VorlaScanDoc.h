@@ -165,6 +165,9 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // resolution, and path as the symbol path: the state after a symbol was loaded, for tools
   // that drive the edits directly. The engine is not loaded; the history is emptied.
   int SetWorkingState(const IKImage& bilevel, BezierPath path);
+  // The same on a white bilevel page of width x height pixels at resolution dots per inch;
+  // 0 when no such page can be made (a size the kit refuses, or no memory).
+  int SetWorkingState(int32_t width, int32_t height, uint16_t resolution, BezierPath path);
   // What the engine returned in the last undoable edit, before the wrapper's own result
   // (some wrappers report 1 whatever happened); EDIT_INDEX_FAULT flags an internal error.
   int LastEngineResult() const { return m_lastEngineResult; }

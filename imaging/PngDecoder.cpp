@@ -63,6 +63,10 @@ struct Plan {
   int32_t xDpi = 0, yDpi = 0;
 };
 
+// Whether every chunk up to the end chunk fits in the bytes after it. libpng asks for a
+// chunk's memory before reading its data, so a length running past the file, which it would
+// find cut short anyway, is refused first.
+bool ChunksFitTheFile(const uint8_t* data, size_t size);
 // Runs step with fatal libpng errors caught; false when one happened.
 template <class Step>
 bool Guarded(PngReading& r, Step&& step);
@@ -84,6 +88,7 @@ PngOutcome DecodePngDirect(const uint8_t* data, size_t size, IKImage* out, std::
   if (why) why->clear();
   PngReading r;
   if (!r.png || !r.info) return PngOutcome::kOutOfMemory;
+  if (!ChunksFitTheFile(data, size)) return PngOutcome::kDamaged;
   if (!ReadHeader(r, data, size)) return PngOutcome::kDamaged;
   const Plan plan = PlanFor(r);
   const std::string tooLarge =
@@ -142,6 +147,19 @@ bool Guarded(PngReading& r, Step&& step) {
   if (setjmp(png_jmpbuf(r.png))) return false;
   step();
   return true;
+}
+
+bool ChunksFitTheFile(const uint8_t* data, size_t size) {
+  // After the 8-byte signature: length (4 bytes, big-endian), type (4), data, CRC (4).
+  size_t at = 8;
+  while (size >= 8 && at <= size - 8) {
+    const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 |
+                            uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+    if (uint64_t{length} + 4 > size - at - 8) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += size_t{length} + 12;
+  }
+  return true;  // a chunk header cut short is left to libpng
 }
 
 bool ReadHeader(PngReading& r, const uint8_t* data, size_t size) {

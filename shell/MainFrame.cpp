@@ -555,4 +555,13 @@ void CMainFrame::BringForward() {
   activateWindow();
 }
 
+void CMainFrame::OnLaterStart(const QByteArray& file) {
+  BringForward();
+  if (file.isEmpty()) return;
+  // Opening may ask questions; the later start must get its answer first.
+  const QString path = QString::fromUtf8(file);
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
+}
+
 }  // namespace vorla

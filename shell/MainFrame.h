@@ -50,6 +50,9 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   int OpenPath(const QString& path);
   // Brings the window to the front, restoring it when minimized (a second start asks this).
   void BringForward();
+  // A later start of the program asked this window to come forward, naming the file it was
+  // started with (UTF-8, empty for none), which opens here as if it had been dropped.
+  void OnLaterStart(const QByteArray& file);
 
   // IMainFrameServices
   void ShowZoomInBox(int zoom) override;

@@ -110,12 +110,17 @@ bool CVorlaScanApp::TakeInstanceLock() {
   m_hInstanceMutex->setStaleLockTime(0);
   if (m_hInstanceMutex->tryLock(0)) return true;
 
+  // The file this start was asked to open goes to the running copy instead of being lost.
+  const QStringList files = FileArguments(arguments());
+  const QByteArray file = files.isEmpty()
+                              ? QByteArray()
+                              : QDir::current().absoluteFilePath(files.constFirst()).toUtf8();
   // A first copy started at the same moment may not listen yet; give it a few seconds.
   CLocalEndpoint::SendResult sent;
   QElapsedTimer waited;
   waited.start();
   do {
-    sent = CLocalEndpoint::Send(InstanceName(), kDataActivate, QByteArray(), kActivateTimeoutMs);
+    sent = CLocalEndpoint::Send(InstanceName(), kDataActivate, file, kActivateTimeoutMs);
     if (sent.status != CLocalEndpoint::SendStatus::kNoListener) break;
     QThread::msleep(100);
   } while (waited.elapsed() < kStartingCopyWaitMs);
@@ -134,7 +139,7 @@ bool CVorlaScanApp::ListenForPeers() {
       InstanceName(),
       [frame](uint32_t dataId, const QByteArray& payload) -> int32_t {
         if (dataId == kDataActivate) {
-          frame->BringForward();
+          frame->OnLaterStart(payload);
           return 1;
         }
         if (dataId == kDataSymbolBlock) return ReceiveSymbolBlock(*frame, payload);

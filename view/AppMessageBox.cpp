@@ -1,9 +1,11 @@
 #include "view/AppMessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 namespace vorla {
 namespace {
@@ -66,6 +68,16 @@ int AppMessageBox(const QString& text, const QString& caption, int flags) {
   if (service && service->responder) return service->responder(text, shownCaption, flags);
   QMessageBox box(IconFor(flags), shownCaption, text, ButtonsFor(flags),
                   service ? service->owner.data() : nullptr);
+  // The buttons speak the program's language whatever translations the system has; the
+  // toolkit's own texts would be English on most desktops.
+  const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {
+      {QMessageBox::Yes, "是(&Y)"},
+      {QMessageBox::No, "否(&N)"},
+      {QMessageBox::Cancel, "取消"},
+      {QMessageBox::Ok, "確定"},
+  };
+  for (const auto& [which, label] : kButtonTexts)
+    if (QAbstractButton* button = box.button(which)) button->setText(QString::fromUtf8(label));
   // Closing the box without a button counts as its escape button: Cancel or No when offered.
   return AnswerFor(box.exec());
 }

@@ -1,6 +1,8 @@
 // vorlatrace's choice of tracer, despeckle area and fidelity report, run as a user would.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -34,9 +36,11 @@ void WritePbm(const fs::path& file, int width, int height,
 class VorlatraceTrace : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps runs of the same test from other builds on this machine apart.
     dir = fs::path(::testing::TempDir()) /
           ("vorlatrace_trace_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+           std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     page = dir / "page.pbm";

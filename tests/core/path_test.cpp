@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Path.h"
 
@@ -68,6 +70,56 @@ TEST(PathGrammar, SelectionBitsAllowedOnlyWhenAsked) {
   EXPECT_TRUE(IsWellFormedPath(p, PT_SELECTED | PT_ANCHORMARK));
   EXPECT_EQ(CountLoops(Types({6, 2, 3, 6, 4, 4, 5})), 2u);
 }
+
+// What the segment walker adds to the visitor's view: the segment's last point, whether it
+// closes, the loop start it belongs to, a cut curve, and walks from inside a sequence.
+std::string Steps(SegmentWalker<std::function<int32_t(size_t)>> walk) {
+  std::string log;
+  PathSegment s;
+  while (walk.Next(s)) {
+    static constexpr const char* kNames[] = {"S", "L", "B", "C", "T"};
+    log += kNames[static_cast<int>(s.kind)] + std::to_string(s.first) + "-" +
+           std::to_string(s.last) + (s.closes ? "!" : "") +
+           (s.loopStart == kNoLoopStart ? "" : "@" + std::to_string(s.loopStart)) + " ";
+  }
+  return log;
+}
+
+struct StepCase {
+  const char* name;
+  std::vector<int32_t> kinds;
+  size_t from;
+  const char* steps;
+};
+
+class SegmentSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(SegmentSteps, CarryEndsClosesAndLoopStarts) {
+  const std::vector<int32_t>& kinds = GetParam().kinds;
+  std::function<int32_t(size_t)> kindAt = [&kinds](size_t j) { return kinds[j]; };
+  EXPECT_EQ(Steps({kindAt, kinds.size(), GetParam().from}), GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SegmentSteps,
+    ::testing::Values(
+        StepCase{"CurveLoop",
+                 {6, 4, 4, 5, 6, 2, 3},
+                 0,
+                 "S0-0@0 B1-3!@0 C3-3@0 S4-4@4 L5-5@4 L6-6!@4 C6-6@4 "},
+        // Selection flags above the type byte do not change the reading.
+        StepCase{
+            "MarkedPoints", {6 | 0x100, 2 | 0x8000, 3 | 0x100}, 0, "S0-0@0 L1-1@0 L2-2!@0 C2-2@0 "},
+        // Before any start a closing segment still says it closes, with no closing line.
+        StepCase{"CloseBeforeAnyStart", {2, 3, 6}, 0, "L0-0 L1-1! S2-2@2 "},
+        StepCase{"FromInsideALoop",
+                 {6, 2, 2, 3, 6, 2, 3},
+                 2,
+                 "L2-2 L3-3! S4-4@4 L5-5@4 L6-6!@4 C6-6@4 "},
+        // A cut curve is a step of its own and the last one.
+        StepCase{"CutCurve", {6, 2, 4, 4}, 0, "S0-0@0 L1-1@0 T2-3@0 "},
+        StepCase{"FromPastTheEnd", {6, 2, 3}, 3, ""}),
+    [](const ::testing::TestParamInfo<StepCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vorla

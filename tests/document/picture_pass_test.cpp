@@ -1,6 +1,7 @@
-// Opening a picture in one pass: nothing is built for a document without a view, and a
+// Opening a picture in one pass: nothing is built for a document without a view, a
 // threshold and angle given up front give the document the state of the step-by-step
-// opening with the picture binarized once.
+// opening with the picture binarized once, and an opening left without a binarized picture
+// fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CanvasLimit.h"
 #include "document/VorlaScanDoc.h"
 #include "tests/document/DocFixtures.h"
 
@@ -24,11 +26,14 @@ constexpr size_t kMaxRecorded = 256;
 std::atomic<bool> g_armed{false};
 std::atomic<size_t> g_recorded{0};
 size_t g_sizes[kMaxRecorded];
+// A block of this size is refused as if memory had run out (0: none is).
+std::atomic<size_t> g_refused{0};
 
 void* Allocate(size_t n) {
   if (g_armed.load(std::memory_order_relaxed) && n >= kLargeBlock) {
     const size_t at = g_recorded.fetch_add(1);
     if (at < kMaxRecorded) g_sizes[at] = n;
+    if (n == g_refused.load()) throw std::bad_alloc();
   }
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
@@ -221,6 +226,65 @@ TEST(PicturePass, RefusedRotationEmptiesTheDocumentAndKeepsItsSettings) {
   EXPECT_EQ(doc.GetThreshold(), threshold);
   EXPECT_EQ(doc.GetResolution(), resolution);
   EXPECT_EQ(view.calls, (std::vector<std::string>{"ResetView", "Refresh"}));
+}
+
+// A binarization that runs out of memory leaves no binarized picture: the opening fails
+// rather than showing a canvas without one.
+TEST(PicturePass, BinarizationOutOfMemoryFailsTheOpening) {
+  const IKImage picture = MakeColourPicture(1000, 800, 300, 100, 100, 200, 200);
+  const CanvasExtent canvas = MarginCanvasExtent(1000, 800, 300, 300);
+  struct Case {
+    const char* name;
+    PictureSetup setup;
+    size_t binary;
+  };
+  const IKImageInfo turned = [&] {
+    IKImageInfo info;
+    IKRotationSize(picture, 1500, &info);
+    return info;
+  }();
+  const CanvasExtent turnedCanvas = MarginCanvasExtent(turned.width, turned.height, 300, 300);
+  for (const Case& c :
+       {Case{"plain", {}, BilevelBytes(int32_t(canvas.width), int32_t(canvas.height))},
+        Case{"turned",
+             {90, 1500},
+             BilevelBytes(int32_t(turnedCanvas.width), int32_t(turnedCanvas.height))}}) {
+    RecordingView view;
+    CVorlaScanDoc doc;
+    doc.SetView(&view);
+    OpenStep failedAt = OpenStep::kDone;
+    g_refused = c.binary;
+    const std::vector<size_t> blocks = LargeBlocksOf(
+        [&] { EXPECT_EQ(doc.OpenPicture(picture, "p", c.setup, &failedAt), 0) << c.name; });
+    g_refused = 0;
+    EXPECT_EQ(std::count(blocks.begin(), blocks.end(), c.binary), 1) << c.name;
+    EXPECT_NE(failedAt, OpenStep::kDone) << c.name;
+    EXPECT_FALSE(doc.HasBinaryImage()) << c.name;
+    EXPECT_TRUE(doc.GetCanvasImage().IsNull()) << c.name;
+    EXPECT_EQ(doc.GetThreshold(), 128) << c.name;
+  }
+}
+
+// The same for the tilt correction: its failure leaves the picture as it was.
+TEST(PicturePass, RotationWhoseBinarizationRunsOutOfMemoryChangesNothing) {
+  const IKImage picture = MakeColourPicture(1000, 800, 300, 100, 100, 200, 200);
+  IKImageInfo turned;
+  ASSERT_EQ(IKRotationSize(picture, 1500, &turned), 1);
+  const CanvasExtent canvas = MarginCanvasExtent(turned.width, turned.height, 300, 300);
+  RecordingView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  ASSERT_EQ(doc.OpenPicture(picture, "p"), 1);
+  const IKImage source = doc.GetSourceImage();
+  const IKImage binary = doc.GetBinaryImage();
+  g_refused = BilevelBytes(int32_t(canvas.width), int32_t(canvas.height));
+  const std::vector<size_t> blocks = LargeBlocksOf([&] { EXPECT_EQ(doc.RotatePicture(1500), 0); });
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), g_refused.load()), 1);
+  g_refused = 0;
+  EXPECT_TRUE(doc.GetSourceImage().SharesBytesWith(source));
+  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(binary));
+  EXPECT_FALSE(doc.IsRotated());
+  EXPECT_FALSE(doc.CanUndo());
 }
 
 TEST(PicturePass, MissingPictureStopsAtTheCanvas) {

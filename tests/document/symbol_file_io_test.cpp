@@ -13,6 +13,7 @@
 
 #include "core/SymbolFile.h"
 #include "DocFixtures.h"
+#include "document/DrawingFiles.h"
 #include "document/SymbolFileIO.h"
 #include "document/VorlaScanDoc.h"
 #include "core/FileIo.h"
@@ -112,6 +113,8 @@ TEST_F(SymbolFileIOTest, OneOutgoingRecordFeedsEveryWriter) {
   ASSERT_EQ(WriteOutgoingSvgFile(PathOf("w.svg"), outgoing, &why), 1) << why;
   ASSERT_EQ(SaveSvgFile(PathOf("s.svg"), doc.GetSymbol(), &why), 1) << why;
   ASSERT_EQ(WriteOutgoingPointList(PathOf("w.txt"), outgoing, &why), 1) << why;
+  ASSERT_EQ(WriteOutgoingDxfFile(PathOf("w.dxf"), outgoing, &why), 1) << why;
+  ASSERT_EQ(SaveDxfFile(PathOf("s.dxf"), doc.GetSymbol(), &why), 1) << why;
   const auto bytes = [&](const char* name) {
     std::vector<uint8_t> read;
     EXPECT_EQ(ReadWholeFile(PathOf(name), &read, 1 << 24), 1) << name;
@@ -119,6 +122,7 @@ TEST_F(SymbolFileIOTest, OneOutgoingRecordFeedsEveryWriter) {
   };
   EXPECT_EQ(bytes("w.vsym"), bytes("s.vsym"));
   EXPECT_EQ(bytes("w.svg"), bytes("s.svg"));
+  EXPECT_EQ(bytes("w.dxf"), bytes("s.dxf"));
   const std::string text = PointListText(outgoing);
   EXPECT_EQ(bytes("w.txt"), std::vector<uint8_t>(text.begin(), text.end()));
 

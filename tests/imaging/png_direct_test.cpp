@@ -320,6 +320,33 @@ TEST(PngDirect, DamageIsRefusedSilently) {
   std::remove(path.c_str());
 }
 
+// The process's peak of address space in kB, from the kernel's own account.
+long PeakAddressSpaceKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmPeak:", 0) == 0) return std::stol(line.substr(7));
+  return -1;
+}
+
+// A chunk claiming more than the file holds is damage, refused before its memory is asked
+// for (found by the PNG fuzz target: a 10 KB file whose text chunk claimed 1.6 GB, which
+// libpng allocated and filled before finding the file cut short).
+TEST(PngDirect, ChunkLongerThanTheFileIsRefusedWithoutItsMemory) {
+  const std::vector<uint8_t> small = Encoded(PngRecipe{"grey1", kGrey, 1, 8, 8});
+  ASSERT_GT(small.size(), 33u);
+  std::vector<uint8_t> bytes(small.begin(), small.begin() + 33);  // signature and header
+  const uint8_t text[] = {0x61, 0x0A, 0x39, 0x38, 't', 'E', 'X', 't', 'S', 'o', 'f', 't', 0};
+  bytes.insert(bytes.end(), std::begin(text), std::end(text));
+  bytes.insert(bytes.end(), small.begin() + 33, small.end());
+  const long before = PeakAddressSpaceKb();
+  ASSERT_GT(before, 0);
+  IKImage image;
+  EXPECT_EQ(DecodePngDirect(bytes.data(), bytes.size(), &image), PngOutcome::kDamaged);
+  EXPECT_TRUE(image.IsNull());
+  EXPECT_LT(PeakAddressSpaceKb() - before, 256 * 1024) << "kB more address space at the peak";
+}
+
 // A header stating more than the kit holds is refused before pixel memory is asked for:
 // too wide, too tall, and within both sides but too many bytes.
 TEST(PngDirect, VastPictureIsRefusedFromItsHeader) {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "FrameTestSupport.h"
+#include "imaging/ImagingKit.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -35,6 +36,23 @@ TEST(UserSessionZoomBox, PickingALevelFromTheListZooms) {
   QTest::keyClick(list, Qt::Key_Return);
   EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetZoom() == 200; }));
   EXPECT_EQ(box->currentText(), QStringLiteral("200%"));
+}
+
+// A later start of the program names a file: the running window opens it once the later
+// start has had its answer, instead of dropping it.
+TEST(UserSessionLaterStart, FileNamedByALaterStartOpensInTheRunningWindow) {
+  FrameFixture f;
+  const QString path = f.File("later.bmp");
+  ASSERT_NE(IKBmpFileSave(path.toStdString(), test::PictureWithInk(120, 80, 10, 10, 60, 40), {}),
+            0);
+  f.frame->OnLaterStart(QByteArray());  // only comes forward
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(f.doc.HasPicture());
+
+  f.frame->OnLaterStart(path.toUtf8());
+  EXPECT_FALSE(f.doc.HasPicture());  // not while the request is being answered
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.doc.HasPicture(); }));
+  EXPECT_TRUE(f.boxes.asked.isEmpty()) << f.boxes.asked.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace
