@@ -132,6 +132,65 @@ bool ParseInt(const char* text, long lo, long hi, long* value) {
   return true;
 }
 
+// A -t value: a threshold, or auto for the one the picture suggests.
+bool ParseThreshold(const char* text, Options* options, std::string* why) {
+  long v = 0;
+  if (std::strcmp(text, "auto") == 0) {
+    options->autoThreshold = true;
+  } else if (!ParseInt(text, 10, 246, &v)) {
+    *why = "the threshold must be a whole number from 10 to 246 or auto, not '" +
+           std::string(text) + "'";
+    return false;
+  } else {
+    options->threshold = int(v);
+    options->autoThreshold = false;
+  }
+  return true;
+}
+
+// A --rotate value in hundredths of a degree; anything beyond a full turn either way is a
+// mistake rather than an angle.
+bool ParseRotate(const char* text, Options* options, std::string* why) {
+  long v = 0;
+  if (!ParseInt(text, -36000, 36000, &v)) {
+    *why = "--rotate takes hundredths of a degree from -36000 to 36000, not '" +
+           std::string(text) + "'";
+    return false;
+  }
+  options->rotate = int32_t(v);
+  return true;
+}
+
+// A --despeckle value: the largest speck, in pixels, that is dropped.
+bool ParseDespeckle(const char* text, Options* options, std::string* why) {
+  long v = 0;
+  if (!ParseInt(text, 0, 1000000000, &v)) {
+    *why = "--despeckle takes a whole number of pixels from 0, not '" + std::string(text) + "'";
+    return false;
+  }
+  options->despeckle = int32_t(v);
+  return true;
+}
+
+// What only the whole command line shows: there is an input, and several inputs do not
+// share one output file.
+bool CheckInputsAndOutputs(const Options& options, std::string* why) {
+  if (options.inputs.empty()) {
+    *why = "no input picture";
+    return false;
+  }
+  if (options.inputs.size() > 1) {
+    for (const Output& out : options.outputs) {
+      if (out.pattern != "-" && out.pattern.find("{}") == std::string::npos) {
+        *why =
+            "with several inputs, -o " + out.pattern + " would be overwritten: put {} in its name";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Fills options from the command line; false with a reason for bad usage.
 bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
   bool optionsEnded = false;
@@ -149,34 +208,16 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
       }
       return argv[++i];
     };
-    long v = 0;
     if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "-h" || arg == "--help") {
       options->help = true;
     } else if (arg == "-t") {
       const char* text = value("-t");
-      if (!text) return false;
-      if (std::strcmp(text, "auto") == 0) {
-        options->autoThreshold = true;
-      } else if (!ParseInt(text, 10, 246, &v)) {
-        *why = "the threshold must be a whole number from 10 to 246 or auto, not '" +
-               std::string(text) + "'";
-        return false;
-      } else {
-        options->threshold = int(v);
-        options->autoThreshold = false;
-      }
+      if (!text || !ParseThreshold(text, options, why)) return false;
     } else if (arg == "--rotate" || arg.rfind("--rotate=", 0) == 0) {
       const char* text = arg == "--rotate" ? value("--rotate") : argv[i] + 9;
-      if (!text) return false;
-      // Anything beyond a full turn either way is a mistake rather than an angle.
-      if (!ParseInt(text, -36000, 36000, &v)) {
-        *why = "--rotate takes hundredths of a degree from -36000 to 36000, not '" +
-               std::string(text) + "'";
-        return false;
-      }
-      options->rotate = int32_t(v);
+      if (!text || !ParseRotate(text, options, why)) return false;
     } else if (arg == "--trace" || arg.rfind("--trace=", 0) == 0) {
       const char* text = arg == "--trace" ? value("--trace") : argv[i] + 8;
       if (!text) return false;
@@ -186,12 +227,7 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
       }
     } else if (arg == "--despeckle" || arg.rfind("--despeckle=", 0) == 0) {
       const char* text = arg == "--despeckle" ? value("--despeckle") : argv[i] + 12;
-      if (!text) return false;
-      if (!ParseInt(text, 0, 1000000000, &v)) {
-        *why = "--despeckle takes a whole number of pixels from 0, not '" + std::string(text) + "'";
-        return false;
-      }
-      options->despeckle = int32_t(v);
+      if (!text || !ParseDespeckle(text, options, why)) return false;
     } else if (arg == "--report" || arg == "--report=text") {
       options->report = Report::kText;
     } else if (arg == "--report=json") {
@@ -218,21 +254,7 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* why) {
       return false;
     }
   }
-  if (options->help) return true;
-  if (options->inputs.empty()) {
-    *why = "no input picture";
-    return false;
-  }
-  if (options->inputs.size() > 1) {
-    for (const Output& out : options->outputs) {
-      if (out.pattern != "-" && out.pattern.find("{}") == std::string::npos) {
-        *why =
-            "with several inputs, -o " + out.pattern + " would be overwritten: put {} in its name";
-        return false;
-      }
-    }
-  }
-  return true;
+  return options->help || CheckInputsAndOutputs(*options, why);
 }
 
 // The input's file name without its folder and last extension; "stdin" for standard input.
@@ -299,7 +321,8 @@ bool OutputsAreDistinct(const Options& options, std::string* why) {
           writer.emplace(std::filesystem::path(name).lexically_normal().string(), &input);
       // The same input named twice gives the same result twice: nothing is lost.
       if (added || *at->second == input) continue;
-      *why = name + " would be written for both " + *at->second + " and " + input;
+      *why = name;
+      why->append(" would be written for both ").append(*at->second).append(" and ").append(input);
       return false;
     }
   }

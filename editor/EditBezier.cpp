@@ -238,11 +238,9 @@ int32_t CEditBezier::CountLoopVertices(int32_t first, int32_t last) const {
   const int32_t end = std::min(last, Count() - 1);
   for (int32_t k = std::max(first, 0); k <= end; ++k) {
     const int32_t t = TypeOf(k);
-    if (t == PT_MOVETO) {
-      ++count;
-    } else if (t & PT_CLOSEFIGURE) {
+    if (t & PT_CLOSEFIGURE) {
       return count + 1;
-    } else if (t & PT_LINETO) {
+    } else if (t == PT_MOVETO || (t & PT_LINETO)) {
       ++count;
     } else if (t & PT_BEZIERTO) {
       ++count;
@@ -388,12 +386,10 @@ int CEditBezier::AddVertex() {
   };
   int32_t e = -1;
   int r = 1;
-  if (t == PT_MOVETO) {
-    r = afterAnchor(e);
-  } else if (t & PT_CLOSEFIGURE) {
+  if (t & PT_CLOSEFIGURE) {
     e = FindLoopStart(i);
     if (e == -1) return IndexFault();
-  } else if (t & PT_LINETO) {
+  } else if (t == PT_MOVETO || (t & PT_LINETO)) {
     r = afterAnchor(e);
   } else if (t & PT_BEZIERTO) {
     if (!InEdit(i + 1)) return IndexFault();

@@ -270,7 +270,7 @@ void CopyIndexRow(const uint8_t* in, uint16_t bits, int32_t width, uint8_t* out,
 void CopyMaskedRow(const uint8_t* in, const BmpHeader& h, bool useAlpha, uint8_t* out) {
   const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
   for (int32_t x = 0; x < h.width; ++x) {
-    const uint32_t v = h.bits == 16 ? U16(in + 2 * x) : U32(in + 4 * x);
+    const uint32_t v = h.bits == 16 ? U16(in + 2 * size_t(x)) : U32(in + 4 * size_t(x));
     int r = red(v), g = green(v), b = blue(v);
     if (useAlpha) {
       const int a = alpha(v);
@@ -278,9 +278,10 @@ void CopyMaskedRow(const uint8_t* in, const BmpHeader& h, bool useAlpha, uint8_t
       g = (g * a + 255 * (255 - a) + 127) / 255;
       b = (b * a + 255 * (255 - a) + 127) / 255;
     }
-    out[3 * x] = uint8_t(b);
-    out[3 * x + 1] = uint8_t(g);
-    out[3 * x + 2] = uint8_t(r);
+    uint8_t* px = out + 3 * size_t(x);
+    px[0] = uint8_t(b);
+    px[1] = uint8_t(g);
+    px[2] = uint8_t(r);
   }
 }
 
@@ -292,7 +293,7 @@ bool AlphaInUse(const uint8_t* pixels, const BmpHeader& h, size_t stride) {
   for (int32_t r = 0; r < h.height; ++r) {
     const uint8_t* row = pixels + size_t(r) * stride;
     for (int32_t x = 0; x < h.width; ++x) {
-      const uint32_t v = h.bits == 16 ? U16(row + 2 * x) : U32(row + 4 * x);
+      const uint32_t v = h.bits == 16 ? U16(row + 2 * size_t(x)) : U32(row + 4 * size_t(x));
       if (alpha(v) != 0) return true;
     }
   }

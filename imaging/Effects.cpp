@@ -97,9 +97,9 @@ int IKRotationSize(const IKImage& image, int32_t angle, IKImageInfo* info) {
     const double c = std::cos(radians), s = std::sin(radians);
     const double w = info->width, h = info->height;
     info->width =
-        std::max(info->width, static_cast<int32_t>(std::fabs(w * c) + std::fabs(h * s) + 0.5));
+        std::max(info->width, static_cast<int32_t>(std::lround(std::fabs(w * c) + std::fabs(h * s))));
     info->height =
-        std::max(info->height, static_cast<int32_t>(std::fabs(w * s) + std::fabs(h * c) + 0.5));
+        std::max(info->height, static_cast<int32_t>(std::lround(std::fabs(w * s) + std::fabs(h * c))));
   }
   if (quarters % 2 != 0) {
     std::swap(info->width, info->height);
@@ -139,7 +139,7 @@ class PixelSource {
   // A colour table entry; indices past the table's end read entry 0.
   const uint8_t* Entry(int index) const {
     if (uint32_t(index) >= m_layout.paletteEntries) index = 0;
-    return m_table + 4 * index;
+    return m_table + 4 * size_t(index);
   }
   // Lightness of every possible index, so that palette pictures need no per-pixel formula.
   std::vector<uint8_t> IndexLightness() const {
@@ -168,7 +168,7 @@ IKImage NewLike(const IKImage& source, int bits, const std::vector<DibColour>& p
 std::vector<DibColour> PaletteOf(const PixelSource& src) {
   std::vector<DibColour> palette;
   for (uint32_t i = 0; i < src.m_layout.paletteEntries; ++i) {
-    const uint8_t* e = src.m_table + 4 * i;
+    const uint8_t* e = src.m_table + 4 * size_t(i);
     palette.push_back({e[0], e[1], e[2]});
   }
   return palette;
@@ -293,7 +293,7 @@ IKImage ToColour(const IKImage& image) {
     const uint8_t* row = image.StoredRow(r);
     uint8_t* orow = pixels + size_t(r) * stride;
     for (int32_t x = 0; x < l.width; ++x) {
-      std::memcpy(orow + 3 * x, src.Entry(PixelSource::Index(row, x, l.bitCount)), 3);
+      std::memcpy(orow + 3 * size_t(x), src.Entry(PixelSource::Index(row, x, l.bitCount)), 3);
     }
   }
   return out;
@@ -321,7 +321,7 @@ IKImage ToIndexed(const IKImage& image, int bits) {
         value = PixelSource::Index(row, x, l.bitCount);
       } else {
         const int lightness = l.bitCount == 24
-                                  ? Lightness(row[3 * x + 2], row[3 * x + 1], row[3 * x])
+                                  ? Lightness(row[3 * size_t(x) + 2], row[3 * size_t(x) + 1], row[3 * size_t(x)])
                                   : light[size_t(PixelSource::Index(row, x, l.bitCount))];
         value = (lightness * (levels - 1) + 127) / 255;
       }

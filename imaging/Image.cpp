@@ -162,7 +162,8 @@ IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t r
   for (uint32_t i = 0; i < entries; ++i) {
     // Black to white: 1 bit black, white; 4 and 8 bits evenly spaced greys.
     const uint8_t level = static_cast<uint8_t>(i * 255 / (entries - 1));
-    palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = level;
+    uint8_t* entry = palette + 4 * size_t(i);
+    entry[0] = entry[1] = entry[2] = level;
   }
   // The padding at the end of a 24-bit row stays zero.
   uint8_t* pixels = h + pixelOffset;
@@ -170,9 +171,10 @@ IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t r
   for (int32_t y = 0; bitsPerPixel == 24 && y < height; ++y) {
     uint8_t* row = pixels + size_t(y) * stride;
     for (int32_t x = 0; !uniformBytes && x < width; ++x) {
-      row[3 * x] = blue;
-      row[3 * x + 1] = green;
-      row[3 * x + 2] = red;
+      uint8_t* px = row + 3 * size_t(x);
+      px[0] = blue;
+      px[1] = green;
+      px[2] = red;
     }
     if (stride > used) std::memset(row + used, 0, stride - used);
   }

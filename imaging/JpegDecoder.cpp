@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -166,7 +167,7 @@ bool ReadHeader(Decompression& d, const uint8_t* data, size_t size) {
 int32_t DensityDpi(const jpeg_decompress_struct& info, bool vertical) {
   const unsigned density = vertical ? info.Y_density : info.X_density;
   if (info.density_unit == 1) return static_cast<int32_t>(density);
-  if (info.density_unit == 2) return static_cast<int32_t>(double(density) * 2.54 + 0.5);
+  if (info.density_unit == 2) return static_cast<int32_t>(std::lround(double(density) * 2.54));
   return 0;
 }
 

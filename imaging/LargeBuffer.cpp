@@ -20,7 +20,8 @@ void ReserveLargeBuffer(std::vector<uint8_t>* bytes, size_t n) {
   const auto begin = reinterpret_cast<uintptr_t>(bytes->data());
   const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
   const uintptr_t last = (begin + n) & ~(kLargePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  // The aligned start is reached from the buffer's own pointer rather than made from an integer.
+  if (last > first) madvise(bytes->data() + (first - begin), last - first, MADV_HUGEPAGE);
 }
 
 }  // namespace vorla

@@ -51,7 +51,7 @@ uint8_t FillValue(const IKImage& picture) {
   if (l.bitCount != 8) return 255;
   const uint8_t* palette = picture.Data() + kDibHeaderSize;
   for (uint32_t i = 0; i < l.paletteEntries; ++i) {
-    const uint8_t* e = palette + 4 * i;
+    const uint8_t* e = palette + 4 * size_t(i);
     if (e[0] == 255 && e[1] == 255 && e[2] == 255) return static_cast<uint8_t>(i);
   }
   return 255;

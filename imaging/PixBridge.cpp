@@ -170,7 +170,7 @@ PixPtr PixFromDib(const IKImage& image) {
       const uint8_t* row = image.RowFromTop(y);
       l_uint32* line = data + size_t(y) * size_t(wpl);
       for (int32_t x = 0; x < l.width; ++x) {
-        const uint8_t* p = row + 3 * x;
+        const uint8_t* p = row + 3 * size_t(x);
         line[x] = l_uint32(p[2]) << 24 | l_uint32(p[1]) << 16 | l_uint32(p[0]) << 8;
       }
     }
@@ -198,7 +198,7 @@ PixPtr PixFromDib(const IKImage& image) {
     const uint8_t* row = image.RowFromTop(y);
     l_uint32* line = data + size_t(y) * size_t(wpl);
     for (l_int32 j = 0; j < wpl; ++j) {
-      const uint8_t* b = row + 4 * j;
+      const uint8_t* b = row + 4 * size_t(j);
       line[j] = (l_uint32(b[0]) << 24 | l_uint32(b[1]) << 16 | l_uint32(b[2]) << 8 | b[3]) ^ flip;
     }
   }
@@ -207,7 +207,7 @@ PixPtr PixFromDib(const IKImage& image) {
     // as its first entry (as everywhere in the kit), so no pixel can point outside it.
     PIXCMAP* cmap = pixcmapCreate(l.bitCount);
     for (uint32_t i = 0; i < (1u << l.bitCount); ++i) {
-      const uint8_t* e = table + 4 * (i < l.paletteEntries ? i : 0);
+      const uint8_t* e = table + 4 * size_t(i < l.paletteEntries ? i : 0);
       pixcmapAddColor(cmap, e[2], e[1], e[0]);
     }
     pixSetColormap(pix.get(), cmap);
@@ -298,10 +298,11 @@ void CopyWordRows(PIX* pix, bool invert, uint8_t* pixels, size_t stride) {
     uint8_t* out = pixels + size_t(r) * stride;
     for (l_int32 j = 0; j < wpl; ++j) {
       const uint32_t word = line[j] ^ flip;
-      out[4 * j] = uint8_t(word >> 24);
-      out[4 * j + 1] = uint8_t(word >> 16);
-      out[4 * j + 2] = uint8_t(word >> 8);
-      out[4 * j + 3] = uint8_t(word);
+      uint8_t* b = out + 4 * size_t(j);
+      b[0] = uint8_t(word >> 24);
+      b[1] = uint8_t(word >> 16);
+      b[2] = uint8_t(word >> 8);
+      b[3] = uint8_t(word);
     }
   }
 }
@@ -335,9 +336,10 @@ void CopyColourRows(PIX* pix, uint8_t* pixels, size_t stride) {
     uint8_t* out = pixels + size_t(r) * stride;
     for (l_int32 x = 0; x < w; ++x) {
       const l_uint32 word = line[x];
-      out[3 * x] = uint8_t(word >> 8);
-      out[3 * x + 1] = uint8_t(word >> 16);
-      out[3 * x + 2] = uint8_t(word >> 24);
+      uint8_t* px = out + 3 * size_t(x);
+      px[0] = uint8_t(word >> 8);
+      px[1] = uint8_t(word >> 16);
+      px[2] = uint8_t(word >> 24);
     }
   }
 }
@@ -371,9 +373,10 @@ void CopyOrientedColourRows(PIX* pix, const Orientation& o, uint8_t* pixels, siz
           int32_t sx = 0, sy = 0;
           o.Source(x, y, &sx, &sy);
           const l_uint32 word = data[size_t(sy) * size_t(wpl) + size_t(sx)];
-          out[3 * x] = uint8_t(word >> 8);
-          out[3 * x + 1] = uint8_t(word >> 16);
-          out[3 * x + 2] = uint8_t(word >> 24);
+          uint8_t* px = out + 3 * size_t(x);
+          px[0] = uint8_t(word >> 8);
+          px[1] = uint8_t(word >> 16);
+          px[2] = uint8_t(word >> 24);
         }
       }
     }
@@ -383,7 +386,7 @@ void CopyOrientedColourRows(PIX* pix, const Orientation& o, uint8_t* pixels, siz
 bool IsGreyRamp(const uint8_t* table, uint32_t entries) {
   if (entries < 2) return false;
   for (uint32_t i = 0; i < entries; ++i) {
-    const uint8_t* e = table + 4 * i;
+    const uint8_t* e = table + 4 * size_t(i);
     const auto level = static_cast<uint8_t>(i * 255 / (entries - 1));
     if (e[0] != level || e[1] != level || e[2] != level) return false;
   }

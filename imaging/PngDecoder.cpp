@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -275,7 +276,7 @@ Plan PlanFor(PngReading& r) {
 // Pixels per metre to dots per inch as ⌊ppm ÷ 39.37 + 0.5⌋, computed as leptonica does
 // (a float quotient, then doubles) so that both readers state the same resolution.
 int32_t DpiOf(png_uint_32 pixelsPerMetre) {
-  return static_cast<int32_t>(static_cast<float>(pixelsPerMetre) / 39.37 + 0.5);
+  return static_cast<int32_t>(std::lround(static_cast<float>(pixelsPerMetre) / 39.37));
 }
 
 bool DecodeRows(PngReading& r, const Plan& plan, std::vector<uint8_t>* rows, uint8_t* pixels) {
@@ -306,7 +307,7 @@ bool DecodeRows(PngReading& r, const Plan& plan, std::vector<uint8_t>* rows, uin
 // f = a ÷ 255 held in a float, so that both readers give the same colours.
 uint8_t OnWhite(uint8_t c, uint8_t a) {
   const auto f = static_cast<float>(static_cast<float>(a) / 255.);
-  return static_cast<uint8_t>((1.0 - f) * 255 + f * c);
+  return static_cast<uint8_t>((1.0 - f) * 255 + f * static_cast<float>(c));
 }
 
 void PlaceRow(const Plan& plan, const uint8_t* in, uint8_t* out, size_t stride) {

@@ -215,7 +215,7 @@ double ProfileScore(const StripCounts& strips, double degrees, std::vector<float
                                                          std::abs(strips.centres.back())) *
                                                     std::abs(slope);
   const auto pad = int32_t(std::ceil(reach)) + 2;
-  const auto length = size_t(strips.rows + 1);
+  const auto length = size_t(strips.rows) + 1;
   profile.assign(length + 2 * size_t(pad), 0.0f);
   for (size_t k = 0; k < strips.centres.size(); ++k) {
     const auto shift = int32_t(std::lround(-strips.centres[k] * slope));
@@ -286,7 +286,7 @@ double BestAngle(const StripCounts& strips, double from, double to, double step,
 // correlation of the halves does not, which matters on narrow pages.
 double HalvesCorrection(const StripCounts& strips, double degrees) {
   const double slope = std::tan(degrees * kPi / 180.0) / strips.rowPixels;
-  const auto length = size_t(strips.rows + 1);
+  const auto length = size_t(strips.rows) + 1;
   double reach = 0;
   for (const double c : strips.centres) reach = std::max(reach, std::abs(c * slope));
   const auto pad = size_t(std::ceil(reach)) + 4;

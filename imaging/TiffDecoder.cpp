@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <memory>
 #include <cstring>
@@ -135,8 +136,8 @@ int32_t ResolutionDpi(TIFF* tiff, ttag_t tag) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
   float value = 0;
   if (!TIFFGetField(tiff, tag, &value) || !(value > 0) || value > 1e6f) return 0;
-  if (unit == RESUNIT_INCH) return static_cast<int32_t>(value + 0.5);
-  if (unit == RESUNIT_CENTIMETER) return static_cast<int32_t>(2.54 * value + 0.5);
+  if (unit == RESUNIT_INCH) return static_cast<int32_t>(std::lround(value));
+  if (unit == RESUNIT_CENTIMETER) return static_cast<int32_t>(std::lround(2.54 * value));
   return 0;
 }
 
@@ -152,9 +153,10 @@ void PlaceRaster(const std::vector<uint32_t>& raster, int32_t width, int32_t hei
     uint8_t* out = pixels + size_t(height - 1 - y) * stride;
     for (int32_t x = 0; x < width; ++x) {
       const uint32_t p = in[x], a = TIFFGetA(p);
-      out[3 * x] = mix(TIFFGetB(p), a);
-      out[3 * x + 1] = mix(TIFFGetG(p), a);
-      out[3 * x + 2] = mix(TIFFGetR(p), a);
+      uint8_t* px = out + 3 * size_t(x);
+      px[0] = mix(TIFFGetB(p), a);
+      px[1] = mix(TIFFGetG(p), a);
+      px[2] = mix(TIFFGetR(p), a);
     }
   }
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int kEnvelopeFieldSize = 16;
 constexpr int kCountOffset = 292;
 // A text file of points may not ask for more than a symbol file could hold.
-constexpr qint64 kMaxPointsTextSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxPointsTextSize = qint64{64} * 1024 * 1024;
 
 int Refuse(QString* why, const QString& reason) {
   if (why) *why = reason;

@@ -392,7 +392,7 @@ QString CLocalEndpoint::EndpointFolder() { return EndpointFolder(nullptr); }
 
 QString CLocalEndpoint::EndpointFolder(QString* why) {
   const uid_t uid = geteuid();
-  const QString folder = RuntimeBase(uid);
+  QString folder = RuntimeBase(uid);
   const QString reason = MakePrivateFolder(folder, uid);
   if (!reason.isEmpty()) {
     if (why) *why = reason;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <cmath>
 #include <utility>
 
 #include "core/SymbolRecord.h"
@@ -71,7 +72,7 @@ void SheetSizeInUnits(float width, float length, int unit, int32_t* widthUnits,
     switch (unit) {
       case CNewSheetDlg::kUnitInch: return static_cast<int32_t>(v * 254.0);
       case CNewSheetDlg::kUnitMillimetre: return static_cast<int32_t>(v * 10.0);
-      case CNewSheetDlg::kUnitPixel: return static_cast<int32_t>(v * 254.0 / 400.0 + 0.5);
+      case CNewSheetDlg::kUnitPixel: return static_cast<int32_t>(std::lround(v * 254.0 / 400.0));
       default: return int32_t{0};
     }
   };

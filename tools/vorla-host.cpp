@@ -26,7 +26,7 @@ constexpr int kExitAnswered = 0;
 constexpr int kExitNotDelivered = 1;
 constexpr int kExitUsage = 2;
 // A raw file is read whole; far more than any frame the other side takes.
-constexpr qint64 kMaxRawFile = 16 * 1024 * 1024;
+constexpr qint64 kMaxRawFile = qint64{16} * 1024 * 1024;
 
 void Usage() {
   std::fputs(

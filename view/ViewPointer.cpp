@@ -447,8 +447,10 @@ void CVorlaScanView::ReleaseCircle(Point /*client*/, Rect band, Point /*offset*/
 void CVorlaScanView::ReleaseAddVertex(Point client, Rect /*band*/, Point /*offset*/) {
   const Point s = ScrollPos();
   const double scale = m_nZoom / 100.0;
-  const auto x = static_cast<int32_t>((client.x + s.x) / scale + 0.5);
-  const auto y = static_cast<int32_t>((client.y + s.y) / scale + 0.5);
+  // A release dragged past the left or top edge is negative here; those positions have
+  // always been truncated toward zero, so the half-up rounding is kept as it is.
+  const auto x = static_cast<int32_t>((client.x + s.x) / scale + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+  const auto y = static_cast<int32_t>((client.y + s.y) / scale + 0.5);  // NOLINT(bugprone-incorrect-roundings)
   BeginWaitCursor();
   if (m_doc.AddVertexAtPoint(x, y, 6) == 1) InvalidateAll();
   EndWaitCursor();
