@@ -40,6 +40,14 @@ Point ConvertPoint(int32_t x, int32_t y, int toPixels, uint16_t resolution, int3
   return {ConvertLength(x, toPixels, resolution, zoom), ConvertLength(y, toPixels, resolution, zoom)};
 }
 
+UnitsToPixelsTable::UnitsToPixelsTable(uint16_t resolution, int32_t zoom, int32_t lo, int32_t hi)
+    : m_resolution(resolution), m_zoom(zoom), m_lo(lo) {
+  if (hi < lo || int64_t{hi} - lo + 1 > kMaxEntries) return;
+  m_pixels.resize(static_cast<size_t>(int64_t{hi} - lo + 1));
+  for (size_t i = 0; i < m_pixels.size(); ++i)
+    m_pixels[i] = UnitsToPixels(static_cast<int32_t>(lo + static_cast<int64_t>(i)), resolution, zoom);
+}
+
 Rect ConvertRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int toPixels,
                  uint16_t resolution, int32_t zoom) {
   return {ConvertLength(left, toPixels, resolution, zoom), ConvertLength(top, toPixels, resolution, zoom),

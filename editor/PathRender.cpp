@@ -22,8 +22,16 @@ bool IsAnchorType(int32_t type) { return type == PT_MOVETO || (type & PT_LINETO)
 
 int32_t FlagsOf(const TAG_BezierArrayEx& p) { return (p.kind >> 8) & 0xFF; }
 
-Point ToScreen(const TAG_BezierArrayEx& p, uint16_t resolution, int32_t zoom) {
-  return {UnitsToPixels(p.x, resolution, zoom), UnitsToPixels(p.y, resolution, zoom)};
+// The conversion for every coordinate of points, computed once per value.
+UnitsToPixelsTable ScreenTable(const std::vector<TAG_BezierArrayEx>& points,
+                               uint16_t resolution, int32_t zoom) {
+  if (points.empty()) return UnitsToPixelsTable(resolution, zoom, 0, -1);
+  int32_t lo = points.front().x, hi = lo;
+  for (const TAG_BezierArrayEx& p : points) {
+    lo = std::min({lo, p.x, p.y});
+    hi = std::max({hi, p.x, p.y});
+  }
+  return UnitsToPixelsTable(resolution, zoom, lo, hi);
 }
 
 Pen SolidPen(int32_t width, Color color) { return {PenStyle::Solid, width, color}; }
@@ -58,7 +66,8 @@ void CEditBezier::DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t
   SurfaceStateGuard keep(surface);
   surface.SetBkModeTransparent();
   surface.SelectPen(SolidPen(1, kBlack));
-  const auto screen = [&](size_t k) { return ToScreen(m_aBase[k], resolution, zoom); };
+  const UnitsToPixelsTable toScreen = ScreenTable(m_aBase, resolution, zoom);
+  const auto screen = [&](size_t k) { return toScreen(m_aBase[k].x, m_aBase[k].y); };
   const auto marker = [&](size_t k, int32_t type) {
     const Point p = screen(k);
     DrawPointMarker(surface, p.x, p.y, type, 0, FlagsOf(m_aBase[k]));
@@ -124,7 +133,8 @@ void CEditBezier::DrawCurVertex(DrawingSurface& surface, uint16_t resolution, in
   // The handle list read as a path: entry 0 places the pen, the rest are its segments.
   const auto index = [&](size_t j) { return m_aHandle[j]; };
   const auto screen = [&](size_t j) {
-    return ToScreen(m_aBase[static_cast<size_t>(index(j))], resolution, zoom);
+    const TAG_BezierArrayEx& p = m_aBase[static_cast<size_t>(index(j))];
+    return ConvertPoint(p.x, p.y, 1, resolution, zoom);
   };
   const size_t count = ValidPrefix(m_aHandle, m_aBase.size());
   Point start{}, lastPoint{};
@@ -166,7 +176,7 @@ void CEditBezier::DrawCurVertex(DrawingSurface& surface, uint16_t resolution, in
   }
   if (m_nCurVertex >= 0 && static_cast<size_t>(m_nCurVertex) < m_aBase.size()) {
     const auto& cur = m_aBase[static_cast<size_t>(m_nCurVertex)];
-    const Point p = ToScreen(cur, resolution, zoom);
+    const Point p = ConvertPoint(cur.x, cur.y, 1, resolution, zoom);
     // A curve's end is an anchor: red, like the squares the path shows for it.
     const int32_t flags = FlagsOf(cur) | (IsBaseCurveEnd(m_nCurVertex) ? kFlagAnchorMark : 0);
     DrawPointMarker(surface, p.x, p.y, PointType(cur.kind), 1, flags);
@@ -180,7 +190,10 @@ void CEditBezier::DrawCurVertexDotted(DrawingSurface& surface, uint16_t resoluti
   surface.SetBkModeTransparent();
   surface.SelectPen({PenStyle::Dot, 1, kBlack});
   const auto index = [&](size_t j) { return m_aHandle[j]; };
-  const auto screen = [&](size_t j) { return ToScreen(At(index(j)), resolution, zoom); };
+  const auto screen = [&](size_t j) {
+    const TAG_BezierArrayEx& p = At(index(j));
+    return ConvertPoint(p.x, p.y, 1, resolution, zoom);
+  };
   const size_t count = ValidPrefix(m_aHandle, m_aEdit.size());
   Point start{}, lastPoint{};
   bool haveStart = false, closeLine = false;
@@ -221,8 +234,9 @@ void CEditBezier::DrawSelectedLoops(DrawingSurface& surface, int32_t dx, int32_t
   const uint16_t resolution = m_host->EditorResolution();
   SurfaceStateGuard keep(surface);
   surface.SelectPen(SolidPen(1, color));
+  const UnitsToPixelsTable toScreen = ScreenTable(m_aEdit, resolution, zoom);
   const auto shifted = [&](size_t k) {
-    const Point p = ToScreen(m_aEdit[k], resolution, zoom);
+    const Point p = toScreen(m_aEdit[k].x, m_aEdit[k].y);
     return Point{p.x + dx, p.y + dy};
   };
   for (int32_t k = 0; k < Count(); ++k) {

@@ -64,3 +64,28 @@ TEST(UnitConversion, PointsAndRectanglesConvertEachCoordinate) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// The table gives what the conversion gives, inside its range (where the halves decided by
+// single precision lie) and outside it, at every zoom level and common resolutions.
+TEST(UnitsToPixelsTable, SameAsTheConversion) {
+  for (const int dpi : {72, 150, 200, 254, 300, 400, 600, 1200}) {
+    const auto resolution = static_cast<uint16_t>(dpi);
+    for (const int32_t zoom : {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 150, 200, 400, 800}) {
+      const UnitsToPixelsTable table(resolution, zoom, -300, 6000);
+      for (int32_t v = -400; v <= 6100; ++v)
+        ASSERT_EQ(table(v), UnitsToPixels(v, resolution, zoom)) << v << " " << resolution << " " << zoom;
+    }
+  }
+  const UnitsToPixelsTable none(400, 100, 10, 5);  // empty range: every value converted
+  EXPECT_EQ(none(7), UnitsToPixels(7, 400, 100));
+  const UnitsToPixelsTable wide(400, 100, INT32_MIN, INT32_MAX);  // too wide: no table
+  EXPECT_EQ(wide(INT32_MAX), UnitsToPixels(INT32_MAX, 400, 100));
+  EXPECT_EQ(wide(INT32_MIN), UnitsToPixels(INT32_MIN, 400, 100));
+  EXPECT_EQ(wide(123, -45), (Point{UnitsToPixels(123, 400, 100), UnitsToPixels(-45, 400, 100)}));
+}
+
+}  // namespace
+}  // namespace vorla
