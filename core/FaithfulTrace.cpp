@@ -509,8 +509,9 @@ bool CutsThin(const Chain& c, size_t k, Vec d, Vec tangent) {
 // The ratio at which a piece counts as hopeless.
 constexpr double kRuinous = 1e9;
 
-// The largest ratio of distance to allowance of the points i .. j from the chord.
-double LineError(const Chain& c, size_t i, size_t j) {
+// The largest ratio of distance to allowance of the points i .. j from the chord; once it
+// passes giveUp the rest is not looked at (a line that misses one point is no line).
+double LineError(const Chain& c, size_t i, size_t j, double giveUp) {
   const Vec a = c.pts[i], b = c.pts[j];
   const Vec dir = Unit(b - a);
   double worst = 0;
@@ -522,6 +523,7 @@ double LineError(const Chain& c, size_t i, size_t j) {
     const Vec d = (a + f * ab) - p;
     if (CutsThin(c, k, d, dir)) return kRuinous;
     worst = std::max(worst, Norm(d) / Allowance(c, c.across[k], dir));
+    if (worst > giveUp) break;
   }
   return worst;
 }
@@ -664,7 +666,7 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
               bool thorough = false) {
   piece.end = c.pts[j];
   piece.curve = false;
-  if (j == i + 1 || LineError(c, i, j) <= 1) return true;
+  if (j == i + 1 || LineError(c, i, j, 1) <= 1) return true;
   const double total = c.arc[j] - c.arc[i];
   if (total <= 0) return false;
   c.u.resize(j - i + 1);
