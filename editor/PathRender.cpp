@@ -23,8 +23,8 @@ bool IsAnchorType(int32_t type) { return type == PT_MOVETO || (type & PT_LINETO)
 int32_t FlagsOf(const TAG_BezierArrayEx& p) { return (p.kind >> 8) & 0xFF; }
 
 // The conversion for every coordinate of points, computed once per value.
-UnitsToPixelsTable ScreenTable(const std::vector<TAG_BezierArrayEx>& points,
-                               uint16_t resolution, int32_t zoom) {
+UnitsToPixelsTable ScreenTable(const std::vector<TAG_BezierArrayEx>& points, uint16_t resolution,
+                               int32_t zoom) {
   if (points.empty()) return UnitsToPixelsTable(resolution, zoom, 0, -1);
   int32_t lo = points.front().x, hi = lo;
   for (const TAG_BezierArrayEx& p : points) {

@@ -43,6 +43,24 @@ void PainterSurface::FillDirect(const QRect& r, Color c) {
   }
 }
 
+// A rectangle wholly inside the image in image pixels: the pen's one-pixel outline and the
+// brush inside, row by row, as Fill would leave them.
+void PainterSurface::OutlineDirect(const QRect& r) {
+  const QRgb pen = qRgb(m_pen.color.r, m_pen.color.g, m_pen.color.b);
+  const QRgb brush = qRgb(m_brush.color.r, m_brush.color.g, m_brush.color.b);
+  const int l = r.left(), rt = r.right();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(m_bits + qsizetype(y) * m_stride);
+    if (y == r.top() || y == r.bottom()) {
+      std::fill(line + l, line + rt + 1, pen);
+      continue;
+    }
+    line[l] = pen;
+    line[rt] = pen;
+    if (!m_brush.hollow) std::fill(line + l + 1, line + rt, brush);
+  }
+}
+
 void PainterSurface::Fill(const QRect& r, Color c) {
   if (m_direct) {
     FillDirect(r, c);
@@ -106,6 +124,11 @@ void PainterSurface::Rectangle(const Rect& box) {
   const int32_t l = std::min(box.left, box.right), r = std::max(box.left, box.right);
   const int32_t t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
   if (r - l < 1 || b - t < 1 || Outside(l, t, r, b)) return;
+  if (m_pen.style == PenStyle::Solid && m_pen.width <= 1 && m_direct &&
+      m_directClip.contains(QRect(l + m_shift.x(), t + m_shift.y(), r - l, b - t))) {
+    OutlineDirect(QRect(l + m_shift.x(), t + m_shift.y(), r - l, b - t));
+    return;
+  }
   if (!m_brush.hollow) Fill(QRect(l, t, r - l, b - t), m_brush.color);
   if (m_pen.style == PenStyle::Solid && m_pen.width <= 1) {
     Fill(QRect(l, t, r - l, 1), m_pen.color);

@@ -39,6 +39,7 @@ class PainterSurface final : public DrawingSurface {
   void ApplyPen();
   void Fill(const QRect& r, Color c);
   void FillDirect(const QRect& r, Color c);
+  void OutlineDirect(const QRect& r);
   // A w × h ellipse in the selected pen and brush, on transparent.
   const QImage& Sprite(int32_t w, int32_t h);
 
