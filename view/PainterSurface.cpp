@@ -2,6 +2,8 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace vorla {
 
@@ -27,6 +29,9 @@ PainterSurface::PainterSurface(QPainter& painter, const QRect& visible)
   m_directClip = image->rect();
   if (painter.hasClipping())
     m_directClip &= painter.clipBoundingRect().toAlignedRect().translated(m_shift);
+  // Lines are written straight only where the clip is one rectangle, so that none reaches
+  // between the rectangles of an update region.
+  m_lineDirect = !painter.hasClipping() || painter.clipRegion().rectCount() <= 1;
 }
 
 // An opaque rectangle straight into the image, clipped.
@@ -98,8 +103,32 @@ void PainterSurface::LineTo(Point p) {
   if (Outside(std::min(from.x, p.x), std::min(from.y, p.y), std::max(from.x, p.x),
               std::max(from.y, p.y)))
     return;
+  if (LineDirect(from, p)) return;
   ApplyPen();
   m_painter.drawLine(from.x, from.y, p.x, p.y);
+}
+
+// The painter's one-pixel line with flat ends, for the lines it is plain to compute:
+// horizontal, vertical and at most one pixel long. The painter walks the longer axis upwards
+// and leaves out the last pixel on it; a line of no length is one pixel.
+bool PainterSurface::LineDirect(Point from, Point to) {
+  if (!m_direct || !m_lineDirect || m_pen.style != PenStyle::Solid || m_pen.width > 1) return false;
+  const int64_t dx = int64_t{to.x} - from.x, dy = int64_t{to.y} - from.y;
+  const bool axis = dx == 0 || dy == 0;
+  if (!axis && (std::abs(dx) > 1 || std::abs(dy) > 1)) return false;
+  Point a = from, b = to;
+  const bool alongX = std::abs(dx) >= std::abs(dy);
+  if (alongX ? dx < 0 : dy < 0) std::swap(a, b);
+  const QPoint first(a.x + m_shift.x(), a.y + m_shift.y());
+  const int length = static_cast<int>(std::max<int64_t>(std::abs(alongX ? dx : dy), 1));
+  const QRect covered = alongX ? QRect(first, QSize(length, 1)) : QRect(first, QSize(1, length));
+  if (!m_directClip.contains(covered)) return false;
+  const QRgb v = qRgb(m_pen.color.r, m_pen.color.g, m_pen.color.b);
+  for (int y = covered.top(); y <= covered.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(m_bits + qsizetype(y) * m_stride);
+    std::fill(line + covered.left(), line + covered.right() + 1, v);
+  }
+  return true;
 }
 
 void PainterSurface::PolyBezierTo(Point control1, Point control2, Point end) {
