@@ -774,6 +774,47 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
   return true;
 }
 
+// The farthest point j after i (below n) that one piece from i reaches, and that piece in
+// best: from the last piece's reach (guess), doubling until a fit fails, then halving.
+template <typename Fit>
+size_t FarthestReach(const Fit& fit, size_t i, size_t n, size_t guess, Piece& best) {
+  Piece piece;
+  size_t good = i + 1;
+  fit(good, best);
+  size_t bad = n;
+  size_t step = 2;
+  if (guess > 2) {
+    const size_t j = std::min(i + guess, n - 1);
+    if (fit(j, piece)) {
+      good = j;
+      best = piece;
+      step = 2 * guess;
+    } else {
+      bad = j;
+    }
+  }
+  for (; bad == n && good < n - 1; step *= 2) {
+    const size_t j = std::min(i + step, n - 1);
+    if (j <= good) continue;
+    if (fit(j, piece)) {
+      good = j;
+      best = piece;
+    } else {
+      bad = j;
+    }
+  }
+  while (bad - good > 1 && bad < n) {
+    const size_t j = good + (bad - good) / 2;
+    if (fit(j, piece)) {
+      good = j;
+      best = piece;
+    } else {
+      bad = j;
+    }
+  }
+  return good;
+}
+
 // Covers the chain with as few pieces as the greedy choice finds: from each point, the
 // farthest point that one piece still reaches (found by doubling, then halving). Each piece
 // leaves in the direction the previous one arrived in, so the outline is smooth between
@@ -790,7 +831,7 @@ void FitChain(Fitter& t) {
   size_t i = 0;
   Vec t0;
   bool smooth = false;  // whether the piece from i must leave along t0
-  Piece piece, best;
+  Piece best;
   auto fit = [&](size_t j, Piece& out) {
     // The first piece of a loop may not close it: its end tangent is not known yet.
     if (c.cyclic && i == 0 && j == n - 1) return false;
@@ -804,39 +845,7 @@ void FitChain(Fitter& t) {
   Vec lastT0;
   bool lastSmooth = false;
   while (i < n - 1) {
-    size_t good = i + 1;
-    fit(good, best);
-    size_t bad = n;
-    size_t step = 2;
-    if (guess > 2) {
-      const size_t j = std::min(i + guess, n - 1);
-      if (fit(j, piece)) {
-        good = j;
-        best = piece;
-        step = 2 * guess;
-      } else {
-        bad = j;
-      }
-    }
-    for (; bad == n && good < n - 1; step *= 2) {
-      const size_t j = std::min(i + step, n - 1);
-      if (j <= good) continue;
-      if (fit(j, piece)) {
-        good = j;
-        best = piece;
-      } else {
-        bad = j;
-      }
-    }
-    while (bad - good > 1 && bad < n) {
-      const size_t j = good + (bad - good) / 2;
-      if (fit(j, piece)) {
-        good = j;
-        best = piece;
-      } else {
-        bad = j;
-      }
-    }
+    const size_t good = FarthestReach(fit, i, n, guess, best);
     // A last step of one sample onto the corner is better taken by the piece before it,
     // fitted harder.
     if (good == n - 1 && good == i + 1 && !best.curve && t.pieces.size() > chainStart &&
