@@ -153,8 +153,8 @@ bool ParseThreshold(const char* text, Options* options, std::string* why) {
 bool ParseRotate(const char* text, Options* options, std::string* why) {
   long v = 0;
   if (!ParseInt(text, -36000, 36000, &v)) {
-    *why = "--rotate takes hundredths of a degree from -36000 to 36000, not '" +
-           std::string(text) + "'";
+    *why = "--rotate takes hundredths of a degree from -36000 to 36000, not '" + std::string(text) +
+           "'";
     return false;
   }
   options->rotate = int32_t(v);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace vorla {
@@ -39,6 +41,17 @@ constexpr double kSmallFloor = 0.3;
 constexpr double kTangentReach = 2.5;
 // Inside a straight run of pixel edges, the samples are at most this far apart (pixels).
 constexpr int32_t kSampleSpacing = 2;
+// Boundaries are fitted in batches of about this many turning corners, which bounds what
+// is held between the walk and the fit; each worker takes at least kWorkerVertices of them,
+// below which starting a thread costs more than it saves.
+constexpr size_t kBatchVertices = size_t(1) << 17;
+constexpr size_t kWorkerVertices = size_t(1) << 13;
+constexpr size_t kMostWorkers = 4;
+// A line over at least this many samples that strays from them by more than kStraight of
+// the allowance is fitted again as a curve, which is kept if it fits; straight edges stay
+// lines.
+constexpr size_t kCurveInsteadOfLine = 4;
+constexpr double kStraight = 0.25;
 
 struct Vec {
   double x = 0;
@@ -119,15 +132,13 @@ struct Chain {
   double boundFloor = kFaithfulFloor;
 };
 
-// The state of one trace call.
-struct Tracer {
-  int32_t width;
-  int32_t height;
+// What fitting one boundary after another needs; each worker has its own, and only reads
+// the ink.
+struct Fitter {
+  const InkPlane& ink;
   FaithfulOptions options;
   double unitsPerPixel;
-  InkPlane ink;
-  std::vector<uint64_t> seen;  // horizontal edges walked, (height + 1) rows of the stride
-  Boundary boundary;
+  const Boundary* boundary = nullptr;  // the one being fitted
   std::vector<double> turn;
   std::vector<uint8_t> isCorner;
   std::vector<Vec> samples;
@@ -136,12 +147,31 @@ struct Tracer {
   std::vector<int32_t> firstSample;  // per vertex: index of the first sample of its run
   Chain chain;
   std::vector<Piece> pieces;
+  BezierPath path;  // the loops of the boundaries fitted since it was last emptied
+  bool outOfMemory = false;
+
+  Fitter(const InkPlane& i, const FaithfulOptions& o)
+      : ink(i), options(o), unitsPerPixel(254.0 / o.resolution) {}
+};
+
+// The state of one trace call. Boundaries are walked in scan order into a batch; the
+// batch is split into runs of consecutive boundaries, fitted side by side, and their loops
+// are appended in the same order, so the result does not depend on how many workers ran.
+struct Tracer {
+  int32_t width;
+  int32_t height;
+  FaithfulOptions options;
+  InkPlane ink;
+  std::vector<uint64_t> seen;   // horizontal edges walked, (height + 1) rows of the stride
+  std::vector<Boundary> batch;  // boundaries walked and kept, not fitted yet: batch[0, used)
+  size_t used = 0;
+  size_t batchVertices = 0;
+  std::vector<Fitter> fitters;
   BezierPath& path;
 
   Tracer(const MonoBitmapRef& r, const FaithfulOptions& o, BezierPath& out)
-      : width(r.width), height(r.height), options(o), unitsPerPixel(254.0 / o.resolution),
-        ink(r.width, r.height), seen(ink.stride() * (static_cast<size_t>(r.height) + 1), 0),
-        path(out) {}
+      : width(r.width), height(r.height), options(o), ink(r.width, r.height),
+        seen(ink.stride() * (static_cast<size_t>(r.height) + 1), 0), path(out) {}
 
   uint64_t* seenRow(int32_t line) { return seen.data() + ink.stride() * static_cast<size_t>(line); }
 };
@@ -150,11 +180,12 @@ struct Tracer {
 bool IsAcceptedRaster(const MonoBitmapRef& r);
 void CopyInk(const MonoBitmapRef& r, InkPlane& ink);
 void ScanEdges(Tracer& t);
-void WalkBoundary(Tracer& t, int32_t x, int32_t line, bool eastward);
-bool IsSpeck(const Tracer& t);
-void FindCorners(Tracer& t);
-void Sample(Tracer& t);
-void FitBoundary(Tracer& t);
+void WalkBoundary(Tracer& t, Boundary& b, int32_t x, int32_t line, bool eastward);
+bool IsSpeck(const Tracer& t, const Boundary& b);
+void FitBatch(Tracer& t);
+void FindCorners(Fitter& t);
+void Sample(Fitter& t);
+void FitBoundary(Fitter& t);
 
 }  // namespace
 
@@ -228,17 +259,70 @@ void ScanEdges(Tracer& t) {
       while (todo) {
         const int bit = std::countr_zero(todo);
         const auto x = static_cast<int32_t>(i * 64) + bit;
-        WalkBoundary(t, x, line, (above[i] >> bit) & 1);
-        if (!IsSpeck(t)) {
-          FindCorners(t);
-          Sample(t);
-          FitBoundary(t);
+        if (t.used == t.batch.size()) t.batch.emplace_back();
+        Boundary& b = t.batch[t.used];
+        WalkBoundary(t, b, x, line, (above[i] >> bit) & 1);
+        if (!IsSpeck(t, b)) {
+          ++t.used;
+          t.batchVertices += b.vertices.size();
+          if (t.batchVertices >= kBatchVertices) FitBatch(t);
         }
         const uint64_t later = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
         todo = (above[i] ^ below[i]) & ~seen[i] & later;
       }
     }
   }
+  FitBatch(t);
+}
+
+// Fits the boundaries of the batch, a run of consecutive ones per worker, and appends their
+// loops in scan order; empties the batch (keeping its buffers).
+void FitBatch(Tracer& t) {
+  if (t.used == 0) return;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto workers = static_cast<size_t>(
+      std::min<size_t>({t.batchVertices / kWorkerVertices + 1, cores, kMostWorkers, t.used}));
+  while (t.fitters.size() < workers) t.fitters.emplace_back(t.ink, t.options);
+  // Run k holds the boundaries [ends[k], ends[k + 1]), about equal shares of the vertices.
+  std::vector<size_t> ends(workers + 1, t.used);
+  ends[0] = 0;
+  size_t k = 1, vertices = 0;
+  for (size_t i = 0; i < t.used && k < workers; ++i) {
+    vertices += t.batch[i].vertices.size();
+    if (vertices * workers >= t.batchVertices * k) ends[k++] = i + 1;
+  }
+  auto fitRun = [&t, &ends](size_t run) {
+    Fitter& f = t.fitters[run];
+    f.path.clear();
+    try {
+      for (size_t i = ends[run]; i < ends[run + 1]; ++i) {
+        f.boundary = &t.batch[i];
+        FindCorners(f);
+        Sample(f);
+        FitBoundary(f);
+      }
+    } catch (const std::bad_alloc&) {
+      f.outOfMemory = true;
+    }
+  };
+  std::vector<std::thread> helpers;
+  size_t next = 1;  // run 0 is the calling thread's own
+  try {
+    helpers.reserve(workers - 1);
+    for (; next < workers; ++next) helpers.emplace_back(fitRun, next);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the runs not started are fitted here.
+  }
+  fitRun(0);
+  for (size_t run = next; run < workers; ++run) fitRun(run);
+  for (std::thread& helper : helpers) helper.join();
+  for (size_t run = 0; run < workers; ++run) {
+    Fitter& f = t.fitters[run];
+    if (f.outOfMemory) throw std::bad_alloc();
+    t.path.insert(t.path.end(), f.path.begin(), f.path.end());
+  }
+  t.used = 0;
+  t.batchVertices = 0;
 }
 
 // Directions: 0 east, 1 south, 2 west, 3 north (y down); a right turn adds 1.
@@ -248,8 +332,7 @@ constexpr int32_t kDy[4] = {0, 1, 0, -1};
 // Follows the pixel edges from the edge (x, line)-(x + 1, line) with the ink on the left
 // and records the corners where the walk turns. Where two ink pixels meet only at a corner
 // the walk turns right, towards the other ink pixel: ink is 8-connected, paper 4-connected.
-void WalkBoundary(Tracer& t, int32_t x, int32_t line, bool eastward) {
-  Boundary& b = t.boundary;
+void WalkBoundary(Tracer& t, Boundary& b, int32_t x, int32_t line, bool eastward) {
   b.clear();
   const int32_t d0 = eastward ? 0 : 2;
   const int32_t x0 = eastward ? x : x + 1;
@@ -308,8 +391,8 @@ void WalkBoundary(Tracer& t, int32_t x, int32_t line, bool eastward) {
 
 // Ink outlines run one way and holes the other; either is dropped when it encloses no more
 // than the despeckle area.
-bool IsSpeck(const Tracer& t) {
-  return std::abs(t.boundary.doubleArea) <= 2 * static_cast<int64_t>(t.options.despeckle);
+bool IsSpeck(const Tracer& t, const Boundary& b) {
+  return std::abs(b.doubleArea) <= 2 * static_cast<int64_t>(t.options.despeckle);
 }
 
 // The point reached from vertex i by walking s pixel edges forward (s > 0) or backward
@@ -351,8 +434,8 @@ double TurnCosine(const Boundary& b, size_t i, int32_t reach) {
 
 // A turning pixel corner is a corner when the boundary turns sharply there and nowhere
 // near it turns more. A boundary of four turns is a rectangle and keeps all four.
-void FindCorners(Tracer& t) {
-  const Boundary& b = t.boundary;
+void FindCorners(Fitter& t) {
+  const Boundary& b = *t.boundary;
   const size_t n = b.vertices.size();
   t.isCorner.assign(n, 0);
   if (n <= 4) {
@@ -399,8 +482,8 @@ void FindCorners(Tracer& t) {
 // kSampleSpacing edges, otherwise the first, the last and others no more than kSampleSpacing
 // apart. Each keeps the normal of its edge, across which the fit is measured, and whether
 // the ink or the paper beside it is one pixel thin.
-void Sample(Tracer& t) {
-  const Boundary& b = t.boundary;
+void Sample(Fitter& t) {
+  const Boundary& b = *t.boundary;
   const size_t n = b.vertices.size();
   t.samples.clear();
   t.across.clear();
@@ -663,10 +746,10 @@ void Reparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2) 
 // Fits the points i .. j with one line or one cubic within the limits; false when neither
 // fits.
 bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece& piece,
-              bool thorough = false) {
+              bool thorough = false, bool curveOnly = false) {
   piece.end = c.pts[j];
   piece.curve = false;
-  if (j == i + 1 || LineError(c, i, j, 1) <= 1) return true;
+  if (j == i + 1 || (!curveOnly && LineError(c, i, j, 1) <= 1)) return true;
   const double total = c.arc[j] - c.arc[i];
   if (total <= 0) return false;
   c.u.resize(j - i + 1);
@@ -675,8 +758,8 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
   Solve(c, i, j, t0, t1, p1, p2);
   // Far misses are not worth refining; near ones get one round of moving the parameters to
   // the nearest points and solving again, a thorough fit a few more.
-  const double hopeless = thorough ? 10 : 3;
-  const int passes = thorough ? 4 : 1;
+  const double hopeless = thorough ? 10 : 5;
+  const int passes = thorough ? 4 : 2;
   double error = CurveError(c, i, j, p1, p2, hopeless);
   for (int pass = 0; pass < passes && error > 1 && error <= hopeless; ++pass) {
     Reparameterize(c, i, j, p1, p2);
@@ -696,7 +779,7 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
 // leaves in the direction the previous one arrived in, so the outline is smooth between
 // corners; at a corner a piece leaves and arrives freely. A loop without corners starts
 // freely too and closes with the tangent its first piece left with.
-void FitChain(Tracer& t) {
+void FitChain(Fitter& t) {
   Chain& c = t.chain;
   const size_t n = c.pts.size();
   c.arc.resize(n);
@@ -765,6 +848,16 @@ void FitChain(Tracer& t) {
         break;
       }
     }
+    // A line that a curve could replace arrives along its chord, which on a gentle bend is
+    // off the boundary's way by half the bend: the curve arrives along the boundary, so the
+    // piece after it reaches farther.
+    if (!best.curve && good >= i + kCurveInsteadOfLine && !(c.cyclic && i == 0 && good == n - 1) &&
+        LineError(c, i, good, kStraight) > kStraight) {
+      Piece curve;
+      const Vec* end = c.cyclic && good == n - 1 ? &closing : nullptr;
+      if (FitPiece(c, i, good, smooth ? &t0 : nullptr, end, curve, false, true) && curve.curve)
+        best = curve;
+    }
     lastStart = i;
     lastT0 = t0;
     lastSmooth = smooth;
@@ -782,14 +875,14 @@ void FitChain(Tracer& t) {
   }
 }
 
-TAG_BezierArray ToUnits(const Tracer& t, Vec p, int32_t kind) {
+TAG_BezierArray ToUnits(const Fitter& t, Vec p, int32_t kind) {
   return {static_cast<int32_t>(std::lround(p.x * t.unitsPerPixel)),
           static_cast<int32_t>(std::lround(p.y * t.unitsPerPixel)), kind};
 }
 
 // Appends the pieces as one loop from start; pieces that round to nothing are left out,
 // and a loop that rounds to a point is dropped.
-void EmitLoop(Tracer& t, Vec start) {
+void EmitLoop(Fitter& t, Vec start) {
   const size_t first = t.path.size();
   t.path.push_back(ToUnits(t, start, PT_MOVETO));
   for (const Piece& p : t.pieces) {
@@ -818,8 +911,8 @@ void EmitLoop(Tracer& t, Vec start) {
 
 // Splits the boundary at its corners and fits each stretch; a boundary without corners is
 // fitted once around from its first sample. Small marks get the tighter bound.
-void FitBoundary(Tracer& t) {
-  const Boundary& b = t.boundary;
+void FitBoundary(Fitter& t) {
+  const Boundary& b = *t.boundary;
   const size_t n = b.vertices.size();
   t.pieces.clear();
   Chain& c = t.chain;

@@ -45,7 +45,8 @@ UnitsToPixelsTable::UnitsToPixelsTable(uint16_t resolution, int32_t zoom, int32_
   if (hi < lo || int64_t{hi} - lo + 1 > kMaxEntries) return;
   m_pixels.resize(static_cast<size_t>(int64_t{hi} - lo + 1));
   for (size_t i = 0; i < m_pixels.size(); ++i)
-    m_pixels[i] = UnitsToPixels(static_cast<int32_t>(lo + static_cast<int64_t>(i)), resolution, zoom);
+    m_pixels[i] =
+        UnitsToPixels(static_cast<int32_t>(lo + static_cast<int64_t>(i)), resolution, zoom);
 }
 
 Rect ConvertRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int toPixels,

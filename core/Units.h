@@ -34,7 +34,8 @@ class UnitsToPixelsTable {
 
   int32_t operator()(int32_t value) const {
     const int64_t i = int64_t{value} - m_lo;
-    if (i >= 0 && i < static_cast<int64_t>(m_pixels.size())) return m_pixels[static_cast<size_t>(i)];
+    if (i >= 0 && i < static_cast<int64_t>(m_pixels.size()))
+      return m_pixels[static_cast<size_t>(i)];
     return UnitsToPixels(value, m_resolution, m_zoom);
   }
   Point operator()(int32_t x, int32_t y) const { return {(*this)(x), (*this)(y)}; }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "core/Units.h"
 #include "editor/EditBezier.h"
@@ -23,8 +24,8 @@ bool IsAnchorType(int32_t type) { return type == PT_MOVETO || (type & PT_LINETO)
 int32_t FlagsOf(const TAG_BezierArrayEx& p) { return (p.kind >> 8) & 0xFF; }
 
 // The conversion for every coordinate of points, computed once per value.
-UnitsToPixelsTable ScreenTable(const std::vector<TAG_BezierArrayEx>& points,
-                               uint16_t resolution, int32_t zoom) {
+UnitsToPixelsTable ScreenTable(const std::vector<TAG_BezierArrayEx>& points, uint16_t resolution,
+                               int32_t zoom) {
   if (points.empty()) return UnitsToPixelsTable(resolution, zoom, 0, -1);
   int32_t lo = points.front().x, hi = lo;
   for (const TAG_BezierArrayEx& p : points) {
@@ -234,9 +235,11 @@ void CEditBezier::DrawSelectedLoops(DrawingSurface& surface, int32_t dx, int32_t
   const uint16_t resolution = m_host->EditorResolution();
   SurfaceStateGuard keep(surface);
   surface.SelectPen(SolidPen(1, color));
-  const UnitsToPixelsTable toScreen = ScreenTable(m_aEdit, resolution, zoom);
+  // Made at the first selected point: most repaints during a gesture have none.
+  std::optional<UnitsToPixelsTable> toScreen;
   const auto shifted = [&](size_t k) {
-    const Point p = toScreen(m_aEdit[k].x, m_aEdit[k].y);
+    if (!toScreen) toScreen.emplace(ScreenTable(m_aEdit, resolution, zoom));
+    const Point p = (*toScreen)(m_aEdit[k].x, m_aEdit[k].y);
     return Point{p.x + dx, p.y + dy};
   };
   for (int32_t k = 0; k < Count(); ++k) {

@@ -137,6 +137,119 @@ int32_t DpiFromPelsPerMeter(uint32_t ppm) {
 
 int DeliveredBits(uint16_t bits) { return bits == 2 ? 4 : bits > 8 ? 24 : bits; }
 
+// The information header's own fields: size, planes, depth, coding, resolution and the
+// stated colour count; the 12-byte OS/2 header has 16-bit sizes and 3-byte table entries.
+struct InfoFields {
+  uint16_t planes = 1;
+  uint32_t colours = 0;
+  size_t entrySize = 4;
+};
+
+bool ReadInfoFields(const uint8_t* info, uint32_t headerSize, BmpHeader* h, InfoFields* f,
+                    std::string* why) {
+  if (headerSize == 12) {
+    h->width = U16(info + 4);
+    h->height = U16(info + 6);
+    f->planes = U16(info + 8);
+    h->bits = U16(info + 10);
+    f->entrySize = 3;
+    return true;
+  }
+  if (headerSize < 16) return Refuse(why, "the bitmap file's header is damaged");
+  h->width = static_cast<int32_t>(U32(info + 4));
+  h->height = static_cast<int32_t>(U32(info + 8));
+  f->planes = U16(info + 12);
+  h->bits = U16(info + 14);
+  if (headerSize >= 40) {
+    h->compression = U32(info + 16);
+    h->xDpi = DpiFromPelsPerMeter(U32(info + 24));
+    h->yDpi = DpiFromPelsPerMeter(U32(info + 28));
+    f->colours = U32(info + 32);
+  }
+  // The 64-byte OS/2 header uses 3 and 4 for its own Huffman and 24-bit run codings.
+  if (headerSize == 64 && h->compression > kRle4)
+    return Refuse(why, "this bitmap file's compression is not supported");
+  return true;
+}
+
+// One plane, a size the kit can hold; a negative height means rows stored top down.
+bool CheckGeometry(uint16_t planes, BmpHeader* h, std::string* why) {
+  if (planes != 1) return Refuse(why, "the bitmap file's header is damaged");
+  if (h->height < 0) {
+    h->topDown = true;
+    h->height = h->height == INT32_MIN ? 0 : -h->height;
+  }
+  if (h->width <= 0 || h->height <= 0 || h->width > kMaxImageSide || h->height > kMaxImageSide)
+    return Refuse(why, "the bitmap file states an impossible size");
+  return true;
+}
+
+bool UsesBitFields(const BmpHeader& h) {
+  return h.compression == kBitFields || h.compression == kAlphaBitFields;
+}
+
+// Depths each coding allows; run-length pictures are always stored bottom up.
+bool CheckCoding(const BmpHeader& h, std::string* why) {
+  const bool depthFits =
+      (h.compression == kRgb && (h.bits == 1 || h.bits == 2 || h.bits == 4 || h.bits == 8 ||
+                                 h.bits == 16 || h.bits == 24 || h.bits == 32)) ||
+      (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4) ||
+      (UsesBitFields(h) && (h.bits == 16 || h.bits == 32));
+  if (!depthFits) return Refuse(why, "this kind of bitmap file is not supported");
+  if (h.topDown && (h.compression == kRle8 || h.compression == kRle4))
+    return Refuse(why, "the bitmap file's header is damaged");
+  return true;
+}
+
+// The channel masks, stated or implied by the depth; a 40-byte header is followed by its
+// masks, which moves the colour table's start past them.
+bool ReadMasks(const uint8_t* info, uint32_t headerSize, size_t size, BmpHeader* h,
+               size_t* tableStart, std::string* why) {
+  if (UsesBitFields(*h)) {
+    const size_t count = h->compression == kAlphaBitFields ? 4 : 3;
+    // A 40-byte header is followed by its masks; longer headers hold them inside.
+    const uint8_t* m = info + 40;
+    if (headerSize == 40)
+      *tableStart += 4 * count;
+    else if (headerSize < 52)
+      return Refuse(why, "the bitmap file's header is damaged");
+    if (*tableStart > size) return Refuse(why, "the bitmap file is truncated");
+    // A longer header holds as many masks as fit in it; one it has no room for (the alpha
+    // mask of a 52-byte header) is absent, never read from what follows.
+    const size_t inside = headerSize == 40 ? count : std::min<size_t>(4, (headerSize - 40) / 4);
+    for (size_t i = 0; i < std::min(count, inside); ++i) h->masks[i] = U32(m + 4 * i);
+    if (count == 3 && inside >= 4) h->masks[3] = U32(info + 52);
+  } else if (h->bits == 16) {
+    h->masks[0] = 0x7C00;
+    h->masks[1] = 0x03E0;
+    h->masks[2] = 0x001F;
+  } else if (h->bits == 32) {
+    // Uncoded 32-bit pixels are blue, green, red and an unused byte.
+    h->masks[0] = 0x00FF0000;
+    h->masks[1] = 0x0000FF00;
+    h->masks[2] = 0x000000FF;
+  }
+  return true;
+}
+
+// The colour table of a picture of up to 8 bits: the stated count, or the full table.
+bool ReadPalette(const uint8_t* data, size_t size, size_t tableStart, const InfoFields& f,
+                 BmpHeader* h, std::string* why) {
+  if (h->bits > 8) return true;
+  const size_t full = size_t(1) << h->bits;
+  size_t entries = f.colours != 0 && f.colours < full ? f.colours : full;
+  // Some writers state the full table but end it early at the pixel offset.
+  if (h->pixelOffset > tableStart)
+    entries = std::min(entries, (h->pixelOffset - tableStart) / f.entrySize);
+  if (entries == 0 || tableStart + entries * f.entrySize > size)
+    return Refuse(why, "the bitmap file's colour table is damaged");
+  for (size_t i = 0; i < entries; ++i) {
+    const uint8_t* e = data + tableStart + i * f.entrySize;
+    h->palette.push_back({e[0], e[1], e[2]});
+  }
+  return true;
+}
+
 // Reads the information header of any kind in use (12-byte OS/2, 16/64-byte OS/2 2,
 // 40-byte and its 52/56/108/124-byte extensions), the masks and the colour table.
 bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* why) {
@@ -148,89 +261,13 @@ bool ParseHeader(const uint8_t* data, size_t size, BmpHeader* out, std::string* 
   const uint8_t* info = data + kFileHeaderSize;
   if (headerSize < 12 || size_t(headerSize) > size - kFileHeaderSize)
     return Refuse(why, "the bitmap file's header is damaged");
-  uint16_t planes = 1;
-  uint32_t colours = 0;
-  size_t entrySize = 4;
-  if (headerSize == 12) {
-    h.width = U16(info + 4);
-    h.height = U16(info + 6);
-    planes = U16(info + 8);
-    h.bits = U16(info + 10);
-    entrySize = 3;
-  } else if (headerSize >= 16) {
-    h.width = static_cast<int32_t>(U32(info + 4));
-    h.height = static_cast<int32_t>(U32(info + 8));
-    planes = U16(info + 12);
-    h.bits = U16(info + 14);
-    if (headerSize >= 40) {
-      h.compression = U32(info + 16);
-      h.xDpi = DpiFromPelsPerMeter(U32(info + 24));
-      h.yDpi = DpiFromPelsPerMeter(U32(info + 28));
-      colours = U32(info + 32);
-    }
-    // The 64-byte OS/2 header uses 3 and 4 for its own Huffman and 24-bit run codings.
-    if (headerSize == 64 && h.compression > kRle4)
-      return Refuse(why, "this bitmap file's compression is not supported");
-  } else {
-    return Refuse(why, "the bitmap file's header is damaged");
-  }
-  if (planes != 1) return Refuse(why, "the bitmap file's header is damaged");
-  if (h.height < 0) {
-    h.topDown = true;
-    h.height = h.height == INT32_MIN ? 0 : -h.height;
-  }
-  if (h.width <= 0 || h.height <= 0 || h.width > kMaxImageSide || h.height > kMaxImageSide)
-    return Refuse(why, "the bitmap file states an impossible size");
-
-  const bool bitFields = h.compression == kBitFields || h.compression == kAlphaBitFields;
-  const bool depthFits =
-      (h.compression == kRgb && (h.bits == 1 || h.bits == 2 || h.bits == 4 || h.bits == 8 ||
-                                 h.bits == 16 || h.bits == 24 || h.bits == 32)) ||
-      (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4) ||
-      (bitFields && (h.bits == 16 || h.bits == 32));
-  if (!depthFits) return Refuse(why, "this kind of bitmap file is not supported");
-  if (h.topDown && (h.compression == kRle8 || h.compression == kRle4))
-    return Refuse(why, "the bitmap file's header is damaged");
-
+  InfoFields fields;
   size_t tableStart = kFileHeaderSize + headerSize;
-  if (bitFields) {
-    const size_t count = h.compression == kAlphaBitFields ? 4 : 3;
-    // A 40-byte header is followed by its masks; longer headers hold them inside.
-    const uint8_t* m = info + 40;
-    if (headerSize == 40)
-      tableStart += 4 * count;
-    else if (headerSize < 52)
-      return Refuse(why, "the bitmap file's header is damaged");
-    if (tableStart > size) return Refuse(why, "the bitmap file is truncated");
-    // A longer header holds as many masks as fit in it; one it has no room for (the alpha
-    // mask of a 52-byte header) is absent, never read from what follows.
-    const size_t inside = headerSize == 40 ? count : std::min<size_t>(4, (headerSize - 40) / 4);
-    for (size_t i = 0; i < std::min(count, inside); ++i) h.masks[i] = U32(m + 4 * i);
-    if (count == 3 && inside >= 4) h.masks[3] = U32(info + 52);
-  } else if (h.bits == 16) {
-    h.masks[0] = 0x7C00;
-    h.masks[1] = 0x03E0;
-    h.masks[2] = 0x001F;
-  } else if (h.bits == 32) {
-    // Uncoded 32-bit pixels are blue, green, red and an unused byte.
-    h.masks[0] = 0x00FF0000;
-    h.masks[1] = 0x0000FF00;
-    h.masks[2] = 0x000000FF;
-  }
-
-  if (h.bits <= 8) {
-    const size_t full = size_t(1) << h.bits;
-    size_t entries = colours != 0 && colours < full ? colours : full;
-    // Some writers state the full table but end it early at the pixel offset.
-    if (h.pixelOffset > tableStart)
-      entries = std::min(entries, (h.pixelOffset - tableStart) / entrySize);
-    if (entries == 0 || tableStart + entries * entrySize > size)
-      return Refuse(why, "the bitmap file's colour table is damaged");
-    for (size_t i = 0; i < entries; ++i) {
-      const uint8_t* e = data + tableStart + i * entrySize;
-      h.palette.push_back({e[0], e[1], e[2]});
-    }
-  }
+  if (!ReadInfoFields(info, headerSize, &h, &fields, why) ||
+      !CheckGeometry(fields.planes, &h, why) || !CheckCoding(h, why) ||
+      !ReadMasks(info, headerSize, size, &h, &tableStart, why) ||
+      !ReadPalette(data, size, tableStart, fields, &h, why))
+    return false;
   if (h.pixelOffset < tableStart || h.pixelOffset >= size)
     return Refuse(why, "the bitmap file is truncated");
   *out = std::move(h);
@@ -327,56 +364,85 @@ bool DecodeUncompressed(const uint8_t* data, size_t size, const BmpHeader& h, ui
   return true;
 }
 
+// Where run-length pixels land. Positions are wide: runs and moves in a long stream can
+// carry them past any int32. Pixels outside the picture are dropped; with no pixels the
+// stream is only walked.
+struct RunTarget {
+  const BmpHeader& h;
+  uint8_t* pixels;
+  size_t stride;
+  int64_t x = 0, y = 0;
+
+  bool Four() const { return h.bits == 4; }
+  // The index at the cursor, which then moves one to the right.
+  void Put(uint8_t index) {
+    const int64_t px = x++;
+    if (!pixels || px < 0 || px >= h.width || y < 0 || y >= h.height) return;
+    uint8_t* row = pixels + size_t(y) * stride;
+    if (!Four())
+      row[px] = index;
+    else if (px & 1)
+      row[px >> 1] = static_cast<uint8_t>((row[px >> 1] & 0xF0) | (index & 0x0F));
+    else
+      row[px >> 1] = static_cast<uint8_t>((row[px >> 1] & 0x0F) | (index << 4));
+  }
+};
+
+// The nth pixel of a 4-bit pair byte is its high nibble for even n, its low for odd.
+uint8_t PairIndex(uint8_t b, int n) { return uint8_t((n & 1) ? b & 0x0F : b >> 4); }
+
+// A coded run: count pixels of one index, or of a 4-bit pair alternating.
+void PutRun(uint8_t count, uint8_t value, RunTarget* t) {
+  for (int i = 0; i < count; ++i) t->Put(t->Four() ? PairIndex(value, i) : value);
+}
+
+enum class EscapeResult { kGoOn, kEndOfPicture, kTruncated };
+
+// An escape (a zero count) whose code byte is value, the stream going on at *p.
+EscapeResult DecodeEscape(const uint8_t* data, size_t size, uint8_t value, size_t* p,
+                          RunTarget* t) {
+  if (value == 0) {
+    t->x = 0;
+    ++t->y;
+  } else if (value == 1) {
+    return EscapeResult::kEndOfPicture;
+  } else if (value == 2) {
+    if (*p + 2 > size) return EscapeResult::kTruncated;
+    t->x += data[*p];
+    t->y += data[*p + 1];
+    *p += 2;
+  } else {
+    const bool four = t->Four();
+    const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+    if (*p + bytes > size) return EscapeResult::kTruncated;
+    for (int i = 0; i < value; ++i) {
+      const uint8_t b = data[*p + size_t(four ? i / 2 : i)];
+      t->Put(four ? PairIndex(b, i) : b);
+    }
+    *p += (bytes + 1) & ~size_t(1);
+  }
+  return EscapeResult::kGoOn;
+}
+
 // Run-length coded 8- or 4-bit rows: pairs (count, index) or escapes 0,0 end of row,
 // 0,1 end of picture, 0,2,dx,dy move, 0,n n literal pixels padded to a 16-bit boundary.
 // Pixels that fall outside the picture are dropped; a file that ends before its end
 // marker, or before its last row, is truncated.
 bool DecodeRunLength(const uint8_t* data, size_t size, const BmpHeader& h, uint8_t* pixels,
                      size_t stride, std::string* why) {
-  const bool four = h.bits == 4;
-  // Positions are wide: runs and moves in a long stream can carry them past any int32.
-  auto put = [&](int64_t x, int64_t y, uint8_t index) {
-    if (!pixels || x < 0 || x >= h.width || y < 0 || y >= h.height) return;
-    uint8_t* row = pixels + size_t(y) * stride;
-    if (!four)
-      row[x] = index;
-    else if (x & 1)
-      row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (index & 0x0F));
-    else
-      row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | (index << 4));
-  };
+  RunTarget target{h, pixels, stride};
   size_t p = h.pixelOffset;
-  int64_t x = 0, y = 0;
   while (p + 2 <= size) {
     const uint8_t count = data[p], value = data[p + 1];
     p += 2;
     if (count > 0) {
-      for (int i = 0; i < count; ++i) {
-        const uint8_t index = four ? uint8_t((i & 1) ? value & 0x0F : value >> 4) : value;
-        put(x++, y, index);
-      }
+      PutRun(count, value, &target);
       continue;
     }
-    if (value == 0) {
-      x = 0;
-      ++y;
-    } else if (value == 1) {
-      return true;
-    } else if (value == 2) {
-      if (p + 2 > size) break;
-      x += data[p];
-      y += data[p + 1];
-      p += 2;
-    } else {
-      const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
-      if (p + bytes > size) break;
-      for (int i = 0; i < value; ++i) {
-        const uint8_t b = data[p + size_t(four ? i / 2 : i)];
-        put(x++, y, four ? uint8_t((i & 1) ? b & 0x0F : b >> 4) : b);
-      }
-      p += (bytes + 1) & ~size_t(1);
-    }
-    if (y >= h.height) return true;
+    const EscapeResult r = DecodeEscape(data, size, value, &p, &target);
+    if (r == EscapeResult::kEndOfPicture) return true;
+    if (r == EscapeResult::kTruncated) break;
+    if (target.y >= h.height) return true;
   }
   return Refuse(why, "the bitmap file is truncated");
 }

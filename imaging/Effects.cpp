@@ -96,10 +96,10 @@ int IKRotationSize(const IKImage& image, int32_t angle, IKImageInfo* info) {
   if (rest != 0 && std::fabs(radians) >= 0.001f) {
     const double c = std::cos(radians), s = std::sin(radians);
     const double w = info->width, h = info->height;
-    info->width =
-        std::max(info->width, static_cast<int32_t>(std::lround(std::fabs(w * c) + std::fabs(h * s))));
-    info->height =
-        std::max(info->height, static_cast<int32_t>(std::lround(std::fabs(w * s) + std::fabs(h * c))));
+    info->width = std::max(info->width,
+                           static_cast<int32_t>(std::lround(std::fabs(w * c) + std::fabs(h * s))));
+    info->height = std::max(info->height,
+                            static_cast<int32_t>(std::lround(std::fabs(w * s) + std::fabs(h * c))));
   }
   if (quarters % 2 != 0) {
     std::swap(info->width, info->height);
@@ -320,9 +320,10 @@ IKImage ToIndexed(const IKImage& image, int bits) {
       if (keepTable) {
         value = PixelSource::Index(row, x, l.bitCount);
       } else {
-        const int lightness = l.bitCount == 24
-                                  ? Lightness(row[3 * size_t(x) + 2], row[3 * size_t(x) + 1], row[3 * size_t(x)])
-                                  : light[size_t(PixelSource::Index(row, x, l.bitCount))];
+        const int lightness =
+            l.bitCount == 24
+                ? Lightness(row[3 * size_t(x) + 2], row[3 * size_t(x) + 1], row[3 * size_t(x)])
+                : light[size_t(PixelSource::Index(row, x, l.bitCount))];
         value = (lightness * (levels - 1) + 127) / 255;
       }
       if (bits == 8)

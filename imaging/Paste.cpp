@@ -80,6 +80,65 @@ void FillBytes(uint8_t* row, size_t u, int64_t col, size_t n, uint8_t value) {
   if (begin < end) std::memset(row + begin, value, size_t(end - begin));
 }
 
+// Where the picture's rows fall on the canvas, in bytes, and how its last byte is cleaned.
+struct Placement {
+  size_t g = 0;            // picture bytes per row
+  size_t u = 0;            // canvas bytes per row
+  int64_t startCol = 0;    // the picture's first byte in a canvas row
+  int64_t startRow = 0;    // the canvas row of the picture's first row
+  int unusedBits = 0;      // bits past a 1-bit picture's right edge in its last byte
+  bool oddNibble = false;  // an odd-width 4-bit picture's unused low half-byte
+  bool invert = false;     // picture bytes complemented on the way
+  uint8_t fill = 255;
+};
+
+// A 1- or 4-bit picture starts on the next whole byte.
+Placement PlacementOf(const DibLayout& s, const DibLayout& r, size_t g, int32_t cx, int32_t cy) {
+  Placement pl;
+  pl.g = g;
+  // u = R's image size ÷ R's height
+  pl.u = r.sizeImage / size_t(r.height);
+  const int64_t left = int64_t(cx) - s.width / 2;
+  pl.startCol = s.bitCount == 24 ? 3 * left : (left * r.bitCount + 7) / 8;
+  pl.startRow = int64_t(cy) - s.height / 2;
+  pl.unusedBits = (s.bitCount == 1 && s.width % 8 != 0) ? 8 - s.width % 8 : 0;
+  pl.oddNibble = s.bitCount == 4 && s.width % 2 != 0;
+  return pl;
+}
+
+// One canvas row that the picture's row src crosses: fill before it, the picture's bytes,
+// its last byte's leftover bits made paper, and fill after it.
+void PastePictureRow(uint8_t* out, const uint8_t* src, const Placement& pl) {
+  const size_t u = pl.u, g = pl.g;
+  FillBytes(out, u, 0, size_t(std::max<int64_t>(pl.startCol, 0)), pl.fill);
+  PutBytes(out, u, pl.startCol, src, g, pl.invert);
+  const int64_t last = pl.startCol + int64_t(g) - 1;
+  if (g > 0 && last >= 0 && last < int64_t(u)) {
+    // Pixels past the picture's right edge in its last byte become paper.
+    if (pl.unusedBits) out[last] = uint8_t(out[last] | ((1u << pl.unusedBits) - 1));
+    // The unused half-byte of an odd-width 4-bit row takes the fill colour.
+    if (pl.oddNibble) out[last] = uint8_t((out[last] & 0xF0) | (pl.fill & 0x0F));
+  }
+  const int64_t after = std::max<int64_t>(pl.startCol + int64_t(g), 0);
+  if (after < int64_t(u)) FillBytes(out, u, after, u - size_t(after), pl.fill);
+}
+
+// The bytes the paste writes into: an unshared canvas's own, or for a shared one a copy of
+// its header and colour table with every pixel byte made fill (they are all rewritten).
+// Null when the copy cannot be made.
+uint8_t* WritableBytes(IKImage& canvas, size_t pixelOffset, uint8_t fill,
+                       std::vector<uint8_t>* fresh) {
+  if (canvas.ShareCount() == 1) return canvas.MutableData();
+  try {
+    fresh->reserve(canvas.Size());
+    fresh->assign(canvas.Data(), canvas.Data() + pixelOffset);
+    fresh->resize(canvas.Size(), fill);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return fresh->data();
+}
+
 }  // namespace
 
 IKImage IKPasteCentred(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy) {
@@ -93,68 +152,36 @@ IKImage IKPasteCentred(IKImage canvas, const IKImage& picture, int32_t cx, int32
   if (!RowSizes(s.width, s.bitCount, &g, &f)) return {};
 
   const DibLayout r = canvas.Layout();
-  const uint8_t F = FillValue(picture);
-  // R: the canvas's header and colour table; its pixel bytes are all rewritten below, so
-  // a shared canvas's are made as fill rather than copied, and an unshared one's reused.
+  Placement pl = PlacementOf(s, r, g, cx, cy);
+  pl.fill = FillValue(picture);
   std::vector<uint8_t> fresh;
-  uint8_t* base = nullptr;
-  if (canvas.ShareCount() == 1) {
-    base = canvas.MutableData();
-  } else {
-    try {
-      fresh.reserve(canvas.Size());
-      fresh.assign(canvas.Data(), canvas.Data() + r.pixelOffset);
-      fresh.resize(canvas.Size(), F);
-    } catch (const std::bad_alloc&) {
-      return {};
-    }
-    base = fresh.data();
-  }
+  uint8_t* base = WritableBytes(canvas, r.pixelOffset, pl.fill, &fresh);
+  if (!base) return {};
 
   // A bilevel picture whose first colour is white stores ink as 1; complementing it gives
   // the canvas's own convention, 1 = paper, and keeps the canvas's black-white table.
-  const bool invert = IsWhiteFirstBilevel(picture);
-  if (!invert) {
+  pl.invert = IsWhiteFirstBilevel(picture);
+  if (!pl.invert) {
     const size_t entries = std::min(s.paletteEntries, r.paletteEntries);
     std::memcpy(base + kDibHeaderSize, picture.Data() + kDibHeaderSize, 4 * entries);
   }
 
-  // u = R's image size ÷ R's height
-  const size_t u = r.sizeImage / size_t(r.height);
-  uint8_t* pixels = base + r.pixelOffset;
-
-  // A 1- or 4-bit picture starts on the next whole byte.
-  const int64_t left = int64_t(cx) - s.width / 2;
-  const int64_t startCol = s.bitCount == 24 ? 3 * left : (left * r.bitCount + 7) / 8;
-  const int64_t startRow = int64_t(cy) - s.height / 2;
-  const int unusedBits = (s.bitCount == 1 && s.width % 8 != 0) ? 8 - s.width % 8 : 0;
-  const bool oddNibble = s.bitCount == 4 && s.width % 2 != 0;
-
   // Each canvas row is written once: fill around the picture's bytes, the picture's own
   // row padding included, and the picture's row between.
+  const size_t u = pl.u;
+  uint8_t* pixels = base + r.pixelOffset;
   const size_t pixelEnd = canvas.Size() - r.pixelOffset;
   for (int32_t dstRow = 0; dstRow < r.height; ++dstRow) {
     uint8_t* out = pixels + size_t(dstRow) * u;
-    const int64_t row = int64_t(dstRow) - startRow;
-    if (row < 0 || row >= s.height) {
-      std::memset(out, F, u);
-      continue;
-    }
-    FillBytes(out, u, 0, size_t(std::max<int64_t>(startCol, 0)), F);
-    PutBytes(out, u, startCol, picture.StoredRow(int32_t(row)), g, invert);
-    const int64_t last = startCol + int64_t(g) - 1;
-    if (g > 0 && last >= 0 && last < int64_t(u)) {
-      // Pixels past the picture's right edge in its last byte become paper.
-      if (unusedBits) out[last] = uint8_t(out[last] | ((1u << unusedBits) - 1));
-      // The unused half-byte of an odd-width 4-bit row takes the fill colour.
-      if (oddNibble) out[last] = uint8_t((out[last] & 0xF0) | (F & 0x0F));
-    }
-    const int64_t after = std::max<int64_t>(startCol + int64_t(g), 0);
-    if (after < int64_t(u)) FillBytes(out, u, after, u - size_t(after), F);
+    const int64_t row = int64_t(dstRow) - pl.startRow;
+    if (row < 0 || row >= s.height)
+      std::memset(out, pl.fill, u);
+    else
+      PastePictureRow(out, picture.StoredRow(int32_t(row)), pl);
   }
   // Bytes past the last row, if the canvas holds any, are fill as well.
   if (pixelEnd > u * size_t(r.height))
-    std::memset(pixels + u * size_t(r.height), F, pixelEnd - u * size_t(r.height));
+    std::memset(pixels + u * size_t(r.height), pl.fill, pixelEnd - u * size_t(r.height));
   if (fresh.empty()) return canvas;
   return IKImage::FromDib(std::move(fresh));
 }

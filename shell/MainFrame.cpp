@@ -164,7 +164,7 @@ void CMainFrame::RegisterCommands() {
       {cmd::kHelp,
        {},
        {},
-       [this] {
+       [] {
          if (!OpenHelpPage(QCoreApplication::applicationDirPath()))
            AppMessageBox(QStringLiteral("找不到說明網頁。"));
        }},

@@ -2,6 +2,8 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace vorla {
 
@@ -27,6 +29,9 @@ PainterSurface::PainterSurface(QPainter& painter, const QRect& visible)
   m_directClip = image->rect();
   if (painter.hasClipping())
     m_directClip &= painter.clipBoundingRect().toAlignedRect().translated(m_shift);
+  // Lines are written straight only where the clip is one rectangle, so that none reaches
+  // between the rectangles of an update region.
+  m_lineDirect = !painter.hasClipping() || painter.clipRegion().rectCount() <= 1;
 }
 
 // An opaque rectangle straight into the image, clipped.
@@ -40,6 +45,24 @@ void PainterSurface::FillDirect(const QRect& r, Color c) {
   for (int y = t; y <= b; ++y) {
     auto* line = reinterpret_cast<QRgb*>(m_bits + qsizetype(y) * m_stride);
     std::fill(line + l, line + rt + 1, v);
+  }
+}
+
+// A rectangle wholly inside the image in image pixels: the pen's one-pixel outline and the
+// brush inside, row by row, as Fill would leave them.
+void PainterSurface::OutlineDirect(const QRect& r) {
+  const QRgb pen = qRgb(m_pen.color.r, m_pen.color.g, m_pen.color.b);
+  const QRgb brush = qRgb(m_brush.color.r, m_brush.color.g, m_brush.color.b);
+  const int l = r.left(), rt = r.right();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(m_bits + qsizetype(y) * m_stride);
+    if (y == r.top() || y == r.bottom()) {
+      std::fill(line + l, line + rt + 1, pen);
+      continue;
+    }
+    line[l] = pen;
+    line[rt] = pen;
+    if (!m_brush.hollow) std::fill(line + l + 1, line + rt, brush);
   }
 }
 
@@ -80,8 +103,32 @@ void PainterSurface::LineTo(Point p) {
   if (Outside(std::min(from.x, p.x), std::min(from.y, p.y), std::max(from.x, p.x),
               std::max(from.y, p.y)))
     return;
+  if (LineDirect(from, p)) return;
   ApplyPen();
   m_painter.drawLine(from.x, from.y, p.x, p.y);
+}
+
+// The painter's one-pixel line with flat ends, for the lines it is plain to compute:
+// horizontal, vertical and at most one pixel long. The painter walks the longer axis upwards
+// and leaves out the last pixel on it; a line of no length is one pixel.
+bool PainterSurface::LineDirect(Point from, Point to) {
+  if (!m_direct || !m_lineDirect || m_pen.style != PenStyle::Solid || m_pen.width > 1) return false;
+  const int64_t dx = int64_t{to.x} - from.x, dy = int64_t{to.y} - from.y;
+  const bool axis = dx == 0 || dy == 0;
+  if (!axis && (std::abs(dx) > 1 || std::abs(dy) > 1)) return false;
+  Point a = from, b = to;
+  const bool alongX = std::abs(dx) >= std::abs(dy);
+  if (alongX ? dx < 0 : dy < 0) std::swap(a, b);
+  const QPoint first(a.x + m_shift.x(), a.y + m_shift.y());
+  const int length = static_cast<int>(std::max<int64_t>(std::abs(alongX ? dx : dy), 1));
+  const QRect covered = alongX ? QRect(first, QSize(length, 1)) : QRect(first, QSize(1, length));
+  if (!m_directClip.contains(covered)) return false;
+  const QRgb v = qRgb(m_pen.color.r, m_pen.color.g, m_pen.color.b);
+  for (int y = covered.top(); y <= covered.bottom(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(m_bits + qsizetype(y) * m_stride);
+    std::fill(line + covered.left(), line + covered.right() + 1, v);
+  }
+  return true;
 }
 
 void PainterSurface::PolyBezierTo(Point control1, Point control2, Point end) {
@@ -106,6 +153,11 @@ void PainterSurface::Rectangle(const Rect& box) {
   const int32_t l = std::min(box.left, box.right), r = std::max(box.left, box.right);
   const int32_t t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
   if (r - l < 1 || b - t < 1 || Outside(l, t, r, b)) return;
+  if (m_pen.style == PenStyle::Solid && m_pen.width <= 1 && m_direct &&
+      m_directClip.contains(QRect(l + m_shift.x(), t + m_shift.y(), r - l, b - t))) {
+    OutlineDirect(QRect(l + m_shift.x(), t + m_shift.y(), r - l, b - t));
+    return;
+  }
   if (!m_brush.hollow) Fill(QRect(l, t, r - l, b - t), m_brush.color);
   if (m_pen.style == PenStyle::Solid && m_pen.width <= 1) {
     Fill(QRect(l, t, r - l, 1), m_pen.color);

@@ -39,6 +39,8 @@ class PainterSurface final : public DrawingSurface {
   void ApplyPen();
   void Fill(const QRect& r, Color c);
   void FillDirect(const QRect& r, Color c);
+  void OutlineDirect(const QRect& r);
+  bool LineDirect(Point from, Point to);
   // A w × h ellipse in the selected pen and brush, on transparent.
   const QImage& Sprite(int32_t w, int32_t h);
 
@@ -63,6 +65,7 @@ class PainterSurface final : public DrawingSurface {
   qsizetype m_stride = 0;
   QPoint m_shift;      // painter coordinates to image pixels
   QRect m_directClip;  // image pixels that may be written
+  bool m_lineDirect = false;
   Brush m_brush;
   Point m_pos;
 };

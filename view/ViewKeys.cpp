@@ -2,6 +2,7 @@
 // selected loops, and F8. An arrow key starts a keyboard gesture; its release commits the
 // whole series of nudges, auto-repeat included, as one undo step.
 #include <QKeyEvent>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/Units.h"
@@ -13,6 +14,10 @@
 
 namespace vorla {
 namespace {
+
+// How long a released arrow key's commit waits for the press a held key sends with its
+// release: longer than their delivery apart, shorter than the keyboard's repeat interval.
+constexpr int kRepeatWaitMs = 25;
 
 bool IsArrow(int key) {
   return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
@@ -30,6 +35,14 @@ void CVorlaScanView::keyPressEvent(QKeyEvent* event) {
   }
   Release();
   const int key = event->key();
+  if (m_keyReleased != 0) {
+    // Some platforms report a held key as releases and presses that are not marked as
+    // repeats; a press of the released key at the release's moment continues its gesture.
+    if (key == m_keyReleased && event->timestamp() == m_keyReleasedAt)
+      m_keyReleased = 0;
+    else
+      CommitReleasedKey();
+  }
   if (key == Qt::Key_Delete) {
     if (!m_doc.HasPath()) {
       QAbstractScrollArea::keyPressEvent(event);
@@ -75,6 +88,18 @@ void CVorlaScanView::keyReleaseEvent(QKeyEvent* event) {
   }
   const int key = event->key();
   if (IsArrow(key)) {
+    if (m_keyHeld == key && (m_nMode == MODE_MOVE_VERTEX || m_nMode == MODE_MOVE_LOOPS)) {
+      // The commit waits a moment for a repeated press that the platform sent with this
+      // release; it may reach us a little after the release, never at the next repeat.
+      m_keyReleased = key;
+      m_keyReleasedAt = event->timestamp();
+      // Only the wait of the latest release may commit; an earlier one's has been answered.
+      const quint64 serial = ++m_keyReleaseSerial;
+      QTimer::singleShot(kRepeatWaitMs, this, [this, serial] {
+        if (serial == m_keyReleaseSerial) CommitReleasedKey();
+      });
+      return;
+    }
     EndKeyGesture(key);
     m_router.ScheduleUpdate();
     return;
@@ -186,6 +211,14 @@ void CVorlaScanView::NudgeLoops(int key, Qt::KeyboardModifiers mods) {
   WriteReadout({b.left + dx, b.top + dy});
   m_ptCur = ConvertPoint(b.left + dx, b.top + dy, 1, m_doc.GetResolution(), m_nZoom);
   InvalidateAll();
+}
+
+void CVorlaScanView::CommitReleasedKey() {
+  if (m_keyReleased == 0) return;
+  const int key = m_keyReleased;
+  m_keyReleased = 0;
+  EndKeyGesture(key);
+  m_router.ScheduleUpdate();
 }
 
 // The key's release commits: a moved vertex or the accumulated loop offset becomes one

@@ -209,6 +209,9 @@ void CVorlaScanView::PaintSnapshot(QPainter& painter) {
 // What the client area shows now: a full paint into an image of its size. The painted flag
 // is left as it was, since the window itself has not been painted.
 void CVorlaScanView::TakeSnapshot() {
+  // The old snapshot goes first: what is still to be painted must be painted in full, not
+  // copied from the snapshot of an earlier gesture.
+  m_bmpSnapshot = QImage();
   PaintNow();
   QImage shot(viewport()->size(), QImage::Format_RGB32);
   if (shot.isNull()) {

@@ -449,8 +449,10 @@ void CVorlaScanView::ReleaseAddVertex(Point client, Rect /*band*/, Point /*offse
   const double scale = m_nZoom / 100.0;
   // A release dragged past the left or top edge is negative here; those positions have
   // always been truncated toward zero, so the half-up rounding is kept as it is.
-  const auto x = static_cast<int32_t>((client.x + s.x) / scale + 0.5);  // NOLINT(bugprone-incorrect-roundings)
-  const auto y = static_cast<int32_t>((client.y + s.y) / scale + 0.5);  // NOLINT(bugprone-incorrect-roundings)
+  // NOLINTBEGIN(bugprone-incorrect-roundings)
+  const auto x = static_cast<int32_t>((client.x + s.x) / scale + 0.5);
+  const auto y = static_cast<int32_t>((client.y + s.y) / scale + 0.5);
+  // NOLINTEND(bugprone-incorrect-roundings)
   BeginWaitCursor();
   if (m_doc.AddVertexAtPoint(x, y, 6) == 1) InvalidateAll();
   EndWaitCursor();

@@ -58,6 +58,7 @@ void CVorlaScanView::ResetView() {
   m_bPainted = 0;
   m_bPolygonInput = 0;
   m_keyHeld = 0;
+  m_keyReleased = 0;
   Release();
   // The last position belonged to the previous picture; the readout stays empty until the
   // pointer moves over this one.

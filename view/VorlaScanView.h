@@ -205,6 +205,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void NudgeVertex(int key, Qt::KeyboardModifiers mods);
   void NudgeLoops(int key, Qt::KeyboardModifiers mods);
   void EndKeyGesture(int key);
+  // Commits the gesture of a released arrow key unless its key came back as a repeat.
+  void CommitReleasedKey();
 
   // Painting (ViewPaint.cpp).
   void FullPaint(QPainter& painter, const QRect& viewRect);
@@ -260,6 +262,11 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   bool m_erasePending = false;
   int m_waitDepth = 0;
   int m_keyHeld = 0;  // the arrow key whose gesture is under way, 0 for none
+  // An arrow key released while its gesture runs, whose commit waits for the events queued
+  // with the release: a press of the same key at the same moment is the key repeating.
+  int m_keyReleased = 0;
+  quint64 m_keyReleasedAt = 0;
+  quint64 m_keyReleaseSerial = 0;
 };
 
 }  // namespace vorla

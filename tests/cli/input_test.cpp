@@ -57,11 +57,14 @@ std::vector<uint8_t> Bmp1(int32_t w, int32_t h, bool blank = false) {
 class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("vorla_input_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of this run's own: two checkouts may run the same tests at once.
+    std::string name =
+        (fs::path(::testing::TempDir()) /
+         ("vorla_input_" +
+          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_XXXXXX"))
+            .string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir = name;
   }
   void TearDown() override { fs::remove_all(dir); }
 

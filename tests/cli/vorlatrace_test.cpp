@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,11 +65,14 @@ void WriteBmp(const fs::path& file, int w, int h, int x0, int y0, int x1, int y1
 class VorlatraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("vorlatrace_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of this run's own: two checkouts may run the same tests at once.
+    std::string name =
+        (fs::path(::testing::TempDir()) /
+         ("vorlatrace_" +
+          std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_XXXXXX"))
+            .string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir = name;
     square = dir / "square.bmp";
     WriteBmp(square, 80, 60, 20, 15, 60, 45, 0);
   }

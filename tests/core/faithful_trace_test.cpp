@@ -323,6 +323,44 @@ TEST(FaithfulTrace, SameAnswerEveryTimeAndForEitherRowOrder) {
   EXPECT_EQ(flipped, first);
 }
 
+// A page of a thousand equal rings is more than one batch, fitted by several workers at
+// once: every ring must still come out the same, and the loops in scan order.
+TEST(FaithfulTrace, ManyEqualRingsComeOutEqualInScanOrder) {
+  constexpr int32_t kCell = 44, kAcross = 36;
+  Raster r(kCell * kAcross, kCell * kAcross);
+  for (int32_t cy = 0; cy < kAcross; ++cy)
+    for (int32_t cx = 0; cx < kAcross; ++cx)
+      for (int32_t y = 0; y < kCell; ++y)
+        for (int32_t x = 0; x < kCell; ++x) {
+          const double d = std::hypot(x + 0.5 - kCell / 2.0, y + 0.5 - kCell / 2.0);
+          if (d <= 20 && d > 8) r.Set(cx * kCell + x, cy * kCell + y, true);
+        }
+  const BezierPath path = Trace(r);
+  EXPECT_EQ(Trace(r), path);
+  // Each loop moved to start at the origin, with where it started.
+  std::vector<BezierPath> shapes;
+  std::vector<TAG_BezierArray> starts;
+  for (const TAG_BezierArray& p : path) {
+    if (p.kind == PT_MOVETO) {
+      shapes.emplace_back();
+      starts.push_back(p);
+    }
+    shapes.back().push_back({p.x - starts.back().x, p.y - starts.back().y, p.kind});
+  }
+  ASSERT_EQ(shapes.size(), size_t{2 * kAcross * kAcross});
+  // A row of cells gives its outer loops left to right, then its holes.
+  const auto step = static_cast<int32_t>(kCell * kFine);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const size_t row = i / (2 * kAcross), inRow = i % (2 * kAcross);
+    const size_t model = inRow < kAcross ? 0 : kAcross;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shapes[i], shapes[model]);
+    EXPECT_EQ(starts[i].x - starts[model].x, static_cast<int32_t>(inRow % kAcross) * step);
+    EXPECT_EQ(starts[i].y - starts[model].y, static_cast<int32_t>(row) * step);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
 TEST(FaithfulTrace, EveryLoopEndsOnItsFirstPoint) {
   Raster r(80, 60);
   r.Disc(25, 25, 15);

@@ -76,7 +76,8 @@ TEST(UnitsToPixelsTable, SameAsTheConversion) {
     for (const int32_t zoom : {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 150, 200, 400, 800}) {
       const UnitsToPixelsTable table(resolution, zoom, -300, 6000);
       for (int32_t v = -400; v <= 6100; ++v)
-        ASSERT_EQ(table(v), UnitsToPixels(v, resolution, zoom)) << v << " " << resolution << " " << zoom;
+        ASSERT_EQ(table(v), UnitsToPixels(v, resolution, zoom))
+            << v << " " << resolution << " " << zoom;
     }
   }
   const UnitsToPixelsTable none(400, 100, 10, 5);  // empty range: every value converted

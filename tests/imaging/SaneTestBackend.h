@@ -1,15 +1,26 @@
 #pragma once
 // SANE for tests: SANE_CONFIG_DIR names a folder of the test's own whose dll.conf lists only
-// SANE's "test" backend (or nothing at all), so no real device is ever opened. The test
-// backend reads its test.conf from the same folder each time a session starts, which is how
-// a test picks the frame format, the picture and the failures it wants.
-#include <dlfcn.h>
+// SANE's "test" backend, the tests' own "vorlafake" backend, or nothing at all, so no real
+// device is ever opened.
+//
+// Scans run on vorlafake only. The test backend hands its data over from a reader thread that
+// it stops with an asynchronous cancel; landing while that thread allocates or frees, the
+// cancel leaves the allocator locked and the process hangs for ever (after a read failure, a
+// cancel, and even at the normal end of a scan). Tests use the test backend only for what
+// never starts a scan (listing devices, choosing one, sessions), where that thread does not
+// exist.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/Scanner.h"
@@ -25,15 +36,11 @@ class SaneTestBackend {
     return backend;
   }
 
-  // dll.conf lists the test backend (or no backend); test.conf holds small defaults (two
-  // devices, a 10 mm square page, grey 8 bits at 50 dpi, solid black) and then settings,
-  // which win over them.
-  void Configure(bool listTest, const std::vector<std::string>& settings = {}) const {
+  // dll.conf lists the test backend (two devices) or no backend. For the device list only:
+  // scans go to ConfigureFake.
+  void Configure(bool listTest) const {
     std::ofstream(m_folder / "dll.conf") << (listTest ? "test\n" : "");
-    std::ofstream conf(m_folder / "test.conf");
-    conf << "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\n"
-            "test-picture \"Solid black\"\ntl_x 0.0\ntl_y 0.0\nbr_x 10.0\nbr_y 10.0\n";
-    for (const std::string& s : settings) conf << s << "\n";
+    std::ofstream(m_folder / "test.conf") << "number_of_devices 2\n";
   }
 
   // dll.conf lists only the tests' own backend, which will describe and send the frames spec
@@ -49,27 +56,10 @@ class SaneTestBackend {
     Get().Configure(true);
     IKScannerHandle scanner = IKScanInitialize({"test", "test", "test", "test"});
     std::vector<IKScanDevice> devices;
-    if (!scanner || IKScanDevices(*scanner, &devices) != 1 || devices.empty()) return false;
-    PinBackendLibrary();
-    return true;
+    return scanner && IKScanDevices(*scanner, &devices) == 1 && !devices.empty();
   }
 
  private:
-  // The test backend leaks a read buffer when its reader thread is stopped early (read limits,
-  // cancels). SANE unloads the backend at the end of each session, which leaves the leak
-  // without a name; keeping the library loaded lets the report name it, and the suppression
-  // below skip it.
-  static void PinBackendLibrary() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-      const size_t path = line.find('/');
-      if (path == std::string::npos || line.find("/libsane-test.so") == std::string::npos) continue;
-      dlopen(line.substr(path).c_str(), RTLD_NOW | RTLD_NODELETE);
-      return;
-    }
-  }
-
   SaneTestBackend() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorla-sane-XXXXXX").string();
     if (mkdtemp(pattern.data())) m_folder = pattern;
@@ -84,6 +74,41 @@ class SaneTestBackend {
   std::filesystem::path m_folder;
 };
 
+// Ends the test process with a message when a test that drives a SANE backend is still
+// running after the time given: a backend that deadlocks then fails its test instead of
+// stopping the whole run. Only write and abort are used once the time is up, since a
+// deadlocked process may hold the allocator's lock.
+class ScanWatchdog {
+ public:
+  explicit ScanWatchdog(std::chrono::seconds limit = std::chrono::seconds(60))
+      : m_thread([this, limit] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_done.wait_for(lock, limit, [this] { return m_finished; })) return;
+          static const char kMessage[] =
+              "\nScanWatchdog: the test still runs after its time limit; a SANE backend hangs. "
+              "Aborting.\n";
+          const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+          (void)written;
+          std::abort();
+        }) {}
+  ~ScanWatchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_finished = true;
+    }
+    m_done.notify_one();
+    m_thread.join();
+  }
+  ScanWatchdog(const ScanWatchdog&) = delete;
+  ScanWatchdog& operator=(const ScanWatchdog&) = delete;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_finished = false;  // guarded by m_mutex
+  std::thread m_thread;     // last: it starts once the members above exist
+};
+
 #define VORLA_SKIP_WITHOUT_SANE_TEST_BACKEND()                                    \
   do {                                                                            \
     if (!::vorla::testing::SaneTestBackend::Installed())                          \
@@ -91,8 +116,3 @@ class SaneTestBackend {
   } while (0)
 
 }  // namespace vorla::testing
-
-// What the leak checker of the sanitizer build skips: the test backend's own leak above.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-  return "leak:libsane-test.so\n";
-}

@@ -1,13 +1,13 @@
-// The kit's scanner operations against SANE's test backend in a configuration folder of the
-// test's own: every frame format reaches the caller as the same 24-bit picture, the settings
-// record reaches the device, and cancels, failures and missing devices end as they should.
+// The kit's scanner operations on the tests' own SANE device (and SANE's test backend for
+// the device list), in a configuration folder of the test's own: every frame format reaches
+// the caller as the same 24-bit picture, the settings record reaches the device, and
+// cancels, failures and missing devices end as they should.
 #include "imaging/Scanner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -54,47 +54,53 @@ IKScanSettings RecordWithBits(uint16_t bits) {
   return record;
 }
 
-// One session on the test backend configured with settings; skips when it is missing.
+// A session on a backend of the test's choosing, under a watchdog; skips when SANE's test
+// backend is missing.
 class ScannerTest : public ::testing::Test {
  protected:
-  void Open(bool listTest, const std::vector<std::string>& settings = {}) {
+  // The test backend: for listing and choosing devices only (see SaneTestBackend.h).
+  void Open(bool listTest) {
     m_scanner.reset();
-    SaneTestBackend::Get().Configure(listTest, settings);
+    SaneTestBackend::Get().Configure(listTest);
     m_scanner = IKScanInitialize({"VorlaScan", "QEN CO., LTD.", "Vorla", "VorlaPC"});
     ASSERT_TRUE(m_scanner);
   }
+  // The tests' own device, describing and sending what spec asks (see sane/fake_backend.cpp).
+  void OpenFake(const std::string& spec) {
+    m_scanner.reset();
+    SaneTestBackend::Get().ConfigureFake(spec);
+    m_scanner = IKScanInitialize({"VorlaScan", "QEN CO., LTD.", "Vorla", "VorlaPC"});
+    ASSERT_TRUE(m_scanner);
+    std::string name;
+    ASSERT_EQ(IKScanList(*m_scanner, &name), 1) << "the tests' own backend did not load";
+    ASSERT_EQ(name, "vorlafake:0");
+  }
   void SetUp() override { VORLA_SKIP_WITHOUT_SANE_TEST_BACKEND(); }
 
+  testing::ScanWatchdog m_watchdog;
   IKScannerHandle m_scanner;
 };
 
-// The test backend's colour pattern scanned in one pass at 8 bits, as every other way of
-// delivering it must come out.
-IKImage ColourPatternReference() {
-  SaneTestBackend::Get().Configure(true, {"test-picture \"Color pattern\""});
-  IKScannerHandle scanner = IKScanInitialize({"t", "t", "t", "t"});
-  if (!scanner) return {};
-  return Scan(*scanner).image;
+// The colour the fake device's ramp pattern has at x, y.
+test::Rgb RampColour(int32_t x, int32_t y) {
+  const auto sample = [&](int channel) { return uint8_t((37 * x + 11 * y + 85 * channel) & 255); };
+  return test::Rgb{sample(0), sample(1), sample(2)};
 }
 
 struct FormatCase {
   const char* name;
-  std::vector<std::string> settings;
+  const char* spec;                // the device, which follows its options (frames=mode)
   uint16_t recordBits;             // 0: the device's own mode and depth
-  std::optional<test::Rgb> solid;  // every pixel this colour; none: the reference pattern
-  int32_t lostPixels = 0;          // pixels the device drops at the end of each line
+  std::optional<test::Rgb> solid;  // every pixel this colour; none: the ramp pattern
+  int32_t width, height;
 };
 
 class FrameFormatTest : public ScannerTest, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(FrameFormatTest, ArrivesAsOneTwentyFourBitPictureAtTheRequestedResolution) {
   const FormatCase& c = GetParam();
-  const IKImage reference = c.solid ? IKImage() : ColourPatternReference();
-  if (!c.solid) {
-    ASSERT_FALSE(reference.IsNull());
-  }
-
-  Open(true, c.settings);
+  // The device starts in grey at 50 dpi: the record has to reach it.
+  OpenFake(std::string("frames=mode mode=Gray resolutions=50,400 ") + c.spec);
   const ScanOutcome out = Scan(*m_scanner, RecordWithBits(c.recordBits));
   ASSERT_EQ(out.result, 1) << out.why;
   ASSERT_EQ(out.calls, 1);
@@ -104,66 +110,47 @@ TEST_P(FrameFormatTest, ArrivesAsOneTwentyFourBitPictureAtTheRequestedResolution
   EXPECT_EQ(info.bitsPerPixel, 24);
   EXPECT_EQ(info.xDpi, 400);
   EXPECT_EQ(info.yDpi, 400);
+  ASSERT_EQ(info.width, c.width);
+  ASSERT_EQ(info.height, c.height);
 
-  if (c.solid) {
-    for (int32_t y = 0; y < info.height; y += 7)
-      for (int32_t x = 0; x < info.width; x += 5)
-        ASSERT_EQ(test::ColourAt(out.image, x, y), *c.solid) << "at " << x << "," << y;
-    return;
-  }
-  IKImageInfo ref;
-  IKGetImageType(reference, &ref);
-  ASSERT_EQ(info.width, ref.width - c.lostPixels);
-  ASSERT_EQ(info.height, ref.height);
   bool coloured = false;
   for (int32_t y = 0; y < info.height; ++y) {
     for (int32_t x = 0; x < info.width; ++x) {
       const test::Rgb got = test::ColourAt(out.image, x, y);
-      ASSERT_EQ(got, test::ColourAt(reference, x, y)) << "at " << x << "," << y;
+      ASSERT_EQ(got, c.solid ? *c.solid : RampColour(x, y)) << "at " << x << "," << y;
       coloured = coloured || got.r != got.g || got.g != got.b;
     }
   }
-  EXPECT_TRUE(coloured) << "the record asks for colour, the device was left in grey";
+  if (!c.solid) {
+    EXPECT_TRUE(coloured) << "the record asks for colour, the device was left in grey";
+  }
 }
+
+const test::Rgb kWhite{255, 255, 255};
+const test::Rgb kBlack{0, 0, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Scanner, FrameFormatTest,
     ::testing::Values(
         // The record turns the grey default into colour.
-        FormatCase{"ColourOnePass", {"test-picture \"Color pattern\""}, 24, {}},
-        FormatCase{
-            "ColourThreePassRGB", {"test-picture \"Color pattern\"", "three-pass true"}, 24, {}},
-        FormatCase{"ColourThreePassGBR",
-                   {"test-picture \"Color pattern\"", "three-pass true", "three-pass-order GBR"},
-                   24,
-                   {}},
-        FormatCase{"ColourSixteenBitsWhite",
-                   {"test-picture \"Solid white\"", "mode Color", "depth 16"},
-                   0,
-                   test::Rgb{255, 255, 255}},
-        FormatCase{"GreyEightBitsBlack", {"test-picture \"Solid black\""}, 0, test::Rgb{0, 0, 0}},
-        FormatCase{"GreySixteenBitsWhite",
-                   {"test-picture \"Solid white\"", "depth 16"},
-                   0,
-                   test::Rgb{255, 255, 255}},
-        // One-bit grey marks ink with 1.
-        FormatCase{"LineArtBlack", {"test-picture \"Solid black\""}, 1, test::Rgb{0, 0, 0}},
-        FormatCase{"LineArtWhite", {"test-picture \"Solid white\""}, 1, test::Rgb{255, 255, 255}},
-        FormatCase{"ColourOneBitWhite",
-                   {"test-picture \"Solid white\"", "mode Color", "depth 1"},
-                   0,
-                   test::Rgb{255, 255, 255}},
+        FormatCase{"ColourOnePass", "pattern=ramp ppl=40 lines=30", 24, {}, 40, 30},
+        FormatCase{"ColourThreePassRGB", "pattern=ramp passes=RGB ppl=40 lines=30", 24, {}, 40, 30},
+        FormatCase{"ColourThreePassGBR", "pattern=ramp passes=GBR ppl=40 lines=30", 24, {}, 40, 30},
+        FormatCase{"ColourSixteenBitsWhite", "mode=Color depth=16 r=255 g=255 b=255", 0, kWhite, 16,
+                   8},
+        FormatCase{"GreyEightBitsBlack", "gray=0", 0, kBlack, 16, 8},
+        FormatCase{"GreySixteenBitsWhite", "depth=16 gray=255", 0, kWhite, 16, 8},
+        // One-bit grey marks ink with 1 (sent for samples of 128 and more).
+        FormatCase{"LineArtBlack", "gray=255 ppl=13", 1, kBlack, 13, 8},
+        FormatCase{"LineArtWhite", "gray=0 ppl=13", 1, kWhite, 13, 8},
+        // In colour, 1 is full intensity.
+        FormatCase{"ColourOneBitWhite", "mode=Color depth=1 r=255 g=255 b=255 ppl=13", 0, kWhite,
+                   13, 8},
         // Length unknown until the end of the data.
-        FormatCase{"HandScanner",
-                   {"test-picture \"Solid black\"", "hand-scanner true"},
-                   24,
-                   test::Rgb{0, 0, 0}},
+        FormatCase{"HandScanner", "lines=-1 rows=20 r=0 g=0 b=0", 24, kBlack, 16, 20},
         // Lines padded with unused bytes.
-        FormatCase{"PaddedLines", {"test-picture \"Color pattern\"", "ppl-loss 7"}, 24, {}, 7},
-        FormatCase{"SmallReads",
-                   {"test-picture \"Color pattern\"", "read-limit true", "read-limit-size 333"},
-                   24,
-                   {}}),
+        FormatCase{"PaddedLines", "pattern=ramp ppl=33 bpl=106 lines=20", 24, {}, 33, 20},
+        FormatCase{"SmallReads", "pattern=ramp ppl=50 lines=40 chunk=333", 24, {}, 50, 40}),
     [](const ::testing::TestParamInfo<FormatCase>& param) {
       return std::string(param.param.name);
     });
@@ -177,41 +164,29 @@ struct FailureCase {
 class ReadFailureTest : public ScannerTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ReadFailureTest, EndsWithoutAPicture) {
-  Open(true, {std::string("read-status-code \"") + GetParam().status + "\""});
-  // The test backend stops its reader thread with an asynchronous cancel, which deadlocks
-  // the process when it lands while that thread is still starting (inside malloc); giving
-  // it a moment before each read lets it reach its first blocking write.
-  IKProgress progress;
-  progress.report = [](int) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    return true;
-  };
-  const ScanOutcome out = Scan(*m_scanner, FillScanSettingsRecord(), progress);
+  OpenFake(std::string("status=") + GetParam().status);
+  const ScanOutcome out = Scan(*m_scanner);
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.calls, GetParam().calls);
   if (out.calls) {
     EXPECT_TRUE(out.image.IsNull());
     EXPECT_EQ(out.is32Bit, 0);
+    EXPECT_NE(out.why.find("reading from the scanner failed"), std::string::npos) << out.why;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scanner, ReadFailureTest,
-                         ::testing::Values(FailureCase{"SANE_STATUS_IO_ERROR", 1},
-                                           FailureCase{"SANE_STATUS_JAMMED", 1},
-                                           FailureCase{"SANE_STATUS_NO_DOCS", 1},
-                                           FailureCase{"SANE_STATUS_CANCELLED", 0}));
+                         ::testing::Values(FailureCase{"IO_ERROR", 1}, FailureCase{"JAMMED", 1},
+                                           FailureCase{"NO_DOCS", 1}, FailureCase{"CANCELLED", 0}),
+                         [](const ::testing::TestParamInfo<FailureCase>& param) {
+                           return std::string(param.param.status);
+                         });
 
-// A scan slow enough to be stopped in the middle: small reads with a pause after each.
-const std::vector<std::string> kSlowScan = {"test-picture \"Color pattern\"",
-                                            "br_x 40.0",
-                                            "br_y 40.0",
-                                            "read-limit true",
-                                            "read-limit-size 64",
-                                            "read-delay true",
-                                            "read-delay-duration 20000"};
+// A scan slow enough to be stopped in the middle: small reads with a pause before each.
+const char kSlowScan[] = "frames=rgb ppl=100 lines=100 chunk=64 delay=20000";
 
 TEST_F(ScannerTest, CancelFromAnotherThreadEndsTheScanWithoutCallingBack) {
-  Open(true, kSlowScan);
+  OpenFake(kSlowScan);
   std::atomic<int> reports{0};
   IKProgress progress;
   progress.report = [&](int) {
@@ -226,6 +201,7 @@ TEST_F(ScannerTest, CancelFromAnotherThreadEndsTheScanWithoutCallingBack) {
   canceller.join();
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.calls, 0);
+  EXPECT_EQ(out.why, "cancelled");
 
   // The session stays usable: the next scan starts afresh (and is stopped by its progress).
   int later = 0;
@@ -237,7 +213,7 @@ TEST_F(ScannerTest, CancelFromAnotherThreadEndsTheScanWithoutCallingBack) {
 }
 
 TEST_F(ScannerTest, ProgressRisesToTheEnd) {
-  Open(true, {"test-picture \"Color pattern\"", "read-limit true", "read-limit-size 4096"});
+  OpenFake("frames=rgb ppl=200 lines=100 chunk=4096");
   std::vector<int> seen;
   IKProgress progress;
   progress.report = [&](int percent) {
@@ -245,7 +221,7 @@ TEST_F(ScannerTest, ProgressRisesToTheEnd) {
     return true;
   };
   ASSERT_EQ(Scan(*m_scanner, FillScanSettingsRecord(), progress).result, 1);
-  ASSERT_FALSE(seen.empty());
+  ASSERT_GT(seen.size(), 10u);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_GE(seen.front(), 0);
   EXPECT_GE(seen.back(), 90);
@@ -314,18 +290,12 @@ struct DeviceCase {
   int32_t dpi, width, height;  // when delivered
 };
 
-class DeviceFrameTest : public ::testing::TestWithParam<DeviceCase> {};
+class DeviceFrameTest : public ScannerTest, public ::testing::WithParamInterface<DeviceCase> {};
 
 TEST_P(DeviceFrameTest, TakesWhatItCanAndRefusesTheRest) {
   const DeviceCase& c = GetParam();
-  SaneTestBackend::Get().ConfigureFake(c.spec);
-  IKScannerHandle scanner = IKScanInitialize({"t", "t", "t", "t"});
-  ASSERT_TRUE(scanner);
-  std::string name;
-  ASSERT_EQ(IKScanList(*scanner, &name), 1) << "the tests' own backend did not load";
-  EXPECT_EQ(name, "vorlafake:0");
-
-  const ScanOutcome out = Scan(*scanner);
+  OpenFake(c.spec);
+  const ScanOutcome out = Scan(*m_scanner);
   EXPECT_EQ(out.calls, 1);
   EXPECT_EQ(out.result, c.delivered ? 1 : 0) << out.why;
   if (!c.delivered) {
@@ -346,7 +316,6 @@ TEST_P(DeviceFrameTest, TakesWhatItCanAndRefusesTheRest) {
 }
 
 const test::Rgb kSent{10, 20, 30};
-const test::Rgb kBlack{0, 0, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Scanner, DeviceFrameTest,

@@ -75,7 +75,7 @@ TEST(ProposalCommands, StandInTheMenusAndBars) {
   EXPECT_EQ(bar->actions().front()->menu()->actions().contains(exportItem), true)
       << "in the file menu";
   ASSERT_TRUE(MenuAction(bar, cmd::kAutoStraighten));
-  EXPECT_EQ(MenuAction(bar, cmd::kAutoStraighten)->text(), QStringLiteral("自動校正傾斜"));
+  EXPECT_EQ(MenuAction(bar, cmd::kAutoStraighten)->text(), QStringLiteral("自動校正傾斜(&S)"));
   auto* image = f.frame->findChild<QToolBar*>(QStringLiteral("imageBar"));
   ASSERT_TRUE(image);
   // Beside the slider, and next to the tilt command.

@@ -1,7 +1,8 @@
-// The scanner commands through real widgets on the offscreen platform and SANE's test
-// backend in a configuration folder of the test's own: a scan reaches the document while a
-// modal progress window holds the main window, a scan can be stopped, missing devices and
-// pictures the document cannot take are reported, and the device dialog picks the device.
+// The scanner commands through real widgets on the offscreen platform, with the tests' own
+// SANE device for scans and SANE's test backend for the device list, in a configuration
+// folder of the test's own: a scan reaches the document while a modal progress window holds
+// the main window, a scan can be stopped, missing devices and pictures the document cannot
+// take are reported, and the device dialog picks the device.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -115,6 +116,7 @@ class ScanCommandsTest : public ::testing::Test {
     ASSERT_EQ(m_ctx.m_doc.OpenPicture(picture, "earlier.bmp"), 1);
   }
 
+  testing::ScanWatchdog m_watchdog;
   StubDocView m_view;
   StubContext m_ctx;
   std::vector<QString> m_messages;
@@ -122,9 +124,8 @@ class ScanCommandsTest : public ::testing::Test {
 
 TEST_F(ScanCommandsTest, AColourScanReachesTheDocumentAt400DpiWhileTheWindowWaits) {
   // Slowed a little, so that the progress window is up for a while.
-  SaneTestBackend::Get().Configure(
-      true, {"test-picture \"Color pattern\"", "read-limit true", "read-limit-size 4096",
-             "read-delay true", "read-delay-duration 10000"});
+  SaneTestBackend::Get().ConfigureFake(
+      "frames=mode resolutions=75,400 pattern=ramp ppl=160 lines=160 chunk=4096 delay=10000");
   CScanner scanner(&m_ctx.m_window);
   // A button of the main window, clicked through the window system as a user would.
   QPushButton probe(QStringLiteral("probe"), &m_ctx.m_window);
@@ -170,9 +171,7 @@ TEST_F(ScanCommandsTest, AColourScanReachesTheDocumentAt400DpiWhileTheWindowWait
 TEST_F(ScanCommandsTest, StoppingTheScanLeavesTheDocumentAsItWas) {
   OpenEarlierPicture();
   const bool modifiedBefore = m_ctx.m_doc.IsImageModified();
-  SaneTestBackend::Get().Configure(
-      true, {"test-picture \"Color pattern\"", "br_x 60.0", "br_y 60.0", "read-limit true",
-             "read-limit-size 256", "read-delay true", "read-delay-duration 20000"});
+  SaneTestBackend::Get().ConfigureFake("frames=rgb ppl=200 lines=200 chunk=256 delay=20000");
   CScanner scanner(&m_ctx.m_window);
   ModalWatcher watcher([](QWidget* modal) {
     auto* bar = modal->findChild<QProgressBar*>("scanProgressBar");
@@ -238,8 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"ThirtyTwoBitData", false, "depth=32", true, true, {34020}, true},
         MissingCase{"ReadFails", false, "bpl=1", true, true, {34021}, true},
         // A picture the document cannot take: 34019, and the emptied document stays open.
-        MissingCase{"DocumentRefuses", true, nullptr, true, false, {34019}, false},
-        MissingCase{"NoDocument", true, nullptr, false, true, {}, true}),
+        MissingCase{"DocumentRefuses", false, "frames=rgb", true, false, {34019}, false},
+        MissingCase{"NoDocument", false, "frames=rgb", false, true, {}, true}),
     [](const ::testing::TestParamInfo<MissingCase>& param) {
       return std::string(param.param.name);
     });
@@ -343,7 +342,9 @@ namespace {
 // The command from the main window's menu, with the application's scanner.
 TEST(ScanFromMainWindow, TheScannedPictureOpensInTheView) {
   VORLA_SKIP_WITHOUT_SANE_TEST_BACKEND();
-  SaneTestBackend::Get().Configure(true, {"test-picture \"Grid\"", "br_x 60.0", "br_y 40.0"});
+  testing::ScanWatchdog watchdog;
+  SaneTestBackend::Get().ConfigureFake(
+      "frames=mode resolutions=75,400 pattern=grid ppl=945 lines=630 chunk=65536");
   test::FrameFixture f;
   CScanner scanner(f.frame.get());
   f.frame->SetScanner(&scanner);

@@ -132,11 +132,17 @@ class ViewHarness {
     ReleaseAt(to);
   }
 
+  // A key event and what the event loop does after it. With a timestamp the event is one of
+  // a batch the platform delivered together, and the loop runs only at Flush().
   void Key(QEvent::Type type, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
-           bool autoRepeat = false) {
+           bool autoRepeat = false, quint64 timestamp = 0) {
     QKeyEvent e(type, key, mods, QString(), autoRepeat);
+    e.setTimestamp(timestamp);
     QApplication::sendEvent(view.get(), &e);
+    if (timestamp == 0 && type == QEvent::KeyRelease) Flush();
   }
+  // Lets a released key's commit, which waits a moment for a repeat, happen.
+  void Flush() { QTest::qWait(60); }
   void KeyTap(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     Key(QEvent::KeyPress, key, mods);
     Key(QEvent::KeyRelease, key, mods);

@@ -83,6 +83,36 @@ TEST(VertexNudgeRepeat, AutoRepeatIsOneUndoStep) {
   EXPECT_EQ(h.view->Mode(), MODE_EDIT);
 }
 
+// Some platforms deliver a held key as a release and a press at the same moment, neither
+// marked as a repeat: still one gesture and one undo step, for the vertex and for loops.
+TEST(VertexNudgeRepeat, UnmarkedRepeatAtTheSameMomentIsOneUndoStep) {
+  ViewHarness h;
+  BezierPath path;
+  AddSquareLoop(path, 100, 100, 200, 200);
+  h.Load(600, 400, 254, path);
+  h.Click({100, 100});
+  quint64 t = 1000;
+  h.Key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, false, t);
+  for (int i = 0; i < 3; ++i) {
+    t += 40;
+    h.Key(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, false, t);
+    h.Key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, false, t);
+    h.Flush();
+    EXPECT_EQ(h.view->Mode(), MODE_MOVE_VERTEX);
+  }
+  EXPECT_EQ(h.doc.GetUndo().GetSize(), 0u);
+  h.Key(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, false, t + 500);
+  h.Flush();
+  EXPECT_EQ(h.doc.GetPath()[0].y, 140);
+  EXPECT_EQ(h.doc.GetUndo().GetSize(), 1u);
+  EXPECT_EQ(h.view->Mode(), MODE_EDIT);
+  // Two separate taps stay two steps.
+  h.KeyTap(Qt::Key_Down);
+  h.KeyTap(Qt::Key_Down);
+  EXPECT_EQ(h.doc.GetPath()[0].y, 160);
+  EXPECT_EQ(h.doc.GetUndo().GetSize(), 3u);
+}
+
 class LoopNudge : public ::testing::Test {
  protected:
   // Loop A 3 units from the left edge, selected with a rubber band.
@@ -124,6 +154,19 @@ TEST_F(LoopNudge, RepeatedNudgesMoveOnReleaseAsOneStep) {
   EXPECT_EQ(h.frame.readout, (Point{113, 123}));
   ASSERT_EQ(h.doc.Undo(), 1);
   EXPECT_EQ(h.doc.GetPath(), saved);
+}
+
+TEST_F(LoopNudge, UnmarkedRepeatAtTheSameMomentIsOneStep) {
+  h.Key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, false, 1000);
+  h.Key(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, false, 1040);
+  h.Key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, false, 1040);
+  h.Flush();
+  EXPECT_EQ(h.view->Mode(), MODE_MOVE_LOOPS);
+  h.Key(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, false, 1500);
+  h.Flush();
+  EXPECT_EQ(h.doc.GetPath()[0].x, 23);
+  EXPECT_EQ(h.doc.GetUndo().GetSize(), 1u);
+  EXPECT_EQ(h.view->Mode(), MODE_EDIT);
 }
 
 // With snapping the loops' box jumps to the next grid line.

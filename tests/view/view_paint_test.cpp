@@ -287,5 +287,38 @@ TEST(PainterSurfaceDirect, SameMarkersAsThePainterAndClipped) {
             draw(QImage::Format_ARGB32, QRect(5, 3, 19, 40)));
 }
 
+// Lines written straight into an image: every short and axis-parallel line in every
+// direction, and longer slanted ones, exactly as the painter draws them, clipped.
+TEST(PainterSurfaceDirect, SameLinesAsThePainterAndClipped) {
+  const auto draw = [](QImage::Format format, const QRect& clip) {
+    QImage img(90, 90, format);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.translate(-5, -3);
+    if (!clip.isNull()) painter.setClipRect(clip);
+    PainterSurface surface(painter, QRect(5, 3, 90, 90));
+    for (int dy = -9; dy <= 9; ++dy) {
+      for (int dx = -9; dx <= 9; ++dx) {
+        if (dx != 0 && dy != 0 && (std::abs(dx) > 1 || std::abs(dy) > 1) && (dx + dy) % 4 != 0)
+          continue;
+        const Point from{8 + (dx + 9) * 4, 8 + (dy + 9) * 4};
+        surface.SelectPen(Pen{PenStyle::Solid, 1, (dx + dy) % 2 ? kRed : kBlue});
+        surface.MoveTo(from);
+        surface.LineTo({from.x + dx, from.y + dy});
+      }
+    }
+    surface.SelectPen(Pen{PenStyle::Solid, 1, kBlack});
+    surface.MoveTo({0, 50});
+    surface.LineTo({120, 50});  // beyond the image on both sides
+    surface.MoveTo({60, 95});
+    surface.LineTo({60, 60});
+    painter.end();
+    return img.convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_EQ(draw(QImage::Format_RGB32, QRect()), draw(QImage::Format_ARGB32, QRect()));
+  EXPECT_EQ(draw(QImage::Format_RGB32, QRect(20, 20, 41, 37)),
+            draw(QImage::Format_ARGB32, QRect(20, 20, 41, 37)));
+}
+
 }  // namespace
 }  // namespace vorla
