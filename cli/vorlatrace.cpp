@@ -404,14 +404,14 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
   HeadlessView view;
   CVorlaScanDoc doc;
   doc.SetView(&view);
-  // A threshold and angle known before the canvas is built give a picture binarized once.
-  // The automatic threshold is read from the canvas, so that picture is opened plain first
-  // and given its threshold and angle after.
+  // Threshold and angle are given to the opening, so that the picture is binarized once; the
+  // automatic threshold is read there from the canvas before the turn.
   CVorlaScanDoc::PictureSetup setup;
-  if (!options.autoThreshold) {
+  if (options.autoThreshold)
+    setup.autoThreshold = true;
+  else
     setup.threshold = static_cast<uint8_t>(options.threshold);
-    setup.angle = options.rotate;
-  }
+  setup.angle = options.rotate;
   CVorlaScanDoc::OpenStep failedAt = CVorlaScanDoc::OpenStep::kDone;
   if (doc.OpenPicture(picture, StemOf(input), setup, &failedAt) != 1) {
     const char* step = failedAt == CVorlaScanDoc::OpenStep::kRotation
@@ -423,17 +423,9 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
   std::string notes;
   if (options.autoThreshold) {
     // A bilevel picture has nothing to choose and keeps the threshold it has.
-    const int chosen = doc.ComputeAutoThreshold();
-    const int threshold = chosen != 0 ? chosen : doc.GetThreshold();
-    notes += chosen != 0 ? ", threshold " + std::to_string(chosen) : ", bilevel";
-    if (threshold != doc.GetThreshold() && doc.SetThreshold(static_cast<uint8_t>(threshold)) != 1) {
-      *why = "the picture could not be binarized";
-      return false;
-    }
-    if (options.rotate != 0 && doc.RotatePicture(options.rotate) != 1) {
-      *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
-      return false;
-    }
+    IKImageInfo info;
+    const bool bilevel = IKGetImageType(picture, &info) == 1 && info.bitsPerPixel == 1;
+    notes += bilevel ? ", bilevel" : ", threshold " + std::to_string(doc.GetThreshold());
   }
   if (options.deskew == Deskew::kReport) {
     IKSkewEstimate estimate;

@@ -66,7 +66,19 @@ int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
   return 1;
 }
 
-CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle) {
+CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle, bool autoThreshold) {
+  if (autoThreshold) {
+    if (PrepareCanvas(1) != 1) return OpenStep::kCanvas;
+    const int chosen = CanvasAutoThreshold();
+    if (chosen != 0) m_threshold = static_cast<uint8_t>(chosen);
+    if (angle == 0) {
+      // The canvas read is the one to binarize.
+      if (Binarize() != 1 || !HasBinaryImage()) return OpenStep::kCanvas;
+      return OpenStep::kDone;
+    }
+    // The turned picture gets a canvas of its own; this one goes before that is built.
+    m_canvasImage.Reset();
+  }
   if (angle != 0) {
     IKImageInfo src;
     if (IKGetImageType(m_sourceImage, &src) != 1) return OpenStep::kCanvas;

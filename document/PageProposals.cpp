@@ -6,8 +6,10 @@
 
 namespace vorla {
 
-int CVorlaScanDoc::ComputeAutoThreshold() const {
-  if (!m_hasPicture || !m_canvasImage || m_canvasImage.Layout().bitCount == 1) return 0;
+int CVorlaScanDoc::ComputeAutoThreshold() const { return m_hasPicture ? CanvasAutoThreshold() : 0; }
+
+int CVorlaScanDoc::CanvasAutoThreshold() const {
+  if (!m_canvasImage || m_canvasImage.Layout().bitCount == 1) return 0;
   const IKArea area = GetPictureArea();
   return IKAutoThreshold(m_canvasImage, &area);
 }

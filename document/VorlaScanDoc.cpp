@@ -63,7 +63,10 @@ int CVorlaScanDoc::AcquireImage(const IKImage& image) {
   return m_sourceImage ? 1 : 0;
 }
 
-int CVorlaScanDoc::Binarize() {
+int CVorlaScanDoc::Binarize() { return Binarize(nullptr); }
+
+int CVorlaScanDoc::Binarize(bool* converted) {
+  if (converted) *converted = false;
   IKImageInfo canvas;
   if (IKGetImageType(m_canvasImage, &canvas) != 1) return 0;
   IKImage binary;
@@ -75,7 +78,10 @@ int CVorlaScanDoc::Binarize() {
     m_imageModified = 1;
   }
   // A failed conversion keeps the previous binarized picture.
-  if (binary) m_binaryImage = std::move(binary);
+  if (binary) {
+    m_binaryImage = std::move(binary);
+    if (converted) *converted = true;
+  }
   // Setting the resolution detaches the image; a bilevel canvas already carries it, and
   // then the binarized image stays shared with the canvas.
   if (m_binaryImage.XDpi() != canvas.xDpi || m_binaryImage.YDpi() != canvas.yDpi)
@@ -85,10 +91,15 @@ int CVorlaScanDoc::Binarize() {
 
 int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
   const uint8_t old = m_threshold;
+  const int32_t imageModified = m_imageModified;
   m_threshold = threshold;
-  const int result = Binarize();
-  if (result != 1) m_threshold = old;
-  return result;
+  // A conversion that ran out of memory keeps the old picture, which the new threshold did
+  // not make: the change failed.
+  bool converted = false;
+  if (Binarize(&converted) == 1 && converted) return 1;
+  m_threshold = old;
+  m_imageModified = imageModified;
+  return 0;
 }
 
 uint16_t CVorlaScanDoc::ResolutionFromDpi(int32_t xDpi, int32_t yDpi) {
@@ -175,19 +186,30 @@ int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
   m_refusal.clear();
   ClearAll();
   m_undo.RemoveAllUndoData();
+  // Nothing of the picture before outlives it, whether or not this one opens.
+  m_hasPicture = 0;
+  m_imageWidth = m_imageHeight = 0;
+  m_originX = m_originY = 0;
   if (failedAt) *failedAt = OpenStep::kCanvas;
   // A picture nobody can see is not worth its canvas: refused before anything is built.
-  if (!m_view) return 0;
+  if (!m_view) {
+    m_symbol = SymbolRecord{};
+    return 0;
+  }
   const uint8_t threshold = m_threshold;
   const uint16_t resolution = m_resolution;
   if (setup.threshold) m_threshold = *setup.threshold;
-  const OpenStep step =
-      AcquireImage(image) == 1 ? BuildPictureCanvas(setup.angle) : OpenStep::kCanvas;
+  const OpenStep step = AcquireImage(image) == 1
+                            ? BuildPictureCanvas(setup.angle, setup.autoThreshold)
+                            : OpenStep::kCanvas;
   if (failedAt) *failedAt = step;
   if (step != OpenStep::kDone) {
     m_threshold = threshold;
     m_resolution = resolution;
     ClearAll();
+    // Nor does the canvas begun, or the symbol record of what was open.
+    m_originX = m_originY = 0;
+    m_symbol = SymbolRecord{};
     m_view->ResetView();
     m_view->RefreshAllViews();
     return 0;

@@ -96,16 +96,21 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // hundredths of a degree (0 none). The result is the picture opened, then given the
   // threshold, then rotated, except that the opening leaves no undo step and the zoom is
   // fitted to the rotated canvas.
+  // With autoThreshold the threshold is the one ComputeAutoThreshold proposes for the picture
+  // on its canvas before any turn (a bilevel picture keeps the document's), and threshold is
+  // not used; the canvas is then built twice when the picture is turned, binarized once.
   struct PictureSetup {
     std::optional<uint8_t> threshold;
     int32_t angle = 0;
+    bool autoThreshold = false;
   };
   // Where an opening stopped: done, at the canvas (no view, no picture, or a canvas that
   // could not be made or binarized), or at the rotation.
   enum class OpenStep : int32_t { kDone = 0, kCanvas = 1, kRotation = 2 };
   int OpenPicture(const IKImage& image, const std::string& title);
-  // failedAt, when given, receives where it stopped. On failure the document is emptied and
-  // its threshold and resolution are as before.
+  // failedAt, when given, receives where it stopped. On failure the document is emptied, as a
+  // new one is (no picture, no sizes, no origin, no symbol record), and its threshold and
+  // resolution are as before.
   int OpenPicture(const IKImage& image, const std::string& title, const PictureSetup& setup,
                   OpenStep* failedAt = nullptr);
   int OpenScannedPicture(const IKImage& image, const std::string& title);
@@ -222,8 +227,14 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
   int BuildCanvasWithMargin(const IKImageInfo& src);
   int BuildBlankCanvas(const IKImageInfo& src);
-  // The acquired picture turned by angle (when not 0), pasted on its canvas and binarized.
-  OpenStep BuildPictureCanvas(int32_t angle);
+  // The acquired picture turned by angle (when not 0), pasted on its canvas and binarized;
+  // with autoThreshold the threshold is first read from the unturned canvas.
+  OpenStep BuildPictureCanvas(int32_t angle, bool autoThreshold);
+  // The binarization; converted, when given, tells whether a new binarized picture replaced
+  // the old one.
+  int Binarize(bool* converted);
+  // ComputeAutoThreshold without the picture check.
+  int CanvasAutoThreshold() const;
   // The document's resolution for a picture stated at these dots per inch.
   static uint16_t ResolutionFromDpi(int32_t xDpi, int32_t yDpi);
   // Commits step and the working copy on 1; returns what the engine returned.

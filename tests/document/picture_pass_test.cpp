@@ -125,6 +125,28 @@ TEST(PicturePass, ThresholdAndAngleBinarizeOnce) {
   EXPECT_TRUE(SameBytes(once.GetBinaryImage(), steps.GetBinaryImage()));
 }
 
+// The automatic threshold is read from the canvas before the turn: that canvas is built, but
+// only the turned one is binarized.
+TEST(PicturePass, AutomaticThresholdAndAngleBinarizeOnce) {
+  const IKImage picture = MakeColourPicture(1000, 800, 300, 100, 100, 200, 200);
+  RecordingView view;
+  CVorlaScanDoc probe;
+  probe.SetView(&view);
+  ASSERT_EQ(probe.OpenPicture(picture, "p"), 1);
+  const size_t plainBinary = BilevelBytesOf(probe.GetBinaryImage());
+  ASSERT_EQ(probe.RotatePicture(1500), 1);
+  const size_t turnedBinary = BilevelBytesOf(probe.GetBinaryImage());
+
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  const std::vector<size_t> blocks = LargeBlocksOf([&] {
+    ASSERT_EQ(doc.OpenPicture(picture, "p", PictureSetup{{}, 1500, true}), 1);
+  });
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), plainBinary), 0)
+      << "the unturned canvas was binarized";
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), turnedBinary), 1);
+}
+
 // ---------------------------------------------------------------------------------------
 // The same state as the steps
 
@@ -161,7 +183,13 @@ TEST_P(PicturePassTable, GivesTheStateOfTheSteps) {
   steps.SetView(&stepView);
   once.SetView(&onceView);
   ASSERT_EQ(steps.OpenPicture(picture, "p"), 1);
-  if (c.setup.threshold) {
+  if (c.setup.autoThreshold) {
+    // As the user takes the proposal: read from the unturned canvas, applied when there is one.
+    const int chosen = steps.ComputeAutoThreshold();
+    if (chosen != 0) {
+      ASSERT_EQ(steps.SetThreshold(static_cast<uint8_t>(chosen)), 1);
+    }
+  } else if (c.setup.threshold) {
     ASSERT_EQ(steps.SetThreshold(*c.setup.threshold), 1);
   }
   if (c.setup.angle != 0) {
@@ -198,6 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PassCase{"ThresholdAndAngle", Colour, {160, 1500}},
                       PassCase{"QuarterTurnWithoutDpi", ColourWithoutDpi, {200, 9000}},
                       PassCase{"GreyPalette", Grey, {110, 250}},
+                      PassCase{"AutoThreshold", Colour, {{}, 0, true}},
+                      PassCase{"AutoThresholdAndAngle", Colour, {{}, -700, true}},
+                      PassCase{"AutoGreyTurned", Grey, {{}, 250, true}},
+                      PassCase{"AutoBilevelTurned", Bilevel, {{}, 9000, true}},
                       PassCase{"BilevelKeepsItsPixels", Bilevel, {60, 4500}}),
     [](const ::testing::TestParamInfo<PassCase>& row) { return std::string(row.param.name); });
 
@@ -285,6 +317,80 @@ TEST(PicturePass, RotationWhoseBinarizationRunsOutOfMemoryChangesNothing) {
   EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(binary));
   EXPECT_FALSE(doc.IsRotated());
   EXPECT_FALSE(doc.CanUndo());
+}
+
+// A threshold whose conversion runs out of memory is refused: the picture made with the old
+// one stays, and so does the old threshold.
+TEST(PicturePass, ThresholdWhoseConversionRunsOutOfMemoryChangesNothing) {
+  RecordingView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  ASSERT_EQ(doc.OpenPicture(MakeColourPicture(1000, 800, 300, 100, 100, 200, 200), "p"), 1);
+  doc.ClearImageModified();
+  const IKImage binary = doc.GetBinaryImage();
+  g_refused = BilevelBytesOf(binary);
+  const std::vector<size_t> blocks = LargeBlocksOf([&] { EXPECT_EQ(doc.SetThreshold(60), 0); });
+  EXPECT_EQ(std::count(blocks.begin(), blocks.end(), g_refused.load()), 1);
+  g_refused = 0;
+  EXPECT_EQ(doc.GetThreshold(), 128);
+  EXPECT_TRUE(doc.GetBinaryImage().SharesBytesWith(binary));
+  EXPECT_FALSE(doc.IsImageModified()) << "nothing new was made";
+  EXPECT_EQ(doc.SetThreshold(60), 1) << "with memory, the same change is made";
+  EXPECT_EQ(doc.GetThreshold(), 60);
+  EXPECT_FALSE(doc.GetBinaryImage().SharesBytesWith(binary));
+}
+
+// Whatever was open before and wherever the opening stops, the document left behind is a
+// new one's, with the threshold and resolution it had.
+TEST(PicturePass, FailedOpeningLeavesANewDocument) {
+  const IKImage picture = MakeColourPicture(1000, 800, 300, 100, 100, 200, 200);
+  const CanvasExtent canvas = MarginCanvasExtent(1000, 800, 300, 300);
+  const size_t binary = BilevelBytes(int32_t(canvas.width), int32_t(canvas.height));
+  SymbolRecord square;
+  square.header.width = 500;
+  square.header.height = 300;
+  square.count = 4;
+  square.points = {{0, 0}, {500, 0}, {500, 300}, {0, 300}};
+  square.kinds = {PT_MOVETO, PT_LINETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE};
+  const CVorlaScanDoc fresh;
+  for (const bool symbolFirst : {false, true}) {
+    for (const bool outOfMemory : {false, true}) {
+      SCOPED_TRACE(std::string(symbolFirst ? "symbol" : "picture") + " open, " +
+                   (outOfMemory ? "binarization out of memory" : "no picture"));
+      RecordingView view;
+      CVorlaScanDoc doc;
+      doc.SetView(&view);
+      if (symbolFirst) {
+        ASSERT_EQ(doc.LoadSymbolRecord(square, "sym"), 1);
+      } else {
+        ASSERT_EQ(doc.OpenPicture(MakeColourPicture(64, 64, 200, 0, 0, 10, 10), "first"), 1);
+      }
+      const uint16_t resolution = doc.GetResolution();
+      g_refused = outOfMemory ? binary : 0;
+      LargeBlocksOf([&] {
+        EXPECT_EQ(doc.OpenPicture(outOfMemory ? picture : IKImage{}, "p", PictureSetup{90, 0}), 0);
+      });
+      g_refused = 0;
+      EXPECT_FALSE(doc.HasPicture());
+      EXPECT_FALSE(doc.HasBinaryImage());
+      EXPECT_EQ(doc.GetImageWidth(), fresh.GetImageWidth());
+      EXPECT_EQ(doc.GetImageHeight(), fresh.GetImageHeight());
+      EXPECT_EQ(doc.GetImageExtent(0, 100), fresh.GetImageExtent(0, 100));
+      EXPECT_EQ(doc.GetOrigin(), fresh.GetOrigin());
+      EXPECT_EQ(doc.GetSymbol().count, 0);
+      EXPECT_TRUE(doc.GetSymbol().points.empty());
+      EXPECT_EQ(doc.GetSymbol().header.width, fresh.GetSymbol().header.width);
+      EXPECT_FALSE(doc.HasPath());
+      EXPECT_FALSE(doc.IsRotated());
+      EXPECT_FALSE(doc.IsImageModified());
+      EXPECT_FALSE(doc.IsSymbolModified());
+      EXPECT_EQ(doc.GetThreshold(), 128);
+      EXPECT_EQ(doc.GetResolution(), resolution);
+      // A document without a picture proposes nothing.
+      EXPECT_EQ(doc.ComputeAutoThreshold(), 0);
+      EXPECT_EQ(doc.AutoStraighten(), 0);
+    }
+  }
 }
 
 TEST(PicturePass, MissingPictureStopsAtTheCanvas) {
