@@ -61,14 +61,16 @@ void Run(benchmark::State& state, const MonoCanvas& canvas) {
   state.counters["Mpx"] = pixels / 1e6;
   state.counters["points"] = static_cast<double>(path.size());
   state.counters["loops"] = static_cast<double>(vorla::CountLoops(path));
-  state.counters["px/s"] = benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["px/s"] =
+      benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The reference pages, as the tool reads them.
 void GoldenPage(benchmark::State& state, const std::string& name) {
   const auto file = std::filesystem::path(VORLA_SHARED_DIR) / "golden" / (name + ".pbm");
   std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
   MonoCanvas canvas;
   std::string why;
   if (!vorla::ReadPbm(bytes, canvas, why)) {
@@ -157,12 +159,14 @@ void ManyShapes(benchmark::State& state) {
   const int32_t cell = 48;
   Page page(across * cell + 8, (n + across - 1) / across * cell + 8);
   for (int32_t i = 0; i < n; ++i) {
-    const double cx = 4 + (i % across) * cell + cell / 2.0, cy = 4 + (i / across) * cell + cell / 2.0;
+    const double cx = 4 + (i % across) * cell + cell / 2.0,
+                 cy = 4 + (i / across) * cell + cell / 2.0;
     page.Disc(cx, cy, 20);
     for (auto y = static_cast<int32_t>(cy) - 8; y <= static_cast<int32_t>(cy) + 8; ++y)
       for (auto x = static_cast<int32_t>(cx) - 8; x <= static_cast<int32_t>(cx) + 8; ++x)
         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 64)
-          page.canvas.bits[static_cast<size_t>(y) * page.canvas.rowBytes + static_cast<size_t>(x / 8)] |=
+          page.canvas
+              .bits[static_cast<size_t>(y) * page.canvas.rowBytes + static_cast<size_t>(x / 8)] |=
               static_cast<uint8_t>(0x80 >> (x % 8));
   }
   Run(state, page.canvas);
@@ -207,7 +211,8 @@ void GrowingComb(benchmark::State& state) {
   Page page(teeth * pitch + 24, longest + 32);
   const int32_t base = longest + 16;
   page.Box(8, base, teeth * pitch + 12, base + 5);
-  for (int32_t t = 0; t < teeth; ++t) page.Box(10 + t * pitch, base - 8 * (t + 1), 12 + t * pitch, base);
+  for (int32_t t = 0; t < teeth; ++t)
+    page.Box(10 + t * pitch, base - 8 * (t + 1), 12 + t * pitch, base);
   Run(state, page.canvas);
   state.SetComplexityN(teeth);
 }
@@ -242,18 +247,34 @@ void RegisterAll() {
                                  std::string(name))
         ->Unit(benchmark::kMillisecond);
   for (const auto& file : CorpusFiles())
-    benchmark::RegisterBenchmark(("CorpusPage/" + file.filename().string()).c_str(), CorpusPage, file)
+    benchmark::RegisterBenchmark(("CorpusPage/" + file.filename().string()).c_str(), CorpusPage,
+                                 file)
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ManyShapes", ManyShapes)
-      ->RangeMultiplier(4)->Range(16, 4096)->Complexity()->Unit(benchmark::kMillisecond);
+      ->RangeMultiplier(4)
+      ->Range(16, 4096)
+      ->Complexity()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Serpentine", Serpentine)
-      ->RangeMultiplier(4)->Range(4, 1024)->Complexity()->Unit(benchmark::kMillisecond);
+      ->RangeMultiplier(4)
+      ->Range(4, 1024)
+      ->Complexity()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BigDisc", BigDisc)
-      ->RangeMultiplier(2)->Range(64, 4096)->Complexity()->Unit(benchmark::kMillisecond);
+      ->RangeMultiplier(2)
+      ->Range(64, 4096)
+      ->Complexity()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("GrowingComb", GrowingComb)
-      ->RangeMultiplier(2)->Range(16, 1024)->Complexity()->Unit(benchmark::kMillisecond);
+      ->RangeMultiplier(2)
+      ->Range(16, 1024)
+      ->Complexity()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Spiral", Spiral)
-      ->RangeMultiplier(2)->Range(8, 256)->Complexity()->Unit(benchmark::kMillisecond);
+      ->RangeMultiplier(2)
+      ->Range(8, 256)
+      ->Complexity()
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -149,10 +149,9 @@ Op ParseOp(const std::string& text) {
     int numbers;
   };
   static constexpr Shape kShapes[] = {
-      {"cur", 1},    {"move", 2},   {"commit", 0},    {"addv", 0},  {"delv", 0},
-      {"toggle", 0}, {"addat", 3},  {"poly", -1},     {"circle", 4}, {"select", 4},
-      {"clear", 0},  {"region", 0}, {"moveloops", 2}, {"delloops", 0}, {"hit", 3},
-      {"seg", 3},    {"undo", 0},
+      {"cur", 1},       {"move", 2},     {"commit", 0}, {"addv", 0},   {"delv", 0},  {"toggle", 0},
+      {"addat", 3},     {"poly", -1},    {"circle", 4}, {"select", 4}, {"clear", 0}, {"region", 0},
+      {"moveloops", 2}, {"delloops", 0}, {"hit", 3},    {"seg", 3},    {"undo", 0},
   };
   Op op;
   op.text = text;
@@ -178,9 +177,9 @@ Op ParseOp(const std::string& text) {
   const bool fits = shape->numbers >= 0 ? n == shape->numbers : (n >= 2 && n % 2 == 0);
   if (!fits) {
     throw UsageError("operation \"" + text + "\" takes " +
-                     (shape->numbers == 1 ? std::string("1 number")
-                     : shape->numbers >= 0 ? std::to_string(shape->numbers) + " numbers"
-                                          : std::string("pairs of numbers")));
+                     (shape->numbers == 1   ? std::string("1 number")
+                      : shape->numbers >= 0 ? std::to_string(shape->numbers) + " numbers"
+                                            : std::string("pairs of numbers")));
   }
   CheckOpRanges(op);
   return op;

@@ -279,18 +279,12 @@ std::string OutputName(const std::string& pattern, const std::string& stem) {
 bool WriteOutput(const Output& out, const std::string& name, const CVorlaScanDoc& doc,
                  const SymbolRecord& outgoing, std::string* why) {
   switch (out.format) {
-    case Format::kSymbol:
-      return WriteOutgoingSymbolFile(name, outgoing, why) == 1;
-    case Format::kSvg:
-      return WriteOutgoingSvgFile(name, outgoing, why) == 1;
-    case Format::kBitmap:
-      return IKBmpFileSave(name, doc.GetBinaryImage(), IKProgress{}, why) != 0;
-    case Format::kPdf:
-      return WriteOutgoingPdfFile(name, outgoing, why) == 1;
-    case Format::kEps:
-      return WriteOutgoingEpsFile(name, outgoing, why) == 1;
-    case Format::kDxf:
-      return WriteOutgoingDxfFile(name, outgoing, why) == 1;
+    case Format::kSymbol: return WriteOutgoingSymbolFile(name, outgoing, why) == 1;
+    case Format::kSvg: return WriteOutgoingSvgFile(name, outgoing, why) == 1;
+    case Format::kBitmap: return IKBmpFileSave(name, doc.GetBinaryImage(), IKProgress{}, why) != 0;
+    case Format::kPdf: return WriteOutgoingPdfFile(name, outgoing, why) == 1;
+    case Format::kEps: return WriteOutgoingEpsFile(name, outgoing, why) == 1;
+    case Format::kDxf: return WriteOutgoingDxfFile(name, outgoing, why) == 1;
     case Format::kText: {
       if (name != "-") return WriteOutgoingPointList(name, outgoing, why) == 1;
       const std::string text = PointListText(outgoing);

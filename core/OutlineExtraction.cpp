@@ -184,7 +184,8 @@ int32_t InitialCode(const BitPlane& work, int32_t x, int32_t y) {
 int64_t WalkContour(Extraction& ex, int32_t sx, int32_t sy, int32_t d0) {
   const BitPlane& work = ex.work;
   bool anyNeighbour = false;
-  for (int32_t d = 0; d < 8 && !anyNeighbour; ++d) anyNeighbour = work.get(sx + kDx[d], sy + kDy[d]);
+  for (int32_t d = 0; d < 8 && !anyNeighbour; ++d)
+    anyNeighbour = work.get(sx + kDx[d], sy + kDy[d]);
   if (!anyNeighbour) {
     ex.visited.set(sx, sy);
     return 0;

@@ -17,7 +17,7 @@ namespace vorla {
 struct MonoBitmapRef {
   const uint8_t* topRow = nullptr;
   ptrdiff_t rowStep = 0;
-  int32_t width = 0;   // pixels; the document passes row bytes × 8
+  int32_t width = 0;  // pixels; the document passes row bytes × 8
   int32_t height = 0;
   int32_t planes = 1;
   int32_t bitsPerPixel = 1;

@@ -40,7 +40,8 @@ double Distance(Point a, Point b) {
 double LineDistance(Point a, Point b, double chord, Point k) {
   const int64_t dx = static_cast<int64_t>(b.x) - a.x;
   const int64_t dy = static_cast<int64_t>(b.y) - a.y;
-  const int64_t cross = dx * (static_cast<int64_t>(k.y) - a.y) - dy * (static_cast<int64_t>(k.x) - a.x);
+  const int64_t cross =
+      dx * (static_cast<int64_t>(k.y) - a.y) - dy * (static_cast<int64_t>(k.x) - a.x);
   return static_cast<double>(cross < 0 ? -cross : cross) / chord;
 }
 
@@ -300,7 +301,8 @@ void DropStraightRuns(FitWorkspace& w, double tolerance) {
   w.cls.resize(kept);
 }
 
-// Lengths and angles of the shortened polygon as running sums: Lc_i = len_0 + ... + len_i and Ac_i = a_0 + ... + a_i, summed in index order.
+// Lengths and angles of the shortened polygon as running sums: Lc_i = len_0 + ... + len_i and Ac_i
+// = a_0 + ... + a_i, summed in index order.
 void RunningSums(FitWorkspace& w) {
   LengthsAndAngles(w);
   for (size_t i = 1; i < w.poly.size(); ++i) {
@@ -427,8 +429,8 @@ void EmitLoop(FitWorkspace& w, BezierPath& path) {
     previousCurved = curved;
   }
   const Point last = p[n - 1];
-  Emit(path, last.x, last.y, previousCurved ? (PT_BEZIERTO | PT_CLOSEFIGURE)
-                                            : (PT_LINETO | PT_CLOSEFIGURE));
+  Emit(path, last.x, last.y,
+       previousCurved ? (PT_BEZIERTO | PT_CLOSEFIGURE) : (PT_LINETO | PT_CLOSEFIGURE));
 }
 
 }  // namespace

@@ -16,15 +16,15 @@ inline constexpr double kFitPi = 3.1415926536;
 
 // Working arrays of one fit, kept between contours so that their capacity is reused.
 struct FitWorkspace {
-  std::vector<Point> points;     // contour without repeated points, tenths
-  std::vector<uint8_t> isKey;    // stage 1 key flags, one per point
-  std::vector<int32_t> spans;    // stage 1 pending spans, pairs of indices
-  std::vector<Point> poly;       // the simplified polygon, tenths
-  std::vector<uint8_t> cls;      // vertex classes
-  std::vector<double> len;       // segment lengths, then running sums
-  std::vector<double> ang;       // turning angles, then running sums
-  std::vector<double> rad;       // local radii
-  std::vector<int32_t> breaks;   // indices of class 2 or 3
+  std::vector<Point> points;    // contour without repeated points, tenths
+  std::vector<uint8_t> isKey;   // stage 1 key flags, one per point
+  std::vector<int32_t> spans;   // stage 1 pending spans, pairs of indices
+  std::vector<Point> poly;      // the simplified polygon, tenths
+  std::vector<uint8_t> cls;     // vertex classes
+  std::vector<double> len;      // segment lengths, then running sums
+  std::vector<double> ang;      // turning angles, then running sums
+  std::vector<double> rad;      // local radii
+  std::vector<int32_t> breaks;  // indices of class 2 or 3
 };
 
 // Signed turning angle at c between p and q, in radians (positive for a positive cross

@@ -8,7 +8,9 @@ namespace vorla {
 
 namespace {
 
-bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Reads the header fields of a P4 file in order, skipping blanks and '#' comments.
 class HeaderReader {
@@ -69,8 +71,10 @@ bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why
   HeaderReader header(data.subspan(2));
   int64_t width = 0, height = 0;
   if (!header.Number(kPbmMaxSide, width)) return Refuse(canvas, why, "the PBM header has no width");
-  if (!header.Number(kPbmMaxSide, height)) return Refuse(canvas, why, "the PBM header has no height");
-  if (!header.EndOfHeader()) return Refuse(canvas, why, "the PBM header does not end in whitespace");
+  if (!header.Number(kPbmMaxSide, height))
+    return Refuse(canvas, why, "the PBM header has no height");
+  if (!header.EndOfHeader())
+    return Refuse(canvas, why, "the PBM header does not end in whitespace");
   if (width == 0 || height == 0) return Refuse(canvas, why, "the PBM image is empty");
   if (width > kPbmMaxSide || height > kPbmMaxSide)
     return Refuse(canvas, why, "the PBM image is too large");

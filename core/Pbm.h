@@ -17,9 +17,9 @@ namespace vorla {
 // A 1-bit canvas as the program's own images are: paper 1, ink 0, rows padded to whole
 // 32-bit words with paper, so the raster width is the padded width.
 struct MonoCanvas {
-  int32_t width = 0;        // padded to a multiple of 32
+  int32_t width = 0;  // padded to a multiple of 32
   int32_t height = 0;
-  int32_t imageWidth = 0;   // the width the file states
+  int32_t imageWidth = 0;  // the width the file states
   size_t rowBytes = 0;
   std::vector<uint8_t> bits;
 

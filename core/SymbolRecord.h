@@ -30,8 +30,8 @@ inline constexpr const char* kCreatorVersion = "Ver.0.00";
 struct SymbolRecord {
   SymbolHeader header;
   int32_t count = 0;
-  std::vector<Point> points;     // count pairs, document units
-  std::vector<uint8_t> kinds;    // count point types (bits 0-7)
+  std::vector<Point> points;   // count pairs, document units
+  std::vector<uint8_t> kinds;  // count point types (bits 0-7)
 };
 
 // Width, height and coordinates stay below this many units (6.7 km), so that the document's

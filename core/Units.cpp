@@ -32,12 +32,12 @@ int32_t PixelsToUnits(int32_t value, uint16_t resolution, int32_t zoom) {
 }
 
 int32_t ConvertLength(int32_t value, int toPixels, uint16_t resolution, int32_t zoom) {
-  return toPixels ? UnitsToPixels(value, resolution, zoom)
-                  : PixelsToUnits(value, resolution, zoom);
+  return toPixels ? UnitsToPixels(value, resolution, zoom) : PixelsToUnits(value, resolution, zoom);
 }
 
 Point ConvertPoint(int32_t x, int32_t y, int toPixels, uint16_t resolution, int32_t zoom) {
-  return {ConvertLength(x, toPixels, resolution, zoom), ConvertLength(y, toPixels, resolution, zoom)};
+  return {ConvertLength(x, toPixels, resolution, zoom),
+          ConvertLength(y, toPixels, resolution, zoom)};
 }
 
 UnitsToPixelsTable::UnitsToPixelsTable(uint16_t resolution, int32_t zoom, int32_t lo, int32_t hi)
@@ -51,7 +51,8 @@ UnitsToPixelsTable::UnitsToPixelsTable(uint16_t resolution, int32_t zoom, int32_
 
 Rect ConvertRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int toPixels,
                  uint16_t resolution, int32_t zoom) {
-  return {ConvertLength(left, toPixels, resolution, zoom), ConvertLength(top, toPixels, resolution, zoom),
+  return {ConvertLength(left, toPixels, resolution, zoom),
+          ConvertLength(top, toPixels, resolution, zoom),
           ConvertLength(right, toPixels, resolution, zoom),
           ConvertLength(bottom, toPixels, resolution, zoom)};
 }

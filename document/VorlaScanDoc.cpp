@@ -127,8 +127,7 @@ int CVorlaScanDoc::SourceNeedsThreshold() const {
 
 Point CVorlaScanDoc::GetImageExtent(int toScreen, int32_t zoom) const {
   if (!HasBinaryImage()) return {0, 0};
-  if (toScreen)
-    return {(zoom * m_imageWidth + 50) / 100, (zoom * m_imageHeight + 50) / 100};
+  if (toScreen) return {(zoom * m_imageWidth + 50) / 100, (zoom * m_imageHeight + 50) / 100};
   return ConvertPoint(m_imageWidth, m_imageHeight, 0, m_resolution, zoom);
 }
 
@@ -251,8 +250,7 @@ int CVorlaScanDoc::LoadSymbolRecord(SymbolRecord record, const char* title) {
 
   if (title != nullptr && record.count != 0) {
     // A record that claims more points than its buffers hold is refused outright.
-    const bool consistent = record.count > 0 &&
-                            record.points.size() >= size_t(record.count) &&
+    const bool consistent = record.count > 0 && record.points.size() >= size_t(record.count) &&
                             record.kinds.size() >= size_t(record.count);
     if (consistent) {
       m_symbol = std::move(record);

@@ -218,7 +218,6 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   bool EditorHasView() const override { return m_view != nullptr; }
   int32_t EditorViewZoom() const override { return m_view ? m_view->GetZoom() : 100; }
 
-
  private:
   // IUndoSubject: only the history reaches the state through it.
   DocUndoState& UndoableState() override { return *this; }

@@ -67,12 +67,8 @@ std::string Col(Color c) {
 std::string Describe(const DrawCall& call) {
   std::string s;
   switch (call.op) {
-    case DrawOp::MoveTo:
-      s = "move " + Pt(call.pts[0]);
-      break;
-    case DrawOp::LineTo:
-      s = "line " + Pt(call.pts[0]);
-      break;
+    case DrawOp::MoveTo: s = "move " + Pt(call.pts[0]); break;
+    case DrawOp::LineTo: s = "line " + Pt(call.pts[0]); break;
     case DrawOp::Bezier:
       s = "bezier " + Pt(call.pts[0]) + " " + Pt(call.pts[1]) + " " + Pt(call.pts[2]);
       break;

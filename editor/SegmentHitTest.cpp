@@ -18,13 +18,8 @@ namespace {
 class SegmentProbe {
  public:
   SegmentProbe(int32_t x, int32_t y, int32_t d, const IKImageInfo& info)
-      : m_x(x),
-        m_y(y),
-        m_h(d / 2),
-        m_width(info.width),
-        m_height(info.height),
-        m_disc(info.rowBytes, info.height),
-        m_segments(info.rowBytes, info.height) {
+      : m_x(x), m_y(y), m_h(d / 2), m_width(info.width), m_height(info.height),
+        m_disc(info.rowBytes, info.height), m_segments(info.rowBytes, info.height) {
     m_disc.FillEllipse(Clamp(int64_t{x} - m_h), Clamp(int64_t{y} - m_h), Clamp(int64_t{x} + m_h),
                        Clamp(int64_t{y} + m_h));
   }

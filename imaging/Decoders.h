@@ -16,10 +16,10 @@ namespace vorla {
 
 enum class JpegOutcome {
   kDone,
-  kDamaged,      // unreadable header or data, or any warning of damaged data
-  kTooLarge,     // the stated size is more than the kit holds
+  kDamaged,   // unreadable header or data, or any warning of damaged data
+  kTooLarge,  // the stated size is more than the kit holds
   kOutOfMemory,
-  kNotHandled,   // a kind of JPEG (CMYK, YCCK, ...) left to the general decoder
+  kNotHandled,  // a kind of JPEG (CMYK, YCCK, ...) left to the general decoder
 };
 
 // A JPEG of 1 (grey) or 3 (colour) components as an 8- or 24-bit packed bitmap, turned by
@@ -31,8 +31,8 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
 
 enum class PngOutcome {
   kDone,
-  kDamaged,      // unreadable header or data, cut short, or a fatal error of the library
-  kTooLarge,     // the stated size is more than the kit holds
+  kDamaged,   // unreadable header or data, cut short, or a fatal error of the library
+  kTooLarge,  // the stated size is more than the kit holds
   kOutOfMemory,
 };
 

@@ -103,9 +103,9 @@ IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress, std
   IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(bytes.data(), bytes.size(), why)
                   : format == IK_FORMAT_JPEG ? DecodeJpeg(std::move(bytes), progress, why)
                   : format == IK_FORMAT_PNG  ? DecodePng(bytes, progress, why)
-                  : format == IK_FORMAT_TIFF ? DecodeTiff(std::move(bytes), progress, why)
-                                             : DecodeThroughLeptonica(std::move(bytes), format,
-                                                                      progress, why);
+                  : format == IK_FORMAT_TIFF
+                      ? DecodeTiff(std::move(bytes), progress, why)
+                      : DecodeThroughLeptonica(std::move(bytes), format, progress, why);
   if (!image) return {};
   // The headers were judged before decoding, some without their resolution; a vast stated
   // resolution makes a vast canvas, refused by the same rule now that it is known.
@@ -329,8 +329,7 @@ IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::
   return image;
 }
 
-IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress,
-                  std::string* why) {
+IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress, std::string* why) {
   IKImage image;
   std::string tooLarge;
   switch (DecodePngDirect(bytes.data(), bytes.size(), &image, &tooLarge)) {

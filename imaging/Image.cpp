@@ -118,8 +118,8 @@ int IKGetImageType(const IKImage& image, IKImageInfo* info) {
 
 IKImage IKCopyImage(const IKImage& image) { return image; }
 
-IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t red,
-                      uint8_t green, uint8_t blue) {
+IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t red, uint8_t green,
+                      uint8_t blue) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return {};
   if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24) return {};
   const uint32_t entries = FullPaletteSize(bitsPerPixel);

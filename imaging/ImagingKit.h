@@ -28,15 +28,15 @@ constexpr int32_t kMaxImageSide = 1 << 17;
 // What the information header says, with the derived offsets and row stride.
 struct DibLayout {
   int32_t width = 0;
-  int32_t height = 0;         // rows are stored bottom row first
-  uint16_t bitCount = 0;      // 1, 4, 8 or 24
-  uint32_t sizeImage = 0;     // stride × height
+  int32_t height = 0;      // rows are stored bottom row first
+  uint16_t bitCount = 0;   // 1, 4, 8 or 24
+  uint32_t sizeImage = 0;  // stride × height
   int32_t xPelsPerMeter = 0;
   int32_t yPelsPerMeter = 0;
-  uint32_t clrUsed = 0;       // as stored in the header (0 = the depth's full table)
+  uint32_t clrUsed = 0;         // as stored in the header (0 = the depth's full table)
   uint32_t paletteEntries = 0;  // entries actually present
-  size_t pixelOffset = 0;     // 40 + 4 × paletteEntries
-  size_t stride = 0;          // bytes per stored row, a multiple of 4
+  size_t pixelOffset = 0;       // 40 + 4 × paletteEntries
+  size_t stride = 0;            // bytes per stored row, a multiple of 4
 };
 
 // Row stride of a packed bitmap: ((width × bits + 31) ÷ 32) × 4.
@@ -111,8 +111,8 @@ int IKGetImageType(const IKImage& image, IKImageInfo* info);
 IKImage IKCopyImage(const IKImage& image);
 // A new image of the given size and depth (1, 4, 8 or 24) filled with the colour. 1-bit
 // images have the colour table black, white; 8-bit a grey ramp; 4-bit a 16-level grey ramp.
-IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t red,
-                      uint8_t green, uint8_t blue);
+IKImage IKCreateImage(int32_t width, int32_t height, int bitsPerPixel, uint8_t red, uint8_t green,
+                      uint8_t blue);
 // Sets the stated resolution (and the header's pixels per metre). 0 for a null image.
 int IKSetDpi(IKImage& image, int32_t xDpi, int32_t yDpi);
 void IKFreeMemory(IKImage& image);
@@ -199,8 +199,7 @@ int IKFileType(const std::string& path, IKFileInfo* info);
 // camera's JPEG says how it was stored; alpha flattened onto white, 16-bit samples reduced
 // to 8, palettes kept. Null when it cannot be read (damaged and truncated files included:
 // never a partial picture) or the callback cancelled. why, when given, gets a reason.
-IKImage IKFileLoad(const std::string& path, const IKProgress& progress,
-                   std::string* why = nullptr);
+IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::string* why = nullptr);
 // Larger picture files are refused before they are read; no page the program handles comes
 // near this.
 inline constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;

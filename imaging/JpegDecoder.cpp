@@ -105,8 +105,7 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
   std::vector<DibColour> palette;
   for (int i = 0; bits == 8 && i < 256; ++i)
     palette.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
-  std::vector<uint8_t> bytes =
-      NewDibBytes(swap ? h : w, swap ? w : h, bits, palette, xDpi, yDpi);
+  std::vector<uint8_t> bytes = NewDibBytes(swap ? h : w, swap ? w : h, bits, palette, xDpi, yDpi);
   std::vector<uint8_t> band;
   try {
     if (!RowsLandWhole(orientation))
@@ -117,8 +116,8 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
   if (bytes.empty()) return JpegOutcome::kOutOfMemory;
 
   const size_t offset = kDibHeaderSize + 4 * palette.size();
-  const Placement place{bytes.data() + offset, DibStride(swap ? h : w, bits), w, h, bits / 8,
-                        orientation};
+  const Placement place{
+      bytes.data() + offset, DibStride(swap ? h : w, bits), w, h, bits / 8, orientation};
   if (!DecodeRows(d, place, &band)) return JpegOutcome::kDamaged;
   // Any warning means the data was damaged or cut short, and the picture partly invented.
   if (d.trap.manager.num_warnings > 0) return JpegOutcome::kDamaged;

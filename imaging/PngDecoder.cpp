@@ -41,12 +41,12 @@ struct PngReading {
 
 // How one decoded row becomes a row of the bitmap.
 enum class RowKind {
-  kBytes,       // 8 or 24 bits copied as they are
-  kOneBit,      // copied, inverted when asked, padding set to paper
-  kFourBit,     // copied, the unused nibble cleared
-  kTwoToFour,   // each 2-bit index widened to a nibble, through a lookup
-  kRgba,        // blue, green, red, alpha flattened onto white
-  kGreyAlpha,   // grey, alpha flattened onto white
+  kBytes,      // 8 or 24 bits copied as they are
+  kOneBit,     // copied, inverted when asked, padding set to paper
+  kFourBit,    // copied, the unused nibble cleared
+  kTwoToFour,  // each 2-bit index widened to a nibble, through a lookup
+  kRgba,       // blue, green, red, alpha flattened onto white
+  kGreyAlpha,  // grey, alpha flattened onto white
 };
 
 // What the header leads to: the bitmap's depth and table, and the row conversion.
@@ -55,11 +55,11 @@ struct Plan {
   int bits = 0;
   std::vector<DibColour> palette;
   RowKind kind = RowKind::kBytes;
-  bool invert = false;       // 1-bit rows
-  uint8_t padBit = 0;        // 1-bit rows: the paper index
-  uint8_t widen[4] = {};     // 2-bit rows: nibble for each index
+  bool invert = false;    // 1-bit rows
+  uint8_t padBit = 0;     // 1-bit rows: the paper index
+  uint8_t widen[4] = {};  // 2-bit rows: nibble for each index
   bool interlaced = false;
-  size_t rowBytes = 0;       // as libpng delivers them
+  size_t rowBytes = 0;  // as libpng delivers them
   int32_t xDpi = 0, yDpi = 0;
 };
 
@@ -208,7 +208,7 @@ uint8_t LighterIndex(const std::vector<DibColour>& palette) {
 void PlanGrey(PngReading& r, int depth, Plan* plan) {
   plan->bits = depth == 2 ? 4 : depth;
   plan->palette = GreyRamp(1 << plan->bits);
-  plan->kind = depth == 1 ? RowKind::kOneBit
+  plan->kind = depth == 1   ? RowKind::kOneBit
                : depth == 2 ? RowKind::kTwoToFour
                : depth == 4 ? RowKind::kFourBit
                             : RowKind::kBytes;
@@ -230,7 +230,7 @@ void PlanGrey(PngReading& r, int depth, Plan* plan) {
 void PlanPalette(PngReading& r, int depth, Plan* plan) {
   plan->bits = depth == 2 ? 4 : depth;
   plan->palette = StoredPalette(r, depth);
-  plan->kind = depth == 1 ? RowKind::kOneBit
+  plan->kind = depth == 1   ? RowKind::kOneBit
                : depth == 2 ? RowKind::kTwoToFour
                : depth == 4 ? RowKind::kFourBit
                             : RowKind::kBytes;

@@ -96,9 +96,9 @@ namespace {
 void Quiet(const char*, const char*, va_list) {}
 
 void SilenceLibtiff() {
-  static const bool silenced = (TIFFSetErrorHandler(Quiet), TIFFSetWarningHandler(Quiet),
-                                TIFFSetErrorHandlerExt(nullptr), TIFFSetWarningHandlerExt(nullptr),
-                                true);
+  static const bool silenced =
+      (TIFFSetErrorHandler(Quiet), TIFFSetWarningHandler(Quiet), TIFFSetErrorHandlerExt(nullptr),
+       TIFFSetWarningHandlerExt(nullptr), true);
   (void)silenced;
 }
 

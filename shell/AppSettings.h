@@ -10,10 +10,10 @@
 namespace vorla {
 
 struct AppSettings {
-  QString appPath;        // folder of the executable, '/' appended
-  QString symbolPath;     // folder of the symbol file dialogs, '/' appended
-  QString imageLoadDir;   // first folder of the image open dialog, then the last one used
-  QString imageSaveDir;   // likewise for the image save dialog (not kept between runs)
+  QString appPath;       // folder of the executable, '/' appended
+  QString symbolPath;    // folder of the symbol file dialogs, '/' appended
+  QString imageLoadDir;  // first folder of the image open dialog, then the last one used
+  QString imageSaveDir;  // likewise for the image save dialog (not kept between runs)
   QString transmitClass = QStringLiteral("Vorla");  // the host's endpoint name
   QString transmitName = QStringLiteral("Vorla");
   GridSettings grid;

@@ -27,8 +27,8 @@ bool IsValidEndpointName(const QString& name) {
   for (const QChar c : name) {
     const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                        (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-                       (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                       c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-');
+                       (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                       c == QLatin1Char('_') || c == QLatin1Char('-');
     if (!plain) return false;
   }
   return true;
@@ -240,7 +240,8 @@ void CLocalEndpoint::Impl::Gone(QLocalSocket* s) {
   if (it != readers.end()) {
     const FrameReader& r = *it->second;
     if (r.headerDone) {
-      Refuse(QStringLiteral("sender stopped after %1 of %2 bytes").arg(r.payload.size()).arg(r.size));
+      Refuse(
+          QStringLiteral("sender stopped after %1 of %2 bytes").arg(r.payload.size()).arg(r.size));
     } else if (!r.header.isEmpty()) {
       Refuse(QStringLiteral("sender stopped within the frame header"));
     }

@@ -14,8 +14,9 @@
 namespace vorla {
 
 // Data identifiers carried in the frame.
-inline constexpr uint32_t kDataSymbolBlock = 0;      // a symbol exchange block
-inline constexpr uint32_t kDataActivate = 0x56534131;  // a second start asks the first to come forward
+inline constexpr uint32_t kDataSymbolBlock = 0;  // a symbol exchange block
+inline constexpr uint32_t kDataActivate =
+    0x56534131;  // a second start asks the first to come forward
 
 // Largest payload a listener reads; anything claiming more is dropped unread.
 inline constexpr uint32_t kMaxFramePayload = 65572;

@@ -134,8 +134,8 @@ constexpr int kMainBarEntries[] = {
     kSeparatorEntry, kZoomBoxEntry,    kSeparatorEntry,  cmd::kHelp,
 };
 constexpr int kImageBarEntries[] = {
-    kThreshLabelEntry, kThreshSliderEntry, cmd::kAutoThreshold, kSeparatorEntry,
-    cmd::kTilt,        cmd::kAutoStraighten, cmd::kExtract,     cmd::kToggleBackground,
+    kThreshLabelEntry, kThreshSliderEntry,   cmd::kAutoThreshold, kSeparatorEntry,
+    cmd::kTilt,        cmd::kAutoStraighten, cmd::kExtract,       cmd::kToggleBackground,
 };
 constexpr int kSymbolBarEntries[] = {
     cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex, cmd::kToggleLineCurve, cmd::kAddPolygon,

@@ -54,8 +54,8 @@ std::string PaperBox(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   const std::string l = std::to_string(left), t = std::to_string(top);
   const std::string r = std::to_string(right), b = std::to_string(bottom);
   const std::string start = l + " " + std::to_string(top + 2);
-  return start + " 6\n" + l + " " + b + " 2\n" + r + " " + b + " 2\n" + r + " " + t +
-         " 2\n" + l + " " + t + " 2\n" + start + " 3\n";
+  return start + " 6\n" + l + " " + b + " 2\n" + r + " " + b + " 2\n" + r + " " + t + " 2\n" + l +
+         " " + t + " 2\n" + start + " 3\n";
 }
 
 // The frame of a W x H page: the paper inside the two-pixel border the extraction clears.
@@ -111,8 +111,7 @@ TEST(OutlineExtraction, RingWithCounter) {
   Raster r(64, 64);
   r.Ink(20, 20, 49, 49);
   r.Paper(28, 28, 41, 41);
-  EXPECT_EQ(Trace(r), Frame(64, 64) +
-                          "19 20 6\n49 19 2\n50 49 2\n20 50 2\n19 20 3\n" +
+  EXPECT_EQ(Trace(r), Frame(64, 64) + "19 20 6\n49 19 2\n50 49 2\n20 50 2\n19 20 3\n" +
                           PaperBox(28, 28, 41, 41));
 }
 
@@ -146,7 +145,8 @@ TEST(OutlineExtraction, BottomUpRowsThroughANegativeStep) {
   const auto rowBytes = static_cast<size_t>(top.rowStep);
   for (int32_t y = 0; y < top.height; ++y)
     std::copy_n(top.topRow + rowBytes * static_cast<size_t>(y), rowBytes,
-                flipped.begin() + static_cast<ptrdiff_t>(rowBytes * static_cast<size_t>(top.height - 1 - y)));
+                flipped.begin() +
+                    static_cast<ptrdiff_t>(rowBytes * static_cast<size_t>(top.height - 1 - y)));
   MonoBitmapRef bottomUp = top;
   bottomUp.topRow = flipped.data() + rowBytes * static_cast<size_t>(top.height - 1);
   bottomUp.rowStep = -top.rowStep;
@@ -186,20 +186,19 @@ TEST_P(RasterValidation, RefusesWithAnEmptyPath) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RasterValidation,
-    ::testing::Values(RefusalCase{"WidthAtLimitOfWalk", 32767, 8, 1, 1, 0, 1},
-                      RefusalCase{"Width32768", 32768, 8, 1, 1, 0, 0},
-                      RefusalCase{"Height32768", 8, 32768, 1, 1, 0, 0},
-                      RefusalCase{"Width47245", 47245, 8, 1, 1, 0, 0},
-                      RefusalCase{"Height47245", 8, 47245, 1, 1, 0, 0},
-                      RefusalCase{"TwoPlanes", 64, 64, 2, 1, 0, 0},
-                      RefusalCase{"Depth2", 64, 64, 1, 2, 0, 0},
-                      RefusalCase{"Depth8ReadAsBits", 64, 64, 1, 8, 0, 1},
-                      RefusalCase{"ZeroWidth", 0, 8, 1, 1, 4, 0},
-                      RefusalCase{"NegativeHeight", 8, -1, 1, 1, 4, 0},
-                      RefusalCase{"RowsShorterThanWidth", 64, 8, 1, 1, 4, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RasterValidation,
+                         ::testing::Values(RefusalCase{"WidthAtLimitOfWalk", 32767, 8, 1, 1, 0, 1},
+                                           RefusalCase{"Width32768", 32768, 8, 1, 1, 0, 0},
+                                           RefusalCase{"Height32768", 8, 32768, 1, 1, 0, 0},
+                                           RefusalCase{"Width47245", 47245, 8, 1, 1, 0, 0},
+                                           RefusalCase{"Height47245", 8, 47245, 1, 1, 0, 0},
+                                           RefusalCase{"TwoPlanes", 64, 64, 2, 1, 0, 0},
+                                           RefusalCase{"Depth2", 64, 64, 1, 2, 0, 0},
+                                           RefusalCase{"Depth8ReadAsBits", 64, 64, 1, 8, 0, 1},
+                                           RefusalCase{"ZeroWidth", 0, 8, 1, 1, 4, 0},
+                                           RefusalCase{"NegativeHeight", 8, -1, 1, 1, 4, 0},
+                                           RefusalCase{"RowsShorterThanWidth", 64, 8, 1, 1, 4, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(OutlineExtraction, NullPixelsRefused) {
   BezierPath path = {{1, 1, PT_MOVETO}};

@@ -65,8 +65,9 @@ TEST(FitContour, RectangleBecomesStraightSegmentsFromTheFirstPoint) {
   // corner by rule, and the straight run through it is not merged away.
   path.clear();
   ASSERT_EQ(FitContour(RectangleContour(10, 10, 50, 30, 30), 0.4, path), 1);
-  EXPECT_EQ(path, (BezierPath{{30, 10, 6}, {50, 10, 2}, {50, 30, 2}, {10, 30, 2}, {10, 10, 2},
-                              {30, 10, 3}}));
+  EXPECT_EQ(
+      path,
+      (BezierPath{{30, 10, 6}, {50, 10, 2}, {50, 30, 2}, {10, 30, 2}, {10, 10, 2}, {30, 10, 3}}));
 }
 
 TEST(FitContour, AppendsAfterWhatIsThere) {

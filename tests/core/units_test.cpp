@@ -27,18 +27,16 @@ TEST_P(UnitConversion, BothDirectionsAndSymmetry) {
 }
 
 // Values worked out by hand from q = v*r/254*z/100 (and v*254/r/z*100), rounded half away.
-INSTANTIATE_TEST_SUITE_P(Table, UnitConversion, ::testing::Values(
-    ConversionCase{0, 400, 100, 0, 0},
-    ConversionCase{0, 75, 800, 0, 0},
-    ConversionCase{1, 400, 100, 2, 1},
-    ConversionCase{2, 400, 100, 3, 1},
-    ConversionCase{127, 400, 100, 200, 81},
-    ConversionCase{254, 400, 100, 400, 161},
-    ConversionCase{1000, 400, 100, 1575, 635},
-    ConversionCase{254, 400, 10, 40, 1613},
-    ConversionCase{1, 400, 800, 13, 0},
-    ConversionCase{254, 600, 100, 600, 108},
-    ConversionCase{400, 400, 100, 630, 254}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnitConversion,
+    ::testing::Values(ConversionCase{0, 400, 100, 0, 0}, ConversionCase{0, 75, 800, 0, 0},
+                      ConversionCase{1, 400, 100, 2, 1}, ConversionCase{2, 400, 100, 3, 1},
+                      ConversionCase{127, 400, 100, 200, 81},
+                      ConversionCase{254, 400, 100, 400, 161},
+                      ConversionCase{1000, 400, 100, 1575, 635},
+                      ConversionCase{254, 400, 10, 40, 1613}, ConversionCase{1, 400, 800, 13, 0},
+                      ConversionCase{254, 600, 100, 600, 108},
+                      ConversionCase{400, 400, 100, 630, 254}));
 
 TEST(UnitConversion, ExamplesOfTheContract) {
   EXPECT_EQ(UnitsToPixels(-1, 400, 100), -2);

@@ -20,9 +20,8 @@ using testing::RecordingView;
 
 // Two squares in document units: (0,0)-(100,100) and (300,0)-(400,100).
 BezierPath TwoSquares() {
-  return {{0, 0, PT_MOVETO},     {100, 0, PT_LINETO},   {100, 100, PT_LINETO},
-          {0, 100, 3},           {300, 0, PT_MOVETO},   {400, 0, PT_LINETO},
-          {400, 100, PT_LINETO}, {300, 100, 3}};
+  return {{0, 0, PT_MOVETO},   {100, 0, PT_LINETO}, {100, 100, PT_LINETO}, {0, 100, 3},
+          {300, 0, PT_MOVETO}, {400, 0, PT_LINETO}, {400, 100, PT_LINETO}, {300, 100, 3}};
 }
 
 class DocEditsTest : public ::testing::Test {
@@ -93,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
     Wrappers, RefusedEditTest,
     ::testing::Values(
         RefusedEdit{"PolygonOfOnePoint", Nothing,
-                    [](CVorlaScanDoc& d) { return d.AddPolygonLoop({{5, 5}}); }, 0},
+                    [](CVorlaScanDoc& d) {
+                      return d.AddPolygonLoop({{5, 5}});
+                    },
+                    0},
         RefusedEdit{"DeleteVertexWithoutCurrent", Nothing,
                     [](CVorlaScanDoc& d) { return d.DeleteCurVertex(); }, 1},
         RefusedEdit{"ToggleWithoutCurrent", Nothing,

@@ -41,8 +41,8 @@ TEST_F(DocTest, OpenPictureBuildsThreeStagesAndShowsThem) {
   EXPECT_TRUE(doc.IsImageModified()) << "a colour picture is binarized by conversion";
   EXPECT_FALSE(doc.IsSymbolModified());
   EXPECT_FALSE(doc.CanUndo());
-  const std::vector<std::string> expected = {"ResetView", "SetMode 3", "SetZoomDirect 90",
-                                             "ZoomBox 90", "Refresh", "Background 3"};
+  const std::vector<std::string> expected = {"ResetView",  "SetMode 3", "SetZoomDirect 90",
+                                             "ZoomBox 90", "Refresh",   "Background 3"};
   EXPECT_EQ(view.calls, expected);
   // The ink square is at canvas pixel (54 + 100, 40 + 100) from the top-left.
   EXPECT_EQ(BitAt(doc.GetBinaryImage(), 154, 140), 0);
@@ -129,13 +129,11 @@ TEST_F(DocTest, ChooseFitZoomTakesLargestStrictFit) {
     int32_t zoom;
   };
   const Case cases[] = {
-      {{0, 0, 10000, 10000}, 800},
-      {{0, 0, 1000, 800}, 90},
-      {{500, 100, 1500, 900}, 90},   // only the size counts
-      {{0, 0, 997, 900}, 80},        // 90 % gives exactly 997: not strictly smaller
-      {{0, 0, 5000, 793}, 90},
-      {{0, 0, 5000, 792}, 80},
-      {{0, 0, 100, 100}, 10},        // nothing fits: still 10
+      {{0, 0, 10000, 10000}, 800}, {{0, 0, 1000, 800}, 90},
+      {{500, 100, 1500, 900}, 90},  // only the size counts
+      {{0, 0, 997, 900}, 80},       // 90 % gives exactly 997: not strictly smaller
+      {{0, 0, 5000, 793}, 90},     {{0, 0, 5000, 792}, 80},
+      {{0, 0, 100, 100}, 10},  // nothing fits: still 10
   };
   for (const Case& c : cases)
     EXPECT_EQ(doc.ChooseFitZoom(c.screen), c.zoom)
@@ -343,14 +341,14 @@ TEST(HitTest, ToleranceNarrowsAndTiesGoLater) {
     int32_t x, y, zoom, hit;
   };
   const Case cases[] = {
-      {100, 100, 100, 0},    // exact
-      {104, 104, 100, 1},    // (2, 2) away at zoom 100 is inside
-      {106, 102, 100, -1},   // 3 away from point 2 horizontally: outside
-      {520, 523, 100, -1},   // 3 away vertically: outside
-      {101, 101, 100, 1},    // points 0 and 1 both at distance √2: the later one wins
-      {500, 500, 10, 4},     // zoom 10: (20, 20) accepted narrows the window, (24, 0) is out
-      {510, 500, 10, 5},     // a later point inside the narrowed window and nearer wins
-      {500, 500, 20, -1},    // zoom 20: both outside the 16-unit window
+      {100, 100, 100, 0},   // exact
+      {104, 104, 100, 1},   // (2, 2) away at zoom 100 is inside
+      {106, 102, 100, -1},  // 3 away from point 2 horizontally: outside
+      {520, 523, 100, -1},  // 3 away vertically: outside
+      {101, 101, 100, 1},   // points 0 and 1 both at distance √2: the later one wins
+      {500, 500, 10, 4},    // zoom 10: (20, 20) accepted narrows the window, (24, 0) is out
+      {510, 500, 10, 5},    // a later point inside the narrowed window and nearer wins
+      {500, 500, 20, -1},   // zoom 20: both outside the 16-unit window
   };
   for (const Case& c : cases)
     EXPECT_EQ(doc.HitTestPathPoint(c.x + o.x, c.y + o.y, c.zoom), c.hit)

@@ -297,7 +297,6 @@ TEST_F(SvgRenderTest, SizeIsReadInMillimetres) {
   EXPECT_EQ(pixGetHeight(pix.get()), 96);
 }
 
-
 // Ink bounding box of a picture given as an ink test over its pixels; empty when blank.
 struct InkBox {
   int left = 0, top = 0, right = -1, bottom = -1;
@@ -332,8 +331,8 @@ TEST_F(SvgRenderTest, TracedPageRendersBackToItsPicture) {
     for (int x = 0; x < w; ++x) {
       const double ring = std::hypot(x + 0.5 - 100, y + 0.5 - 150);
       const double disc = std::hypot(x + 0.5 - 320, y + 0.5 - 200);
-      const bool ink = (ring < 70 && ring > 40) || (x >= 200 && x < 280 && y >= 60 && y < 140) ||
-                       disc < 50;
+      const bool ink =
+          (ring < 70 && ring > 40) || (x >= 200 && x < 280 && y >= 60 && y < 140) || disc < 50;
       if (ink) std::memset(px + size_t(h - 1 - y) * l.stride + 3 * x, 0, 3);
     }
   }
@@ -344,8 +343,8 @@ TEST_F(SvgRenderTest, TracedPageRendersBackToItsPicture) {
   ASSERT_EQ(doc.ExtractOutlines(), 1);
   ASSERT_TRUE(doc.HasPath());
   const int dpi = doc.GetResolution();
-  PixPtr rendered = Render(doc.GetSymbol(), "-d " + std::to_string(dpi) + " -p " +
-                                                std::to_string(dpi));
+  PixPtr rendered =
+      Render(doc.GetSymbol(), "-d " + std::to_string(dpi) + " -p " + std::to_string(dpi));
   ASSERT_NE(rendered, nullptr);
   PIX* grey = pixConvertTo8(rendered.get(), 0);
   ASSERT_NE(grey, nullptr);

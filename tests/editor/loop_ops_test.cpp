@@ -9,11 +9,19 @@ namespace vorla::test {
 namespace {
 
 // The circle table with every coordinate of a 10000-unit square: the table itself.
-const Pts kUnitCircle = {
-    {5000, 0, 6},        {7846, 80, 4},       {9919, 2153, 4},      {10000, 5000, 4 | 0x8000},
-    {9919, 7846, 4},     {7846, 9919, 4},     {5000, 10000, 4 | 0x8000}, {2153, 9919, 4},
-    {80, 7846, 4},       {0, 5000, 4 | 0x8000}, {80, 2153, 4},      {2153, 80, 4},
-    {5000, 0, 5}};
+const Pts kUnitCircle = {{5000, 0, 6},
+                         {7846, 80, 4},
+                         {9919, 2153, 4},
+                         {10000, 5000, 4 | 0x8000},
+                         {9919, 7846, 4},
+                         {7846, 9919, 4},
+                         {5000, 10000, 4 | 0x8000},
+                         {2153, 9919, 4},
+                         {80, 7846, 4},
+                         {0, 5000, 4 | 0x8000},
+                         {80, 2153, 4},
+                         {2153, 80, 4},
+                         {5000, 0, 5}};
 
 TEST(AddPolygonLoop, AppendsAStraightLoopAndKeepsTheSelection) {
   CEditBezier engine;
@@ -67,9 +75,8 @@ TEST(AddCircle, CoordinatesScaleTruncateAndMirror) {
     ASSERT_EQ(engine.AddCircle(c.r.left, c.r.top, c.r.right, c.r.bottom), 1);
     ASSERT_EQ(engine.Edit().size(), 13u);
     const auto& p = engine.Edit()[c.row];
-    EXPECT_EQ((Point{p.x, p.y}), c.expected)
-        << "rect " << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom
-        << " row " << c.row;
+    EXPECT_EQ((Point{p.x, p.y}), c.expected) << "rect " << c.r.left << "," << c.r.top << ","
+                                             << c.r.right << "," << c.r.bottom << " row " << c.row;
   }
 }
 
@@ -188,9 +195,17 @@ TEST_F(MoveRegion, CircleBoundsAreTheDraggedRectangle) {
 }
 
 TEST_F(MoveRegion, NestedLoopIsAHoleAndOnlySelectedLoopsCount) {
-  engine.LoadPath({{0, 0, 6},     {100, 0, 2},   {100, 100, 2}, {0, 100, 3},
-                   {40, 40, 6},   {60, 40, 2},   {60, 60, 2},   {40, 60, 3},
-                   {500, 500, 6}, {600, 500, 2}, {550, 600, 3}});
+  engine.LoadPath({{0, 0, 6},
+                   {100, 0, 2},
+                   {100, 100, 2},
+                   {0, 100, 3},
+                   {40, 40, 6},
+                   {60, 40, 2},
+                   {60, 60, 2},
+                   {40, 60, 3},
+                   {500, 500, 6},
+                   {600, 500, 2},
+                   {550, 600, 3}});
   engine.SelectLoopsInRect({0, 0, 101, 101});
   ASSERT_EQ(engine.MakeMoveRegion(), 1);
   EXPECT_EQ(engine.GetMoveRect(), (Rect{0, 0, 100, 100}));

@@ -322,26 +322,26 @@ TEST_P(TruncatedCurve, IsAnIndexFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Render, TruncatedCurve,
-    ::testing::Values(
-        TruncatedWalkCase{"DrawPath",
-                          [](CEditBezier& e, RecordingSurface& s) {
-                            e.DrawPath(s, 254, 100);
-                            return 0;
-                          },
-                          0},
-        TruncatedWalkCase{"DrawSelectedLoops",
-                          [](CEditBezier& e, RecordingSurface& s) {
-                            e.DrawSelectedLoops(s, 0, 0, kBlack);
-                            return 0;
-                          },
-                          0},
-        TruncatedWalkCase{"HitTestSegment",
-                          [](CEditBezier& e, RecordingSurface&) {
-                            int32_t first = 0, last = 0;
-                            return e.HitTestSegment(50, 50, 6, &first, &last);
-                          },
-                          EDIT_INDEX_FAULT},
-        TruncatedWalkCase{"MakeMoveRegion",
+    ::testing::Values(TruncatedWalkCase{"DrawPath",
+                                        [](CEditBezier& e, RecordingSurface& s) {
+                                          e.DrawPath(s, 254, 100);
+                                          return 0;
+                                        },
+                                        0},
+                      TruncatedWalkCase{"DrawSelectedLoops",
+                                        [](CEditBezier& e, RecordingSurface& s) {
+                                          e.DrawSelectedLoops(s, 0, 0, kBlack);
+                                          return 0;
+                                        },
+                                        0},
+                      TruncatedWalkCase{"HitTestSegment",
+                                        [](CEditBezier& e, RecordingSurface&) {
+                                          int32_t first = 0, last = 0;
+                                          return e.HitTestSegment(50, 50, 6, &first, &last);
+                                        },
+                                        EDIT_INDEX_FAULT},
+                      TruncatedWalkCase{
+                          "MakeMoveRegion",
                           [](CEditBezier& e, RecordingSurface&) { return e.MakeMoveRegion(); },
                           EDIT_INDEX_FAULT}),
     CaseName());

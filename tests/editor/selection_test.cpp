@@ -250,9 +250,9 @@ TEST(Selection, UncommittedLoopCannotBeSelected) {
 }
 
 TEST(HitTestPathPoint, ToleranceOfEveryZoomLevel) {
-  const std::pair<int32_t, int32_t> levels[] = {
-      {800, 1}, {400, 1}, {200, 2}, {150, 2}, {100, 2}, {90, 3},  {80, 3},
-      {70, 4},  {60, 5},  {50, 6},  {40, 8},  {30, 12}, {20, 16}, {10, 24}};
+  const std::pair<int32_t, int32_t> levels[] = {{800, 1}, {400, 1}, {200, 2}, {150, 2}, {100, 2},
+                                                {90, 3},  {80, 3},  {70, 4},  {60, 5},  {50, 6},
+                                                {40, 8},  {30, 12}, {20, 16}, {10, 24}};
   for (const auto& [zoom, n] : levels) {
     EXPECT_EQ(HitTestPathPoint({{100 + n, 100 - n, 6}}, 100, 100, zoom), 0) << zoom;
     EXPECT_EQ(HitTestPathPoint({{100 - n - 1, 100, 6}}, 100, 100, zoom), -1) << zoom;

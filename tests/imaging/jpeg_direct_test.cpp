@@ -34,13 +34,42 @@ std::vector<uint8_t> CorpusBytes(const std::string& name) {
 // The file with an EXIF block stating the orientation put right after the start marker,
 // ahead of any the file has: the first one found is the one that counts.
 std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& jpeg, int orientation) {
-  const std::vector<uint8_t> exif = {
-      0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0,  // APP1, length 34, EXIF name
-      'I', 'I', 42, 0, 8, 0, 0, 0,                  // little-endian TIFF, directory at 8
-      1, 0,                                          // one entry:
-      0x12, 0x01, 3, 0, 1, 0, 0, 0,                  //   Orientation, SHORT, count 1
-      static_cast<uint8_t>(orientation), 0, 0, 0,   //   its value
-      0, 0, 0, 0};                                   // no next directory
+  const std::vector<uint8_t> exif = {0xFF,
+                                     0xE1,
+                                     0,
+                                     34,
+                                     'E',
+                                     'x',
+                                     'i',
+                                     'f',
+                                     0,
+                                     0,  // APP1, length 34, EXIF name
+                                     'I',
+                                     'I',
+                                     42,
+                                     0,
+                                     8,
+                                     0,
+                                     0,
+                                     0,  // little-endian TIFF, directory at 8
+                                     1,
+                                     0,  // one entry:
+                                     0x12,
+                                     0x01,
+                                     3,
+                                     0,
+                                     1,
+                                     0,
+                                     0,
+                                     0,  //   Orientation, SHORT, count 1
+                                     static_cast<uint8_t>(orientation),
+                                     0,
+                                     0,
+                                     0,  //   its value
+                                     0,
+                                     0,
+                                     0,
+                                     0};  // no next directory
   std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
   out.insert(out.end(), exif.begin(), exif.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
@@ -113,16 +142,16 @@ TEST(JpegDirect, ResolutionFollowsTheDensityUnit) {
     int orientation;
     int xDpi, yDpi;
   };
-  for (const Case& c : {Case{0, 300, 150, 1, 0, 0}, Case{1, 300, 150, 1, 300, 150},
-                        Case{1, 300, 150, 6, 150, 300}, Case{2, 118, 59, 1, 300, 150},
-                        Case{2, 118, 59, 8, 150, 300}, Case{2, 1, 1, 3, 3, 3}}) {
+  for (const Case& c :
+       {Case{0, 300, 150, 1, 0, 0}, Case{1, 300, 150, 1, 300, 150}, Case{1, 300, 150, 6, 150, 300},
+        Case{2, 118, 59, 1, 300, 150}, Case{2, 118, 59, 8, 150, 300}, Case{2, 1, 1, 3, 3, 3}}) {
     std::vector<uint8_t> bytes = marge;
     bytes[13] = c.unit;
     bytes[14] = uint8_t(c.x >> 8), bytes[15] = uint8_t(c.x);
     bytes[16] = uint8_t(c.y >> 8), bytes[17] = uint8_t(c.y);
     bytes = WithOrientation(bytes, c.orientation);
-    const std::string what = "unit " + std::to_string(c.unit) + " density " +
-                             std::to_string(c.x) + "x" + std::to_string(c.y) + " orientation " +
+    const std::string what = "unit " + std::to_string(c.unit) + " density " + std::to_string(c.x) +
+                             "x" + std::to_string(c.y) + " orientation " +
                              std::to_string(c.orientation);
     const IKImage direct = Direct(bytes, c.orientation);
     ASSERT_TRUE(direct) << what;
@@ -151,8 +180,7 @@ TEST(JpegDirect, DamageIsRefusedSilently) {
   for (size_t k = 0; k < damaged.size(); ++k) {
     IKImage image = IKCreateImage(2, 2, 8, 0, 0, 0);  // must be reset
     ::testing::internal::CaptureStderr();
-    const JpegOutcome outcome =
-        DecodeJpegDirect(damaged[k].data(), damaged[k].size(), 1, &image);
+    const JpegOutcome outcome = DecodeJpegDirect(damaged[k].data(), damaged[k].size(), 1, &image);
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(outcome, JpegOutcome::kDamaged) << "case " << k;
     EXPECT_TRUE(image.IsNull()) << "case " << k;

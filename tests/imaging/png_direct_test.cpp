@@ -148,10 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         PngRecipe{"palette2", kPalette, 2, 5, 3, false, FullPalette(2)},
         PngRecipe{"palette4_interlaced", kPalette, 4, 7, 9, true, FullPalette(4)},
         PngRecipe{"palette8", kPalette, 8, 9, 3, false, FullPalette(8), {}, -1, 1, 2835, 2835},
-        PngRecipe{"rgb8", kRgb, 8, 5, 3},
-        PngRecipe{"rgb16_interlaced", kRgb, 16, 10, 9, true},
-        PngRecipe{"rgba8", kRgba, 8, 6, 4},
-        PngRecipe{"rgba16", kRgba, 16, 3, 3},
+        PngRecipe{"rgb8", kRgb, 8, 5, 3}, PngRecipe{"rgb16_interlaced", kRgb, 16, 10, 9, true},
+        PngRecipe{"rgba8", kRgba, 8, 6, 4}, PngRecipe{"rgba16", kRgba, 16, 3, 3},
         PngRecipe{"grey_alpha8_interlaced", kGreyAlpha, 8, 7, 8, true},
         PngRecipe{"grey_alpha16", kGreyAlpha, 16, 4, 2}),
     [](const ::testing::TestParamInfo<PngRecipe>& param) { return std::string(param.param.name); });
@@ -199,15 +197,18 @@ TEST(PngDirect, TransparentTablesAndGreyKeysKeepTheDepth) {
     std::vector<test::Rgb> table;  // the first entries of the delivered table
   };
   const Case cases[] = {
-      {PngRecipe{"palette8_alpha", kPalette, 8, 4, 2, false, three, {0, 128}}, 8,
+      {PngRecipe{"palette8_alpha", kPalette, 8, 4, 2, false, three, {0, 128}},
+       8,
        {{255, 255, 255}, {127, 227, 127}, {0, 0, 200}}},
-      {PngRecipe{"palette2_alpha", kPalette, 2, 4, 2, false, three, {255, 0}}, 4,
+      {PngRecipe{"palette2_alpha", kPalette, 2, 4, 2, false, three, {255, 0}},
+       4,
        {{200, 0, 0}, {255, 255, 255}, {0, 0, 200}}},
-      {PngRecipe{"palette1_colour", kPalette, 1, 9, 2, false, {{200, 0, 0}, {0, 0, 200}}}, 1,
+      {PngRecipe{"palette1_colour", kPalette, 1, 9, 2, false, {{200, 0, 0}, {0, 0, 200}}},
+       1,
        {{200, 0, 0}, {0, 0, 200}}},
-      {PngRecipe{"grey8_key", kGrey, 8, 4, 2, false, {}, {}, 100}, 8,
-       {{0, 0, 0}, {1, 1, 1}}},
-      {PngRecipe{"grey2_key", kGrey, 2, 4, 2, false, {}, {}, 1}, 4,
+      {PngRecipe{"grey8_key", kGrey, 8, 4, 2, false, {}, {}, 100}, 8, {{0, 0, 0}, {1, 1, 1}}},
+      {PngRecipe{"grey2_key", kGrey, 2, 4, 2, false, {}, {}, 1},
+       4,
        {{0, 0, 0}, {17, 17, 17}, {34, 34, 34}, {51, 51, 51}, {68, 68, 68}, {255, 255, 255}}},
   };
   const std::string path = TempPath("vorla-key-");
@@ -290,8 +291,8 @@ TEST(PngDirect, DamageIsRefusedSilently) {
     state = state * 1103515245u + 12345u;
     scrambled[i] = uint8_t(state >> 16);
   }
-  PutBigEndian(scrambled.data() + idat + idatLength, Crc32(scrambled.data() + idat - 4,
-                                                           idatLength + 4));
+  PutBigEndian(scrambled.data() + idat + idatLength,
+               Crc32(scrambled.data() + idat - 4, idatLength + 4));
   auto cut = [&](size_t n) { return std::vector<uint8_t>(whole.begin(), whole.begin() + long(n)); };
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> damaged = {
       {"signature only", cut(8)},
@@ -352,8 +353,8 @@ TEST(PngDirect, ChunkLongerThanTheFileIsRefusedWithoutItsMemory) {
 TEST(PngDirect, VastPictureIsRefusedFromItsHeader) {
   const std::vector<uint8_t> small = Encoded(PngRecipe{"grey1", kGrey, 1, 8, 8});
   ASSERT_FALSE(small.empty());
-  for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{200000, 8}, {8, 200000},
-                             {100000, 100000}}) {
+  for (const auto& [w, h] :
+       {std::pair<uint32_t, uint32_t>{200000, 8}, {8, 200000}, {100000, 100000}}) {
     const std::vector<uint8_t> vast = WithSize(small, w, h);
     IKImage image;
     EXPECT_EQ(DecodePngDirect(vast.data(), vast.size(), &image), PngOutcome::kTooLarge)

@@ -74,9 +74,9 @@ TEST(TiffFallback, TiledPlanarPicturesWithTheirResolution) {
     float res;
     int dpi;
   };
-  for (const Case& c : {Case{RESUNIT_INCH, 300.f, 300}, Case{RESUNIT_CENTIMETER, 118.11f, 300},
-                        Case{RESUNIT_CENTIMETER, 37.8f, 96}, Case{RESUNIT_NONE, 300.f, 0},
-                        Case{0, 0.f, 0}}) {
+  for (const Case& c :
+       {Case{RESUNIT_INCH, 300.f, 300}, Case{RESUNIT_CENTIMETER, 118.11f, 300},
+        Case{RESUNIT_CENTIMETER, 37.8f, 96}, Case{RESUNIT_NONE, 300.f, 0}, Case{0, 0.f, 0}}) {
     const std::string path = TempPath("tiled.tif");
     WriteTiledPlanar(path, 37, 21, c.unit, c.res);
     std::string why;
@@ -143,7 +143,7 @@ TEST(TiffFallback, DamageAndVastSizesAreRefusedSilently) {
   bool patched = false;
   for (unsigned i = 0; i < entries; ++i) {
     uint8_t* e = vast.data() + ifd + 2 + 12 * i;
-    if (e[0] != 0 || e[1] != 1) continue;  // tag 256, ImageWidth
+    if (e[0] != 0 || e[1] != 1) continue;                             // tag 256, ImageWidth
     const uint8_t value[] = {4, 0, 1, 0, 0, 0, 0x40, 0x0D, 0x03, 0};  // LONG, one, 200000
     std::copy(std::begin(value), std::end(value), e + 2);
     patched = true;

@@ -128,8 +128,7 @@ class RawClient {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    if (m_fd >= 0 &&
-        connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    if (m_fd >= 0 && connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
       close(m_fd);
       m_fd = -1;
     }

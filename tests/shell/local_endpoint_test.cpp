@@ -172,15 +172,14 @@ TEST_F(LocalEndpointTest, AListenerInAnotherUsersFolderIsNotReached) {
 }
 
 TEST_F(LocalEndpointTest, NamesThatAreNotPlainWordsAreRefused) {
-  for (const char* name : {"", ".", "..", ".hidden", "a/b", "../Host", "spaced name",
-                           "\xe5\x90\x8d"}) {
+  for (const char* name :
+       {"", ".", "..", ".hidden", "a/b", "../Host", "spaced name", "\xe5\x90\x8d"}) {
     SCOPED_TRACE(name);
     CLocalEndpoint endpoint;
     QString why;
     EXPECT_FALSE(endpoint.Listen(QString::fromUtf8(name), {}, &why));
     EXPECT_FALSE(why.isEmpty());
-    EXPECT_EQ(CLocalEndpoint::Send(QString::fromUtf8(name), 0, "x", 100).status,
-              Status::kFailed);
+    EXPECT_EQ(CLocalEndpoint::Send(QString::fromUtf8(name), 0, "x", 100).status, Status::kFailed);
   }
   EXPECT_FALSE(endpoint_detail::IsValidEndpointName(QString(65, 'a')));
   EXPECT_TRUE(endpoint_detail::IsValidEndpointName("VorlaScan"));
@@ -199,7 +198,14 @@ TEST_F(LocalEndpointTest, PeerCredentialsNameOurOwnUser) {
 }
 
 // Where the endpoints live, for the states the runtime folder can be found in.
-enum class Setup { kPrivate, kUnset, kOpenRuntime, kOpenSubfolder, kSubfolderIsLink, kSubfolderIsFile };
+enum class Setup {
+  kPrivate,
+  kUnset,
+  kOpenRuntime,
+  kOpenSubfolder,
+  kSubfolderIsLink,
+  kSubfolderIsFile
+};
 struct FolderCase {
   const char* label;
   Setup setup;
@@ -217,21 +223,14 @@ TEST_P(EndpointFolderTest, IsPrivateOrRefused) {
   TempFolder target;  // what a link points to
   switch (c.setup) {
     case Setup::kPrivate:
-    case Setup::kUnset:
-      break;
-    case Setup::kOpenRuntime:
-      chmod(runtime.Path().c_str(), 0755);
-      break;
+    case Setup::kUnset: break;
+    case Setup::kOpenRuntime: chmod(runtime.Path().c_str(), 0755); break;
     case Setup::kOpenSubfolder:
       mkdir(sub.c_str(), 0700);
       chmod(sub.c_str(), 0755);
       break;
-    case Setup::kSubfolderIsLink:
-      fs::create_directory_symlink(target.Path(), sub);
-      break;
-    case Setup::kSubfolderIsFile:
-      std::ofstream(sub) << "x";
-      break;
+    case Setup::kSubfolderIsLink: fs::create_directory_symlink(target.Path(), sub); break;
+    case Setup::kSubfolderIsFile: std::ofstream(sub) << "x"; break;
   }
   const ScopedEnv xdg("XDG_RUNTIME_DIR", c.setup == Setup::kUnset
                                              ? std::nullopt
@@ -250,9 +249,7 @@ TEST_P(EndpointFolderTest, IsPrivateOrRefused) {
     EXPECT_FALSE(listenWhy.isEmpty());
     return;
   }
-  const fs::path expected = c.inRuntime
-                                ? sub
-                                : tmp.Path() / ("vorla-" + std::to_string(geteuid()));
+  const fs::path expected = c.inRuntime ? sub : tmp.Path() / ("vorla-" + std::to_string(geteuid()));
   EXPECT_EQ(folder.toStdString(), expected.string());
   struct stat st {};
   ASSERT_EQ(lstat(expected.c_str(), &st), 0);

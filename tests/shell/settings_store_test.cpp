@@ -34,8 +34,8 @@ class SettingsFolders {
 
 struct LoadCase {
   const char* name;
-  const char* ours;  // our INI file, or null for none
-  const char* host;  // the host application's INI file, or null for none
+  const char* ours;        // our INI file, or null for none
+  const char* host;        // the host application's INI file, or null for none
   const char* symbolPath;  // expected; a leading '~' stands for the data folder
   const char* imagePath;
   GridSettings grid;
@@ -175,8 +175,7 @@ TEST(SettingsStore, SavedValuesComeBackAndAppPathLosesItsSeparator) {
   // The symbol folder written at exit is ours and is not read back.
   EXPECT_EQ(back.symbolPath, folders.Data("/VorlaScan/Symbol/"));
   QSettings reread(store.ProgramFile(), QSettings::IniFormat);
-  EXPECT_EQ(reread.value(QStringLiteral("V1.00/Path/AppPath")).toString(),
-            folders.where().appDir);
+  EXPECT_EQ(reread.value(QStringLiteral("V1.00/Path/AppPath")).toString(), folders.where().appDir);
 }
 
 TEST(SettingsStore, SaveReportsAFolderItCannotWriteTo) {
