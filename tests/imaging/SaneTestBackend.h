@@ -43,11 +43,11 @@ class SaneTestBackend {
     std::ofstream(m_folder / "test.conf") << "number_of_devices 2\n";
   }
 
-  // dll.conf lists only the tests' own backend, which will describe and send the frames spec
+  // dll.conf lists only the tests' own backend, which will describe and send the frames setup
   // asks for (see sane/fake_backend.cpp).
-  void ConfigureFake(const std::string& spec) const {
+  void ConfigureFake(const std::string& setup) const {
     std::ofstream(m_folder / "dll.conf") << "vorlafake\n";
-    setenv("VORLA_FAKE_SANE", spec.c_str(), 1);
+    setenv("VORLA_FAKE_SANE", setup.c_str(), 1);
     setenv("LD_LIBRARY_PATH", VORLA_FAKE_SANE_DIR, 1);
   }
 

@@ -65,10 +65,10 @@ class ScannerTest : public ::testing::Test {
     m_scanner = IKScanInitialize({"VorlaScan", "QEN CO., LTD.", "Vorla", "VorlaPC"});
     ASSERT_TRUE(m_scanner);
   }
-  // The tests' own device, describing and sending what spec asks (see sane/fake_backend.cpp).
-  void OpenFake(const std::string& spec) {
+  // The tests' own device, describing and sending what setup asks (see sane/fake_backend.cpp).
+  void OpenFake(const std::string& setup) {
     m_scanner.reset();
-    SaneTestBackend::Get().ConfigureFake(spec);
+    SaneTestBackend::Get().ConfigureFake(setup);
     m_scanner = IKScanInitialize({"VorlaScan", "QEN CO., LTD.", "Vorla", "VorlaPC"});
     ASSERT_TRUE(m_scanner);
     std::string name;
@@ -89,7 +89,7 @@ test::Rgb RampColour(int32_t x, int32_t y) {
 
 struct FormatCase {
   const char* name;
-  const char* spec;                // the device, which follows its options (frames=mode)
+  const char* setup;                // the device, which follows its options (frames=mode)
   uint16_t recordBits;             // 0: the device's own mode and depth
   std::optional<test::Rgb> solid;  // every pixel this colour; none: the ramp pattern
   int32_t width, height;
@@ -100,7 +100,7 @@ class FrameFormatTest : public ScannerTest, public ::testing::WithParamInterface
 TEST_P(FrameFormatTest, ArrivesAsOneTwentyFourBitPictureAtTheRequestedResolution) {
   const FormatCase& c = GetParam();
   // The device starts in grey at 50 dpi: the record has to reach it.
-  OpenFake(std::string("frames=mode mode=Gray resolutions=50,400 ") + c.spec);
+  OpenFake(std::string("frames=mode mode=Gray resolutions=50,400 ") + c.setup);
   const ScanOutcome out = Scan(*m_scanner, RecordWithBits(c.recordBits));
   ASSERT_EQ(out.result, 1) << out.why;
   ASSERT_EQ(out.calls, 1);
@@ -283,7 +283,7 @@ TEST_F(ScannerTest, ARecordOfAnotherSizeIsRefused) {
 // taken, what cannot be a picture is refused before anything is allocated for it.
 struct DeviceCase {
   const char* name;
-  const char* spec;  // see sane/fake_backend.cpp
+  const char* setup;  // see sane/fake_backend.cpp
   bool delivered;
   int is32Bit;                 // when not delivered
   test::Rgb colour;            // every pixel, when delivered
@@ -294,7 +294,7 @@ class DeviceFrameTest : public ScannerTest, public ::testing::WithParamInterface
 
 TEST_P(DeviceFrameTest, TakesWhatItCanAndRefusesTheRest) {
   const DeviceCase& c = GetParam();
-  OpenFake(c.spec);
+  OpenFake(c.setup);
   const ScanOutcome out = Scan(*m_scanner);
   EXPECT_EQ(out.calls, 1);
   EXPECT_EQ(out.result, c.delivered ? 1 : 0) << out.why;
