@@ -89,7 +89,7 @@ test::Rgb RampColour(int32_t x, int32_t y) {
 
 struct FormatCase {
   const char* name;
-  const char* setup;                // the device, which follows its options (frames=mode)
+  const char* setup;               // the device, which follows its options (frames=mode)
   uint16_t recordBits;             // 0: the device's own mode and depth
   std::optional<test::Rgb> solid;  // every pixel this colour; none: the ramp pattern
   int32_t width, height;
