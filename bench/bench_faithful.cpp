@@ -18,10 +18,15 @@
 #include "core/Pbm.h"
 #include "imaging/ImagingKit.h"
 
+#include "BenchPages.h"
+
 namespace {
 
 using vorla::BezierPath;
 using vorla::MonoCanvas;
+using vorla::bench::CorpusFiles;
+using vorla::bench::LoadCorpusCanvas;
+using vorla::bench::ReadPage;
 
 vorla::MonoBitmapRef Picture(const MonoCanvas& canvas) {
   vorla::MonoBitmapRef ref = canvas.Ref();
@@ -63,13 +68,6 @@ void Run(benchmark::State& state, const MonoCanvas& canvas) {
       benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-bool ReadPage(const std::filesystem::path& file, MonoCanvas& canvas, std::string& why) {
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  return vorla::ReadPbm(bytes, canvas, why);
-}
-
 void GoldenPage(benchmark::State& state, const std::string& name) {
   const auto file = std::filesystem::path(VORLA_SHARED_DIR) / "golden" / (name + ".pbm");
   MonoCanvas canvas;
@@ -79,40 +77,6 @@ void GoldenPage(benchmark::State& state, const std::string& name) {
     return;
   }
   Run(state, canvas);
-}
-
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  const auto dir = std::filesystem::path(VORLA_SHARED_DIR) / "corpus";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".tif" || ext == ".tiff" || ext == ".png" || ext == ".jpg" || ext == ".bmp")
-      files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// A corpus file binarized at the middle threshold, top row first.
-bool LoadCorpusCanvas(const std::filesystem::path& file, MonoCanvas& canvas, std::string& why) {
-  const vorla::IKImage picture = vorla::IKFileLoad(file.string(), {}, &why);
-  if (!picture) return false;
-  const vorla::IKImage bilevel = vorla::IKConvertColor(picture, 1, 128);
-  if (!bilevel) {
-    why = "cannot binarize";
-    return false;
-  }
-  const auto& layout = bilevel.Layout();
-  canvas.rowBytes = layout.stride;
-  canvas.width = static_cast<int32_t>(layout.stride * 8);
-  canvas.imageWidth = layout.width;
-  canvas.height = layout.height;
-  canvas.bits.resize(layout.stride * static_cast<size_t>(layout.height));
-  for (int32_t y = 0; y < layout.height; ++y)
-    std::memcpy(canvas.bits.data() + layout.stride * static_cast<size_t>(y), bilevel.RowFromTop(y),
-                layout.stride);
-  return true;
 }
 
 void CorpusPage(benchmark::State& state, const std::filesystem::path& file) {

@@ -20,10 +20,15 @@
 #include "core/Pbm.h"
 #include "imaging/ImagingKit.h"
 
+#include "BenchPages.h"
+
 namespace {
 
 using vorla::BezierPath;
 using vorla::MonoCanvas;
+using vorla::bench::CorpusFiles;
+using vorla::bench::LoadCorpusCanvas;
+using vorla::bench::ReadPage;
 
 // A paper canvas with ink drawn into it by the shape builders below.
 struct Page {
@@ -68,52 +73,13 @@ void Run(benchmark::State& state, const MonoCanvas& canvas) {
 // The reference pages, as the tool reads them.
 void GoldenPage(benchmark::State& state, const std::string& name) {
   const auto file = std::filesystem::path(VORLA_SHARED_DIR) / "golden" / (name + ".pbm");
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
   MonoCanvas canvas;
   std::string why;
-  if (!vorla::ReadPbm(bytes, canvas, why)) {
+  if (!ReadPage(file, canvas, why)) {
     state.SkipWithError((file.string() + ": " + why).c_str());
     return;
   }
   Run(state, canvas);
-}
-
-// The corpus pages that the imaging kit reads, by name.
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  const auto dir = std::filesystem::path(VORLA_SHARED_DIR) / "corpus";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".tif" || ext == ".tiff" || ext == ".png" || ext == ".jpg" || ext == ".bmp")
-      files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-// A corpus file binarized at the middle threshold, presented as the document presents its
-// canvas: top row first, the raster width the row bytes times 8 (the padding is paper).
-bool LoadCorpusCanvas(const std::filesystem::path& file, MonoCanvas& canvas, std::string& why) {
-  vorla::IKImage picture = vorla::IKFileLoad(file.string(), {}, &why);
-  if (!picture) return false;
-  const vorla::IKImage bilevel = vorla::IKConvertColor(picture, 1, 128);
-  if (!bilevel) {
-    why = "cannot binarize";
-    return false;
-  }
-  const auto& layout = bilevel.Layout();
-  canvas.rowBytes = layout.stride;
-  canvas.width = static_cast<int32_t>(layout.stride * 8);
-  canvas.imageWidth = layout.width;
-  canvas.height = layout.height;
-  canvas.bits.resize(layout.stride * static_cast<size_t>(layout.height));
-  for (int32_t y = 0; y < layout.height; ++y)
-    std::memcpy(canvas.bits.data() + layout.stride * static_cast<size_t>(y), bilevel.RowFromTop(y),
-                layout.stride);
-  return true;
 }
 
 void CorpusPage(benchmark::State& state, const std::filesystem::path& file) {

@@ -20,33 +20,7 @@ namespace fs = std::filesystem;
 using testing::ReadTextFile;
 using testing::RunTool;
 using testing::ToolResult;
-
-// A 24-bit BMP at 300 dpi; grey(x, y) gives each pixel's level, y counted from the top.
-void WriteBmp(const fs::path& file, int w, int h, const std::function<int(int, int)>& grey) {
-  const int stride = (3 * w + 3) / 4 * 4;
-  std::vector<uint8_t> b(54 + size_t(stride * h), 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, uint32_t(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, uint32_t(w));
-  put32(22, uint32_t(h));
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, uint32_t(stride * h));
-  put32(38, 11811);
-  put32(42, 11811);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.data() + 54 + size_t((h - 1 - y) * stride);
-    for (int x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uint8_t(grey(x, y));
-  }
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
+using testing::WriteBmp;
 
 // Lines of word blocks that slope by degrees (clockwise on screen), ink 40 on paper 230.
 int SlantedText(int x, int y, double degrees) {

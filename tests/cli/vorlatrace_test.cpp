@@ -13,6 +13,7 @@
 
 #include "core/Path.h"
 #include "document/SymbolFileIO.h"
+#include "RunTool.h"
 
 namespace vorla {
 namespace {
@@ -34,32 +35,9 @@ std::string ReadText(const fs::path& file) {
 
 // A 24-bit BMP file, white with a square of the given grey [x0, x1) × [y0, y1) from the top.
 void WriteBmp(const fs::path& file, int w, int h, int x0, int y0, int x1, int y1, uint8_t grey) {
-  const int stride = (3 * w + 3) / 4 * 4;
-  std::vector<uint8_t> b(54 + size_t(stride * h), 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, uint32_t(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, uint32_t(w));
-  put32(22, uint32_t(h));
-  b[26] = 1;
-  b[28] = 24;
-  put32(34, uint32_t(stride * h));
-  put32(38, 11811);  // 300 dpi
-  put32(42, 11811);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = b.data() + 54 + size_t((h - 1 - y) * stride);
-    for (int x = 0; x < w; ++x) {
-      const bool ink = x >= x0 && x < x1 && y >= y0 && y < y1;
-      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ink ? grey : 255;
-    }
-  }
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  testing::WriteBmp(file, w, h, [=](int x, int y) {
+    return x >= x0 && x < x1 && y >= y0 && y < y1 ? int(grey) : 255;
+  });
 }
 
 class VorlatraceTest : public ::testing::Test {
