@@ -52,6 +52,10 @@ constexpr size_t kMostWorkers = 4;
 // lines.
 constexpr size_t kCurveInsteadOfLine = 4;
 constexpr double kStraight = 0.25;
+// Rounds of moving the parameters and solving again for a curve that nearly fits; more for
+// a thorough fit.
+constexpr int kPasses = 3;
+constexpr int kThoroughPasses = 6;
 
 struct Vec {
   double x = 0;
@@ -570,18 +574,25 @@ void EstimateTangents(Chain& c) {
 
 // How far a point of the chain may be from the outline: kFaithfulAcross measured across its
 // pixel edge (so the pixels on both sides of the edge keep their colours), but never less
-// than kFaithfulFloor where the outline runs nearly along the edge's normal.
-double Allowance(const Chain& c, Vec across, Vec tangent) {
-  return std::max(c.boundFloor, c.boundAcross * std::fabs(Cross(across, tangent)));
+// than kFaithfulFloor where the outline runs nearly along the edge's normal. For an outline
+// running along dir, with c = cross(edge normal, dir):
+//   allowance² · |dir|² = max(floor² · |dir|², across² · c²),
+// which the tests below compare with squared distances times |dir|², free of divisions.
+double ScaledAllowance2(const Chain& c, Vec across, Vec dir, double dir2) {
+  const double cross = Cross(across, dir);
+  return std::max(c.boundFloor * c.boundFloor * dir2, c.boundAcross * c.boundAcross * cross * cross);
 }
 
-// Whether the outline, nearest to point k at offset d from it, crosses the point's edge
-// normal beyond the centre of a pixel that is one pixel thick.
+// Whether the outline, nearest to point k at offset d from it and running along dir (of
+// squared length dir2), crosses the point's edge normal beyond the centre of a pixel that is
+// one pixel thick.
 // Where the outline runs nearly along the normal (past a step of a staircase) it meets the
 // normal nowhere near the sample, and the test does not apply.
-bool CutsThin(const Chain& c, size_t k, Vec d, Vec tangent) {
+bool CutsThin(const Chain& c, size_t k, Vec d, Vec dir, double dir2) {
   const uint8_t thin = c.thin[k];
-  if (!thin || std::fabs(Cross(c.across[k], tangent)) < 0.5) return false;
+  if (!thin) return false;
+  const double cross = Cross(c.across[k], dir);
+  if (cross * cross < 0.25 * dir2) return false;
   const double along = Dot(d, c.across[k]);
   if (std::fabs(along) < 1e-9) return false;
   // Where the outline meets the normal, taking it as straight near its nearest point.
@@ -589,46 +600,66 @@ bool CutsThin(const Chain& c, size_t k, Vec d, Vec tangent) {
   return (depth > kThinLimit && (thin & kThinInk)) || (depth < -kThinLimit && (thin & kThinPaper));
 }
 
-// The ratio at which a piece counts as hopeless.
-constexpr double kRuinous = 1e9;
-
-// The largest ratio of distance to allowance of the points i .. j from the chord; once it
-// passes giveUp the rest is not looked at (a line that misses one point is no line).
-double LineError(const Chain& c, size_t i, size_t j, double giveUp) {
+// Whether the chord from point i to j passes some point between them farther than limit
+// times its allowance, or cuts a thin line or gap.
+bool LineStrays(const Chain& c, size_t i, size_t j, double limit) {
   const Vec a = c.pts[i], b = c.pts[j];
-  const Vec dir = Unit(b - a);
-  double worst = 0;
   const Vec ab = b - a;
   const double len2 = Dot(ab, ab);
+  const double limit2 = limit * limit;
   for (size_t k = i + 1; k < j; ++k) {
     const Vec p = c.pts[k];
-    const double f = len2 > 0 ? std::clamp(Dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+    if (len2 <= 0) {
+      const Vec d = a - p;
+      if (Dot(d, d) > limit2 * c.boundFloor * c.boundFloor) return true;
+      continue;
+    }
+    const double f = std::clamp(Dot(p - a, ab) / len2, 0.0, 1.0);
     const Vec d = (a + f * ab) - p;
-    if (CutsThin(c, k, d, dir)) return kRuinous;
-    worst = std::max(worst, Norm(d) / Allowance(c, c.across[k], dir));
-    if (worst > giveUp) break;
+    if (Dot(d, d) * len2 > limit2 * ScaledAllowance2(c, c.across[k], ab, len2)) return true;
+    if (CutsThin(c, k, d, ab, len2)) return true;
   }
-  return worst;
+  return false;
 }
 
-// The largest ratio of distance to allowance of point k from its place on the curve; once
-// it passes giveUp the rest is not looked at.
-double CurveError(const Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double giveUp) {
-  double worst = 0;
+// How a cubic meets the points it is fitted to.
+enum class Miss { kNone, kNear, kFar };
+
+// One pass over the inner points of the cubic from i to j at their parameters in c.u: whether
+// every point is within its allowance (kNone), some are but none beyond `far` times it
+// (kNear), or one is farther or the curve cuts a thin line or gap (kFar, at which the rest is
+// not looked at); and each parameter moved one Newton step towards the nearest point.
+// With B the curve, B' and B'' its derivatives at u and q = B(u) - P_k: the distance is the
+// part of q across the curve, |q|² - (q·B')² / |B'|² (the part along it is the parameter's
+// error, which says nothing of where the curve runs), and u := u - q·B' / (|B'|² + q·B'').
+Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double far) {
   const Vec p0 = c.pts[i], p3 = c.pts[j];
+  // B' = 3(v²·e0 + 2uv·e1 + u²·e2) and B'' = 6(v·f0 + u·f1) from the control polygon.
+  const Vec e0 = p1 - p0, e1 = p2 - p1, e2 = p3 - p2;
+  const Vec f0 = e1 - e0, f1 = e2 - e1;
+  const double far2 = far * far;
+  const double floor2 = c.boundFloor * c.boundFloor;
+  bool near = false;
   for (size_t k = i + 1; k < j; ++k) {
     const double u = c.u[k - i], v = 1 - u;
-    const Vec off = Bezier(p0, p1, p2, p3, u) - c.pts[k];
-    const Vec d1 = 3 * v * v * (p1 - p0) + 6 * u * v * (p2 - p1) + 3 * u * u * (p3 - p2);
-    const Vec tangent = Unit(d1);
-    // Only the part of the offset across the curve is a distance from it; the part along it
-    // is the parameter's error, which says nothing of where the curve runs.
-    const Vec d = off - Dot(off, tangent) * tangent;
-    if (CutsThin(c, k, d, tangent)) return kRuinous;
-    worst = std::max(worst, Norm(d) / Allowance(c, c.across[k], tangent));
-    if (worst > giveUp) break;
+    const Vec q = Bezier(p0, p1, p2, p3, u) - c.pts[k];
+    const Vec d1 = 3 * (v * v * e0 + (2 * u * v) * e1 + u * u * e2);
+    const Vec d2 = 6 * (v * f0 + u * f1);
+    const double d1d1 = Dot(d1, d1);
+    const double qd1 = Dot(q, d1);
+    const double qq = Dot(q, q);
+    // Squared distance and allowance, both times |B'|².
+    const double dist2 = d1d1 > 0 ? qq * d1d1 - qd1 * qd1 : qq;
+    const double allow2 = d1d1 > 0 ? ScaledAllowance2(c, c.across[k], d1, d1d1) : floor2;
+    if (dist2 > allow2) {
+      if (dist2 > far2 * allow2) return Miss::kFar;
+      near = true;
+    }
+    if (c.thin[k] && d1d1 > 0 && CutsThin(c, k, q - (qd1 / d1d1) * d1, d1, d1d1)) return Miss::kFar;
+    const double den = d1d1 + Dot(q, d2);
+    if (den > 0) c.u[k - i] = std::clamp(u - qd1 / den, 0.0, 1.0);
   }
-  return worst;
+  return near ? Miss::kNear : Miss::kNone;
 }
 
 // A least-squares cubic from point i to j with the given end tangents (t0 forward at i, t1
@@ -730,44 +761,28 @@ void Solve(const Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Vec
   SolveArms(c, i, j, start, end, p1, p2);
 }
 
-// One Newton step towards the nearest point of the curve for every inner point.
-void Reparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2) {
-  const Vec p0 = c.pts[i], p3 = c.pts[j];
-  for (size_t k = i + 1; k < j; ++k) {
-    const double u = c.u[k - i], v = 1 - u;
-    const Vec q = Bezier(p0, p1, p2, p3, u) - c.pts[k];
-    const Vec d1 = 3 * v * v * (p1 - p0) + 6 * u * v * (p2 - p1) + 3 * u * u * (p3 - p2);
-    const Vec d2 = 6 * v * (p2 - 2 * p1 + p0) + 6 * u * (p3 - 2 * p2 + p1);
-    const double den = Dot(d1, d1) + Dot(q, d2);
-    if (den > 0) c.u[k - i] = std::clamp(u - Dot(q, d1) / den, 0.0, 1.0);
-  }
-}
-
 // Fits the points i .. j with one line or one cubic within the limits; false when neither
 // fits.
 bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece& piece,
               bool thorough = false, bool curveOnly = false) {
   piece.end = c.pts[j];
   piece.curve = false;
-  if (j == i + 1 || (!curveOnly && LineError(c, i, j, 1) <= 1)) return true;
+  if (j == i + 1 || (!curveOnly && !LineStrays(c, i, j, 1))) return true;
   const double total = c.arc[j] - c.arc[i];
   if (total <= 0) return false;
   c.u.resize(j - i + 1);
   for (size_t k = i; k <= j; ++k) c.u[k - i] = (c.arc[k] - c.arc[i]) / total;
-  Vec p1, p2;
-  Solve(c, i, j, t0, t1, p1, p2);
-  // Far misses are not worth refining; near ones get one round of moving the parameters to
-  // the nearest points and solving again, a thorough fit a few more.
+  // Far misses are not worth refining; near ones get a few rounds of moving the parameters
+  // towards the nearest points and solving again, a thorough fit more.
   const double hopeless = thorough ? 10 : 5;
-  const int passes = thorough ? 4 : 2;
-  double error = CurveError(c, i, j, p1, p2, hopeless);
-  for (int pass = 0; pass < passes && error > 1 && error <= hopeless; ++pass) {
-    Reparameterize(c, i, j, p1, p2);
+  const int passes = thorough ? kThoroughPasses : kPasses;
+  Vec p1, p2;
+  for (int pass = 0;; ++pass) {
     Solve(c, i, j, t0, t1, p1, p2);
-    Reparameterize(c, i, j, p1, p2);
-    error = CurveError(c, i, j, p1, p2, hopeless);
+    const Miss miss = MissAndReparameterize(c, i, j, p1, p2, hopeless);
+    if (miss == Miss::kNone) break;
+    if (miss == Miss::kFar || pass == passes) return false;
   }
-  if (error > 1) return false;
   piece.curve = true;
   piece.c1 = p1;
   piece.c2 = p2;
@@ -861,7 +876,7 @@ void FitChain(Fitter& t) {
     // off the boundary's way by half the bend: the curve arrives along the boundary, so the
     // piece after it reaches farther.
     if (!best.curve && good >= i + kCurveInsteadOfLine && !(c.cyclic && i == 0 && good == n - 1) &&
-        LineError(c, i, good, kStraight) > kStraight) {
+        LineStrays(c, i, good, kStraight)) {
       Piece curve;
       const Vec* end = c.cyclic && good == n - 1 ? &closing : nullptr;
       if (FitPiece(c, i, good, smooth ? &t0 : nullptr, end, curve, false, true) && curve.curve)
