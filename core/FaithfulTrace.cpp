@@ -727,16 +727,20 @@ bool SaneArms(Vec p0, Vec p1, Vec p2, Vec p3) {
 }
 
 // The cubic from i to j leaving along t0 with its second control point free; false when
-// the points do not determine it.
+// the points do not determine it. With p1 = p0 + a·t0 the residual left for a·t0 and p2 is
+// r - b1·p0, so w1 = r1 - s11·p0 and w2 = r2 - s12·p0 stand for r1 and r2:
+//   a = (t0·w1 - s12 / s22 · t0·w2) / (s11 - s12² / s22),  p2 = (w2 - a·s12·t0) / s22.
 bool SolveStartFixed(const Chain& c, size_t i, size_t j, Vec t0, Vec& p1, Vec& p2) {
   const Normal m = Sums(c, i, j);
   if (m.s22 < 1e-12) return false;
   const double den = m.s11 - m.s12 * m.s12 / m.s22;
   if (den < 1e-9) return false;
-  const double a = (Dot(t0, m.r1) - m.s12 / m.s22 * Dot(t0, m.r2)) / den;
   const Vec p0 = c.pts[i];
+  const Vec w1 = m.r1 - m.s11 * p0;
+  const Vec w2 = m.r2 - m.s12 * p0;
+  const double a = (Dot(t0, w1) - m.s12 / m.s22 * Dot(t0, w2)) / den;
   p1 = p0 + a * t0;
-  p2 = (1 / m.s22) * (m.r2 - (a * m.s12) * t0);
+  p2 = (1 / m.s22) * (w2 - (a * m.s12) * t0);
   return a > 0 && SaneArms(p0, p1, p2, c.pts[j]);
 }
 
