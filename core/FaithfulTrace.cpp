@@ -51,6 +51,8 @@ constexpr size_t kMostWorkers = 4;
 // the allowance is fitted again as a curve, which is kept if it fits; straight edges stay
 // lines.
 constexpr size_t kCurveInsteadOfLine = 4;
+// A stretch of at most this many samples left is first tried as one piece.
+constexpr size_t kWholeReach = 24;
 constexpr double kStraight = 0.25;
 // Rounds of moving the parameters and solving again for a curve that nearly fits; more for
 // a thorough fit.
@@ -794,43 +796,33 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
 }
 
 // The farthest point j after i (below n) that one piece from i reaches, and that piece in
-// best: from the last piece's reach (guess), doubling until a fit fails, then halving.
+// best. Most stretches between corners take one piece, so the rest of a short stretch is
+// tried first; then from the last piece's reach (guess), doubling until a fit fails, and
+// halving between the farthest fit and the nearest miss.
 template <typename Fit>
 size_t FarthestReach(const Fit& fit, size_t i, size_t n, size_t guess, Piece& best) {
   Piece piece;
   size_t good = i + 1;
   fit(good, best);
-  size_t bad = n;
+  size_t bad = n;  // the nearest point known out of reach; n while none is
+  const auto probe = [&](size_t j) {
+    if (!fit(j, piece)) {
+      bad = j;
+      return false;
+    }
+    good = j;
+    best = piece;
+    return true;
+  };
+  const size_t last = n - 1;
+  if (last > good && last - i <= std::max(kWholeReach, 2 * guess) && probe(last)) return last;
   size_t step = 2;
-  if (guess > 2) {
-    const size_t j = std::min(i + guess, n - 1);
-    if (fit(j, piece)) {
-      good = j;
-      best = piece;
-      step = 2 * guess;
-    } else {
-      bad = j;
-    }
+  if (guess > 2 && i + guess < std::min(bad, last) && probe(i + guess)) step = 2 * guess;
+  for (; bad == n && good < last; step *= 2) {
+    const size_t j = std::min(i + step, last);
+    if (j > good) probe(j);
   }
-  for (; bad == n && good < n - 1; step *= 2) {
-    const size_t j = std::min(i + step, n - 1);
-    if (j <= good) continue;
-    if (fit(j, piece)) {
-      good = j;
-      best = piece;
-    } else {
-      bad = j;
-    }
-  }
-  while (bad - good > 1 && bad < n) {
-    const size_t j = good + (bad - good) / 2;
-    if (fit(j, piece)) {
-      good = j;
-      best = piece;
-    } else {
-      bad = j;
-    }
-  }
+  while (bad < n && bad - good > 1) probe(good + (bad - good) / 2);
   return good;
 }
 
