@@ -624,17 +624,38 @@ bool LineStrays(const Chain& c, size_t i, size_t j, double limit) {
   return false;
 }
 
+// The sums of the least-squares problem for the inner control points over the points of a
+// piece at their parameters: the Bernstein weights b1 = 3uv², b2 = 3u²v of the two inner
+// points and what the fixed end points leave unexplained, r = P - v³·p0 - u³·p3. The end
+// points themselves add nothing (b1 = b2 = 0 there).
+struct Normal {
+  double s11 = 0, s12 = 0, s22 = 0;
+  Vec r1, r2;
+  void Add(double u, Vec point, Vec p0, Vec p3) {
+    const double v = 1 - u;
+    const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
+    const Vec r = point - (b0 * p0 + b3 * p3);
+    s11 += b1 * b1;
+    s12 += b1 * b2;
+    s22 += b2 * b2;
+    r1 = r1 + b1 * r;
+    r2 = r2 + b2 * r;
+  }
+};
+
 // How a cubic meets the points it is fitted to.
 enum class Miss { kNone, kNear, kFar };
 
 // One pass over the inner points of the cubic from i to j at their parameters in c.u: whether
 // every point is within its allowance (kNone), some are but none beyond `far` times it
 // (kNear), or one is farther or the curve cuts a thin line or gap (kFar, at which the rest is
-// not looked at); and each parameter moved one Newton step towards the nearest point.
+// not looked at); and each parameter moved one Newton step towards the nearest point, with
+// the sums for the next solve at the moved parameters in next.
 // With B the curve, B' and B'' its derivatives at u and q = B(u) - P_k: the distance is the
 // part of q across the curve, |q|² - (q·B')² / |B'|² (the part along it is the parameter's
 // error, which says nothing of where the curve runs), and u := u - q·B' / (|B'|² + q·B'').
-Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double far) {
+Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double far,
+                           Normal& next) {
   const Vec p0 = c.pts[i], p3 = c.pts[j];
   // B' = 3(v²·e0 + 2uv·e1 + u²·e2) and B'' = 6(v·f0 + u·f1) from the control polygon.
   const Vec e0 = p1 - p0, e1 = p2 - p1, e2 = p3 - p2;
@@ -642,6 +663,7 @@ Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Ve
   const double far2 = far * far;
   const double floor2 = c.boundFloor * c.boundFloor;
   bool near = false;
+  next = Normal();
   for (size_t k = i + 1; k < j; ++k) {
     const double u = c.u[k - i], v = 1 - u;
     const Vec q = Bezier(p0, p1, p2, p3, u) - c.pts[k];
@@ -659,28 +681,47 @@ Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Ve
     }
     if (c.thin[k] && d1d1 > 0 && CutsThin(c, k, q - (qd1 / d1d1) * d1, d1, d1d1)) return Miss::kFar;
     const double den = d1d1 + Dot(q, d2);
-    if (den > 0) c.u[k - i] = std::clamp(u - qd1 / den, 0.0, 1.0);
+    const double moved = den > 0 ? std::clamp(u - qd1 / den, 0.0, 1.0) : u;
+    c.u[k - i] = moved;
+    next.Add(moved, c.pts[k], p0, p3);
   }
   return near ? Miss::kNear : Miss::kNone;
 }
 
-// A least-squares cubic from point i to j with the given end tangents (t0 forward at i, t1
-// backward at j), for the parameters in c.u. Arms that come out negative or far too long
-// are replaced by a third of the chord.
-void SolveArms(const Chain& c, size_t i, size_t j, Vec t0, Vec t1, Vec& p1, Vec& p2) {
+// Sets the parameters of points i .. j by arc length and returns their sums.
+Normal ChordLengthSums(Chain& c, size_t i, size_t j) {
   const Vec p0 = c.pts[i], p3 = c.pts[j];
-  double c00 = 0, c01 = 0, c11 = 0, x0 = 0, x1 = 0;
-  for (size_t k = i; k <= j; ++k) {
-    const double u = c.u[k - i], v = 1 - u;
-    const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
-    const Vec a0 = b1 * t0, a1 = b2 * t1;
-    c00 += Dot(a0, a0);
-    c01 += Dot(a0, a1);
-    c11 += Dot(a1, a1);
-    const Vec r = c.pts[k] - ((b0 + b1) * p0 + (b2 + b3) * p3);
-    x0 += Dot(a0, r);
-    x1 += Dot(a1, r);
+  const double total = c.arc[j] - c.arc[i];
+  c.u.resize(j - i + 1);
+  c.u[0] = 0;
+  c.u[j - i] = 1;
+  Normal m;
+  for (size_t k = i + 1; k < j; ++k) {
+    const double u = (c.arc[k] - c.arc[i]) / total;
+    c.u[k - i] = u;
+    m.Add(u, c.pts[k], p0, p3);
   }
+  return m;
+}
+
+// Whether control points make a sensible piece: arms that leave and arrive along the
+// chord's way and are not far longer than the chord.
+bool SaneArms(Vec p0, Vec p1, Vec p2, Vec p3) {
+  const Vec chord = p3 - p0;
+  const double len = Norm(chord);
+  return Dot(p1 - p0, chord) > 0 && Dot(p3 - p2, chord) > 0 && Norm(p1 - p0) < 2 * len &&
+         Norm(p3 - p2) < 2 * len;
+}
+
+// The cubic from p0 to p3 with the given end tangents (t0 forward at p0, t1 backward at p3):
+// p1 = p0 + a0·t0, p2 = p3 + a1·t1 with the arm lengths of least squares,
+//   [s11·t0·t0  s12·t0·t1] [a0]   [t0·(r1 - s11·p0 - s12·p3)]
+//   [s12·t0·t1  s22·t1·t1] [a1] = [t1·(r2 - s12·p0 - s22·p3)].
+// Arms that come out negative or far too long are replaced by a third of the chord.
+void SolveArms(const Normal& m, Vec p0, Vec p3, Vec t0, Vec t1, Vec& p1, Vec& p2) {
+  const double c00 = m.s11 * Dot(t0, t0), c01 = m.s12 * Dot(t0, t1), c11 = m.s22 * Dot(t1, t1);
+  const double x0 = Dot(t0, m.r1 - m.s11 * p0 - m.s12 * p3);
+  const double x1 = Dot(t1, m.r2 - m.s12 * p0 - m.s22 * p3);
   const double chord = Norm(p3 - p0);
   const double det = c00 * c11 - c01 * c01;
   double alpha0 = chord / 3, alpha1 = chord / 3;
@@ -696,75 +737,42 @@ void SolveArms(const Chain& c, size_t i, size_t j, Vec t0, Vec t1, Vec& p1, Vec&
   p2 = p3 + alpha1 * t1;
 }
 
-// The sums of the least-squares problem for the inner control points: the Bernstein
-// weights of the two inner points and what the fixed end points leave unexplained.
-struct Normal {
-  double s11 = 0, s12 = 0, s22 = 0;
-  Vec r1, r2;
-};
-
-Normal Sums(const Chain& c, size_t i, size_t j) {
-  const Vec p0 = c.pts[i], p3 = c.pts[j];
-  Normal m;
-  for (size_t k = i; k <= j; ++k) {
-    const double u = c.u[k - i], v = 1 - u;
-    const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
-    const Vec r = c.pts[k] - (b0 * p0 + b3 * p3);
-    m.s11 += b1 * b1;
-    m.s12 += b1 * b2;
-    m.s22 += b2 * b2;
-    m.r1 = m.r1 + b1 * r;
-    m.r2 = m.r2 + b2 * r;
-  }
-  return m;
-}
-
-// Whether control points make a sensible piece: arms that leave and arrive along the
-// chord's way and are not far longer than the chord.
-bool SaneArms(Vec p0, Vec p1, Vec p2, Vec p3) {
-  const Vec chord = p3 - p0;
-  const double len = Norm(chord);
-  return Dot(p1 - p0, chord) > 0 && Dot(p3 - p2, chord) > 0 && Norm(p1 - p0) < 2 * len &&
-         Norm(p3 - p2) < 2 * len;
-}
-
-// The cubic from i to j leaving along t0 with its second control point free; false when
+// The cubic from p0 to p3 leaving along t0 with its second control point free; false when
 // the points do not determine it. With p1 = p0 + a·t0 the residual left for a·t0 and p2 is
 // r - b1·p0, so w1 = r1 - s11·p0 and w2 = r2 - s12·p0 stand for r1 and r2:
 //   a = (t0·w1 - s12 / s22 · t0·w2) / (s11 - s12² / s22),  p2 = (w2 - a·s12·t0) / s22.
-bool SolveStartFixed(const Chain& c, size_t i, size_t j, Vec t0, Vec& p1, Vec& p2) {
-  const Normal m = Sums(c, i, j);
+bool SolveStartFixed(const Normal& m, Vec p0, Vec p3, Vec t0, Vec& p1, Vec& p2) {
   if (m.s22 < 1e-12) return false;
   const double den = m.s11 - m.s12 * m.s12 / m.s22;
   if (den < 1e-9) return false;
-  const Vec p0 = c.pts[i];
   const Vec w1 = m.r1 - m.s11 * p0;
   const Vec w2 = m.r2 - m.s12 * p0;
   const double a = (Dot(t0, w1) - m.s12 / m.s22 * Dot(t0, w2)) / den;
   p1 = p0 + a * t0;
   p2 = (1 / m.s22) * (w2 - (a * m.s12) * t0);
-  return a > 0 && SaneArms(p0, p1, p2, c.pts[j]);
+  return a > 0 && SaneArms(p0, p1, p2, p3);
 }
 
-// The cubic from i to j with both inner control points free.
-bool SolveFree(const Chain& c, size_t i, size_t j, Vec& p1, Vec& p2) {
-  const Normal m = Sums(c, i, j);
+// The cubic from p0 to p3 with both inner control points free.
+bool SolveFree(const Normal& m, Vec p0, Vec p3, Vec& p1, Vec& p2) {
   const double det = m.s11 * m.s22 - m.s12 * m.s12;
   if (det < 1e-9) return false;
   p1 = (1 / det) * (m.s22 * m.r1 - m.s12 * m.r2);
   p2 = (1 / det) * (m.s11 * m.r2 - m.s12 * m.r1);
-  return SaneArms(c.pts[i], p1, p2, c.pts[j]);
+  return SaneArms(p0, p1, p2, p3);
 }
 
-// The inner control points for the tangents asked for (null: free), falling back to the
-// tangents estimated at the ends where a free fit is not determined.
-void Solve(const Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Vec& p1, Vec& p2) {
-  if (t0 && t1) return SolveArms(c, i, j, *t0, *t1, p1, p2);
-  if (t0 && SolveStartFixed(c, i, j, *t0, p1, p2)) return;
-  if (!t0 && !t1 && SolveFree(c, i, j, p1, p2)) return;
+// The inner control points of the piece from i to j for the tangents asked for (null: free),
+// falling back to the tangents estimated at the ends where a free fit is not determined.
+void Solve(const Chain& c, const Normal& m, size_t i, size_t j, const Vec* t0, const Vec* t1,
+           Vec& p1, Vec& p2) {
+  const Vec p0 = c.pts[i], p3 = c.pts[j];
+  if (t0 && t1) return SolveArms(m, p0, p3, *t0, *t1, p1, p2);
+  if (t0 && SolveStartFixed(m, p0, p3, *t0, p1, p2)) return;
+  if (!t0 && !t1 && SolveFree(m, p0, p3, p1, p2)) return;
   const Vec start = t0 ? *t0 : c.tangents[i];
   const Vec end = t1 ? *t1 : -1.0 * c.tangents[j];
-  SolveArms(c, i, j, start, end, p1, p2);
+  SolveArms(m, p0, p3, start, end, p1, p2);
 }
 
 // Fits the points i .. j with one line or one cubic within the limits; false when neither
@@ -774,18 +782,16 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
   piece.end = c.pts[j];
   piece.curve = false;
   if (j == i + 1 || (!curveOnly && !LineStrays(c, i, j, 1))) return true;
-  const double total = c.arc[j] - c.arc[i];
-  if (total <= 0) return false;
-  c.u.resize(j - i + 1);
-  for (size_t k = i; k <= j; ++k) c.u[k - i] = (c.arc[k] - c.arc[i]) / total;
+  if (c.arc[j] - c.arc[i] <= 0) return false;
+  Normal sums = ChordLengthSums(c, i, j);
   // Far misses are not worth refining; near ones get a few rounds of moving the parameters
   // towards the nearest points and solving again, a thorough fit more.
   const double hopeless = thorough ? 10 : 5;
   const int passes = thorough ? kThoroughPasses : kPasses;
   Vec p1, p2;
   for (int pass = 0;; ++pass) {
-    Solve(c, i, j, t0, t1, p1, p2);
-    const Miss miss = MissAndReparameterize(c, i, j, p1, p2, hopeless);
+    Solve(c, sums, i, j, t0, t1, p1, p2);
+    const Miss miss = MissAndReparameterize(c, i, j, p1, p2, hopeless, sums);
     if (miss == Miss::kNone) break;
     if (miss == Miss::kFar || pass == passes) return false;
   }
