@@ -56,7 +56,7 @@ constexpr size_t kWholeReach = 24;
 constexpr double kStraight = 0.25;
 // Rounds of moving the parameters and solving again for a curve that nearly fits; more for
 // a thorough fit.
-constexpr int kPasses = 3;
+constexpr int kPasses = 2;
 constexpr int kThoroughPasses = 6;
 
 struct Vec {
@@ -521,13 +521,6 @@ void Sample(Fitter& t) {
 
 // --- Fitting -------------------------------------------------------------------------------
 
-Vec Bezier(const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p3, double u) {
-  const double v = 1 - u;
-  const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
-  return {b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x,
-          b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y};
-}
-
 // The unit tangent of the chain at point k, from the points about kTangentReach away on
 // either side (one-sided at the ends of a chain between corners).
 Vec TangentAt(const Chain& c, size_t k) {
@@ -649,26 +642,30 @@ enum class Miss { kNone, kNear, kFar };
 // One pass over the inner points of the cubic from i to j at their parameters in c.u: whether
 // every point is within its allowance (kNone), some are but none beyond `far` times it
 // (kNear), or one is farther or the curve cuts a thin line or gap (kFar, at which the rest is
-// not looked at); and each parameter moved one Newton step towards the nearest point, with
-// the sums for the next solve at the moved parameters in next.
+// not looked at); and, unless next is null, each parameter moved one Newton step towards
+// the nearest point, with the sums for the next solve at the moved parameters in next.
 // With B the curve, B' and B'' its derivatives at u and q = B(u) - P_k: the distance is the
 // part of q across the curve, |q|² - (q·B')² / |B'|² (the part along it is the parameter's
 // error, which says nothing of where the curve runs), and u := u - q·B' / (|B'|² + q·B'').
 Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double far,
-                           Normal& next) {
+                           Normal* next) {
   const Vec p0 = c.pts[i], p3 = c.pts[j];
-  // B' = 3(v²·e0 + 2uv·e1 + u²·e2) and B'' = 6(v·f0 + u·f1) from the control polygon.
+  // In powers of u: B = p0 + u·a1 + u²·a2 + u³·a3 with a1 = 3(p1 - p0),
+  // a2 = 3(p2 - 2p1 + p0), a3 = p3 - 3p2 + 3p1 - p0; B' = a1 + u·(2a2 + u·3a3) and
+  // B'' = 2a2 + u·6a3.
   const Vec e0 = p1 - p0, e1 = p2 - p1, e2 = p3 - p2;
-  const Vec f0 = e1 - e0, f1 = e2 - e1;
+  const Vec a1 = 3 * e0, a2 = 3 * (e1 - e0), a3 = (e2 - e1) - (e1 - e0);
+  const Vec b2 = 2 * a2, b3 = 3 * a3, c3 = 6 * a3;
   const double far2 = far * far;
   const double floor2 = c.boundFloor * c.boundFloor;
   bool near = false;
-  next = Normal();
+  if (next) *next = Normal();
   for (size_t k = i + 1; k < j; ++k) {
-    const double u = c.u[k - i], v = 1 - u;
-    const Vec q = Bezier(p0, p1, p2, p3, u) - c.pts[k];
-    const Vec d1 = 3 * (v * v * e0 + (2 * u * v) * e1 + u * u * e2);
-    const Vec d2 = 6 * (v * f0 + u * f1);
+    const double u = c.u[k - i];
+    const Vec from = p0 - c.pts[k];
+    const Vec q{from.x + u * (a1.x + u * (a2.x + u * a3.x)),
+                from.y + u * (a1.y + u * (a2.y + u * a3.y))};
+    const Vec d1{a1.x + u * (b2.x + u * b3.x), a1.y + u * (b2.y + u * b3.y)};
     const double d1d1 = Dot(d1, d1);
     const double qd1 = Dot(q, d1);
     const double qq = Dot(q, q);
@@ -680,10 +677,12 @@ Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Ve
       near = true;
     }
     if (c.thin[k] && d1d1 > 0 && CutsThin(c, k, q - (qd1 / d1d1) * d1, d1, d1d1)) return Miss::kFar;
+    if (!next) continue;
+    const Vec d2{b2.x + u * c3.x, b2.y + u * c3.y};
     const double den = d1d1 + Dot(q, d2);
     const double moved = den > 0 ? std::clamp(u - qd1 / den, 0.0, 1.0) : u;
     c.u[k - i] = moved;
-    next.Add(moved, c.pts[k], p0, p3);
+    next->Add(moved, c.pts[k], p0, p3);
   }
   return near ? Miss::kNear : Miss::kNone;
 }
@@ -786,12 +785,12 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
   Normal sums = ChordLengthSums(c, i, j);
   // Far misses are not worth refining; near ones get a few rounds of moving the parameters
   // towards the nearest points and solving again, a thorough fit more.
-  const double hopeless = thorough ? 10 : 5;
+  const double hopeless = thorough ? 10 : 3;
   const int passes = thorough ? kThoroughPasses : kPasses;
   Vec p1, p2;
   for (int pass = 0;; ++pass) {
     Solve(c, sums, i, j, t0, t1, p1, p2);
-    const Miss miss = MissAndReparameterize(c, i, j, p1, p2, hopeless, sums);
+    const Miss miss = MissAndReparameterize(c, i, j, p1, p2, hopeless, pass < passes ? &sums : nullptr);
     if (miss == Miss::kNone) break;
     if (miss == Miss::kFar || pass == passes) return false;
   }
