@@ -74,6 +74,12 @@ Vec Unit(Vec a) {
   return n > 0 ? Vec{a.x / n, a.y / n} : Vec{};
 }
 
+// floor(x) for x well inside the int32_t range, without a library call.
+int32_t FloorToInt(double x) {
+  const auto i = static_cast<int32_t>(x);
+  return x < static_cast<double>(i) ? i - 1 : i;
+}
+
 // Ink in 64-bit words, pixel x at bit x % 64 of word x / 64, with one row of paper above and
 // below the picture so that the walk may look one row beyond it.
 class InkPlane {
@@ -509,8 +515,8 @@ void Sample(Fitter& t) {
       t.samples.push_back(sample);
       t.across.push_back(normal);
       auto inkAt = [&](double reach) {
-        return t.ink.ink(static_cast<int32_t>(std::floor(sample.x + reach * normal.x)),
-                         static_cast<int32_t>(std::floor(sample.y + reach * normal.y)));
+        return t.ink.ink(FloorToInt(sample.x + reach * normal.x),
+                         FloorToInt(sample.y + reach * normal.y));
       };
       t.thin.push_back(
           static_cast<uint8_t>((inkAt(1.5) ? 0 : kThinInk) | (inkAt(-1.5) ? kThinPaper : 0)));
