@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/FaithfulTrace.h"
+#include "core/FaithfulTrace_p.h"
 #include "core/Fidelity.h"
 #include "core/Pbm.h"
 #include "imaging/ImagingKit.h"
@@ -87,6 +88,27 @@ void CorpusPage(benchmark::State& state, const std::filesystem::path& file) {
     return;
   }
   Run(state, canvas);
+}
+
+// A corpus page with the fitting shared by range(0) workers in jobs of range(1) turning
+// corners, in wall time: what the pipeline between the walk and the workers gives.
+void SharedWork(benchmark::State& state, const std::filesystem::path& file) {
+  MonoCanvas canvas;
+  std::string why;
+  if (!LoadCorpusCanvas(file, canvas, why)) {
+    state.SkipWithError((file.filename().string() + ": " + why).c_str());
+    return;
+  }
+  vorla::FaithfulWork work;
+  work.workers = static_cast<size_t>(state.range(0));
+  work.jobVertices = static_cast<size_t>(state.range(1));
+  vorla::FaithfulOptions options;
+  options.resolution = 2;
+  BezierPath path;
+  for (auto _ : state) {
+    vorla::TraceFaithful(Picture(canvas), options, work, path);
+    benchmark::DoNotOptimize(path.data());
+  }
 }
 
 // A paper canvas for the synthetic shapes.
@@ -175,6 +197,13 @@ int main(int argc, char** argv) {
   for (const auto& file : CorpusFiles())
     benchmark::RegisterBenchmark(("Faithful/corpus/" + file.filename().string()).c_str(),
                                  CorpusPage, file)
+        ->Unit(benchmark::kMillisecond);
+  for (const char* name : {"dewarp_boston_cooking_a.jpg", "lept_feyn.tif", "lept_scots-frag.tif"})
+    benchmark::RegisterBenchmark((std::string("Faithful/workers/") + name).c_str(), SharedWork,
+                                 std::filesystem::path(VORLA_SHARED_DIR) / "corpus" / name)
+        ->ArgsProduct({{1, 2, 4, 8}, {1 << 10, 1 << 12, 1 << 14}})
+        ->ArgNames({"workers", "job"})
+        ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Faithful/ManyRings", ManyRings)
       ->RangeMultiplier(4)

@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "core/FaithfulTrace_p.h"
 
 namespace vorla {
 
@@ -41,12 +46,10 @@ constexpr double kSmallFloor = 0.3;
 constexpr double kTangentReach = 2.5;
 // Inside a straight run of pixel edges, the samples are at most this far apart (pixels).
 constexpr int32_t kSampleSpacing = 2;
-// Boundaries are fitted in batches of about this many turning corners, which bounds what
-// is held between the walk and the fit; each worker takes at least kWorkerVertices of them,
-// below which starting a thread costs more than it saves.
-constexpr size_t kBatchVertices = size_t(1) << 17;
-constexpr size_t kWorkerVertices = size_t(1) << 13;
-constexpr size_t kMostWorkers = 4;
+// At most this many jobs per worker are on their way from the walk to the path, which bounds
+// the boundaries and loops held; a few, so that a worker finds the next job waiting.
+constexpr size_t kJobsPerWorker = 3;
+constexpr size_t kMostWorkers = 8;
 // A line over at least this many samples that strays from them by more than kStraight of
 // the allowance is fitted again as a curve, which is kept if it fits; straight edges stay
 // lines.
@@ -160,30 +163,78 @@ struct Fitter {
   Chain chain;
   std::vector<Piece> pieces;
   BezierPath path;  // the loops of the boundaries fitted since it was last emptied
-  bool outOfMemory = false;
 
   Fitter(const InkPlane& i, const FaithfulOptions& o)
       : ink(i), options(o), unitsPerPixel(254.0 / o.resolution) {}
 };
 
-// The state of one trace call. Boundaries are walked in scan order into a batch; the
-// batch is split into runs of consecutive boundaries, fitted side by side, and their loops
-// are appended in the same order, so the result does not depend on how many workers ran.
+// Consecutive boundaries, walked and kept, that one worker fits; their loops wait here until
+// the loops of every earlier job are in the path.
+struct Job {
+  std::vector<Boundary> boundaries;  // the job's are boundaries[0, used); the rest are spare
+  size_t used = 0;
+  size_t vertices = 0;
+  BezierPath loops;
+  bool done = false;  // fitted, loops filled
+};
+
+// The jobs on their way from the walk to the path, and the threads that fit them. The walk
+// fills one job at a time and hands it on; helper threads, started as jobs queue up (one
+// fewer than the workers: the walking thread is one), take them in order, and the walking
+// thread puts the loops into the path in job order, so the result does not depend on who
+// fitted what. Job n lives in slots[n % slots.size()]: jobs [emitted, taken) are being fitted
+// or done, [taken, submitted) wait for a worker, and job submitted is being filled. When
+// every slot is taken the walking thread fits waiting jobs itself. Whatever is thrown in a
+// fit ends the trace with it; every helper is joined before the jobs go.
+class Pipeline {
+ public:
+  Pipeline(const InkPlane& ink, const FaithfulOptions& options, const FaithfulWork& work,
+           BezierPath& path);
+  ~Pipeline();
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+
+  Boundary& NextBoundary();  // where the walk puts the next boundary
+  void Keep();               // the boundary just walked belongs to the job
+  void Finish();             // every job fitted and its loops in the path
+
+ private:
+  Job& Slot(size_t n) { return slots_[n % slots_.size()]; }
+  void Submit(size_t behind);
+  void StartHelperIfBehind(size_t behind);
+  void Help();
+  void FitOrWait();
+  void EmitDone();
+  void Fit(Fitter& f, size_t n);
+
+  const InkPlane& ink_;
+  FaithfulOptions options_;
+  const FaithfulWork& work_;
+  BezierPath& path_;
+  Fitter own_;  // the walking thread's
+  std::vector<Job> slots_;
+  std::vector<std::thread> helpers_;
+  size_t mostHelpers_;
+  std::mutex lock_;
+  std::condition_variable queued_;  // a job to take, a failure or the end
+  std::condition_variable fitted_;  // a job done or a failure
+  size_t submitted_ = 0, taken_ = 0, emitted_ = 0;
+  std::exception_ptr failure_;  // the first throw from a helper's fit
+  bool stopping_ = false;
+};
+
+// The state of one trace call.
 struct Tracer {
   int32_t width;
   int32_t height;
   FaithfulOptions options;
   InkPlane ink;
-  std::vector<uint64_t> seen;   // horizontal edges walked, (height + 1) rows of the stride
-  std::vector<Boundary> batch;  // boundaries walked and kept, not fitted yet: batch[0, used)
-  size_t used = 0;
-  size_t batchVertices = 0;
-  std::vector<Fitter> fitters;
-  BezierPath& path;
+  std::vector<uint64_t> seen;  // horizontal edges walked, (height + 1) rows of the stride
+  Pipeline fits;               // after the ink, which its helpers read until they are joined
 
-  Tracer(const MonoBitmapRef& r, const FaithfulOptions& o, BezierPath& out)
+  Tracer(const MonoBitmapRef& r, const FaithfulOptions& o, const FaithfulWork& w, BezierPath& out)
       : width(r.width), height(r.height), options(o), ink(r.width, r.height),
-        seen(ink.stride() * (static_cast<size_t>(r.height) + 1), 0), path(out) {}
+        seen(ink.stride() * (static_cast<size_t>(r.height) + 1), 0), fits(ink, o, w, out) {}
 
   uint64_t* seenRow(int32_t line) { return seen.data() + ink.stride() * static_cast<size_t>(line); }
 };
@@ -194,7 +245,7 @@ void CopyInk(const MonoBitmapRef& r, InkPlane& ink);
 void ScanEdges(Tracer& t);
 void WalkBoundary(Tracer& t, Boundary& b, int32_t x, int32_t line, bool eastward);
 bool IsSpeck(const Tracer& t, const Boundary& b);
-void FitBatch(Tracer& t);
+void FitJob(Fitter& f, Job& job);
 void FindCorners(Fitter& t);
 void Sample(Fitter& t);
 void FitBoundary(Fitter& t);
@@ -202,11 +253,23 @@ void FitBoundary(Fitter& t);
 }  // namespace
 
 int TraceFaithful(const MonoBitmapRef& raster, const FaithfulOptions& options, BezierPath& path) {
+  return TraceFaithful(raster, options, MachineFaithfulWork(), path);
+}
+
+FaithfulWork MachineFaithfulWork() {
+  FaithfulWork work;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  work.workers = std::min<size_t>(cores, kMostWorkers);
+  return work;
+}
+
+int TraceFaithful(const MonoBitmapRef& raster, const FaithfulOptions& options,
+                  const FaithfulWork& work, BezierPath& path) {
   path.clear();
   if (!IsAcceptedRaster(raster) || options.resolution == 0 || options.despeckle < 0) return 0;
   if (raster.width == 0 || raster.height == 0) return 1;
   try {
-    Tracer t(raster, options, path);
+    Tracer t(raster, options, work, path);
     CopyInk(raster, t.ink);
     ScanEdges(t);
     return 1;
@@ -271,70 +334,172 @@ void ScanEdges(Tracer& t) {
       while (todo) {
         const int bit = std::countr_zero(todo);
         const auto x = static_cast<int32_t>(i * 64) + bit;
-        if (t.used == t.batch.size()) t.batch.emplace_back();
-        Boundary& b = t.batch[t.used];
+        Boundary& b = t.fits.NextBoundary();
         WalkBoundary(t, b, x, line, (above[i] >> bit) & 1);
-        if (!IsSpeck(t, b)) {
-          ++t.used;
-          t.batchVertices += b.vertices.size();
-          if (t.batchVertices >= kBatchVertices) FitBatch(t);
-        }
+        if (!IsSpeck(t, b)) t.fits.Keep();
         const uint64_t later = bit == 63 ? 0 : ~uint64_t{0} << (bit + 1);
         todo = (above[i] ^ below[i]) & ~seen[i] & later;
       }
     }
   }
-  FitBatch(t);
+  t.fits.Finish();
 }
 
-// Fits the boundaries of the batch, a run of consecutive ones per worker, and appends their
-// loops in scan order; empties the batch (keeping its buffers).
-void FitBatch(Tracer& t) {
-  if (t.used == 0) return;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto workers = static_cast<size_t>(
-      std::min<size_t>({t.batchVertices / kWorkerVertices + 1, cores, kMostWorkers, t.used}));
-  while (t.fitters.size() < workers) t.fitters.emplace_back(t.ink, t.options);
-  // Run k holds the boundaries [ends[k], ends[k + 1]), about equal shares of the vertices.
-  std::vector<size_t> ends(workers + 1, t.used);
-  ends[0] = 0;
-  size_t k = 1, vertices = 0;
-  for (size_t i = 0; i < t.used && k < workers; ++i) {
-    vertices += t.batch[i].vertices.size();
-    if (vertices * workers >= t.batchVertices * k) ends[k++] = i + 1;
+Pipeline::Pipeline(const InkPlane& ink, const FaithfulOptions& options, const FaithfulWork& work,
+                   BezierPath& path)
+    : ink_(ink), options_(options), work_(work), path_(path), own_(ink, options),
+      slots_(kJobsPerWorker * std::max<size_t>(work.workers, 1)),
+      mostHelpers_(std::max<size_t>(work.workers, 1) - 1) {
+  helpers_.reserve(mostHelpers_);
+}
+
+// Tells the helpers to stop and joins them: on the way out of a failed trace too.
+Pipeline::~Pipeline() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
   }
-  auto fitRun = [&t, &ends](size_t run) {
-    Fitter& f = t.fitters[run];
-    f.path.clear();
-    try {
-      for (size_t i = ends[run]; i < ends[run + 1]; ++i) {
-        f.boundary = &t.batch[i];
-        FindCorners(f);
-        Sample(f);
-        FitBoundary(f);
-      }
-    } catch (const std::bad_alloc&) {
-      f.outOfMemory = true;
-    }
-  };
-  std::vector<std::thread> helpers;
-  size_t next = 1;  // run 0 is the calling thread's own
+  queued_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+// The spare boundary after the filling job's last one, added when there is none.
+Boundary& Pipeline::NextBoundary() {
+  Job& job = Slot(submitted_);
+  if (job.used == job.boundaries.size()) job.boundaries.emplace_back();
+  return job.boundaries[job.used];
+}
+
+// Counts the boundary at NextBoundary into the job and hands the job on once it is full.
+void Pipeline::Keep() {
+  Job& job = Slot(submitted_);
+  job.vertices += job.boundaries[job.used].vertices.size();
+  ++job.used;
+  if (job.vertices >= work_.jobVertices) Submit(1);
+}
+
+// Hands the rest on and waits for every job's loops, fitting what no helper has taken.
+void Pipeline::Finish() {
+  // The walking thread takes the last job itself unless others are waiting too.
+  if (Slot(submitted_).used > 0) Submit(2);
+  EmitDone();
+  while (emitted_ < submitted_) {
+    FitOrWait();
+    EmitDone();
+  }
+}
+
+// Queues the filling job, with one more helper if behind jobs wait now; returns when the
+// slot after it is free and empty, which may mean fitting a job here.
+void Pipeline::Submit(size_t behind) {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (failure_) std::rethrow_exception(failure_);
+    Slot(submitted_).done = false;
+    ++submitted_;
+  }
+  queued_.notify_one();
+  StartHelperIfBehind(behind);
+  EmitDone();
+  while (submitted_ - emitted_ == slots_.size()) {
+    FitOrWait();
+    EmitDone();
+  }
+  Job& next = Slot(submitted_);
+  next.used = 0;
+  next.vertices = 0;
+}
+
+// One more helper, while there are fewer than allowed, when at least behind jobs wait for
+// a worker; where no thread can be started, the threads there are do the work.
+void Pipeline::StartHelperIfBehind(size_t behind) {
+  if (helpers_.size() == mostHelpers_) return;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (submitted_ - taken_ < behind) return;
+  }
   try {
-    helpers.reserve(workers - 1);
-    for (; next < workers; ++next) helpers.emplace_back(fitRun, next);
+    helpers_.emplace_back(&Pipeline::Help, this);
   } catch (const std::system_error&) {
-    // No more threads to be had: the runs not started are fitted here.
+    mostHelpers_ = helpers_.size();
   }
-  fitRun(0);
-  for (size_t run = next; run < workers; ++run) fitRun(run);
-  for (std::thread& helper : helpers) helper.join();
-  for (size_t run = 0; run < workers; ++run) {
-    Fitter& f = t.fitters[run];
-    if (f.outOfMemory) throw std::bad_alloc();
-    t.path.insert(t.path.end(), f.path.begin(), f.path.end());
+}
+
+// A helper's life: takes the next job, fits it, marks it done, until the end or a failure.
+void Pipeline::Help() {
+  Fitter f(ink_, options_);
+  for (;;) {
+    size_t n = 0;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      queued_.wait(hold, [this] { return stopping_ || failure_ || taken_ < submitted_; });
+      if (stopping_ || failure_) return;
+      n = taken_++;
+    }
+    std::exception_ptr failed;
+    try {
+      Fit(f, n);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      // A failed job is never done, so its loops never reach the path.
+      if (!failed) Slot(n).done = true;
+      if (failed && !failure_) failure_ = failed;
+    }
+    fitted_.notify_one();
+    if (failed) queued_.notify_all();
   }
-  t.used = 0;
-  t.batchVertices = 0;
+}
+
+// On the walking thread: fits the next waiting job, or when none waits, sleeps until the
+// oldest job is done; rethrows a helper's failure.
+void Pipeline::FitOrWait() {
+  std::unique_lock<std::mutex> hold(lock_);
+  if (failure_) std::rethrow_exception(failure_);
+  if (taken_ < submitted_) {
+    const size_t n = taken_++;
+    hold.unlock();
+    Fit(own_, n);
+    hold.lock();
+    Slot(n).done = true;
+    return;
+  }
+  fitted_.wait(hold, [this] { return failure_ || Slot(emitted_).done; });
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+// Appends the loops of the oldest jobs that are done, in job order, and frees their slots.
+void Pipeline::EmitDone() {
+  while (emitted_ < submitted_) {
+    Job& job = Slot(emitted_);
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (!job.done) return;
+    }
+    path_.insert(path_.end(), job.loops.begin(), job.loops.end());
+    job.loops.clear();
+    ++emitted_;
+  }
+}
+
+// Job n fitted with f.
+void Pipeline::Fit(Fitter& f, size_t n) {
+  if (work_.beforeFit) work_.beforeFit(n);
+  FitJob(f, Slot(n));
+}
+
+// Fits the job's boundaries one after another into its loops.
+void FitJob(Fitter& f, Job& job) {
+  f.path.clear();
+  for (size_t i = 0; i < job.used; ++i) {
+    f.boundary = &job.boundaries[i];
+    FindCorners(f);
+    Sample(f);
+    FitBoundary(f);
+  }
+  std::swap(f.path, job.loops);
 }
 
 // Directions: 0 east, 1 south, 2 west, 3 north (y down); a right turn adds 1.

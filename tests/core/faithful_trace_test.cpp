@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/FaithfulTrace.h"
+#include "core/FaithfulTrace_p.h"
 #include "core/Fidelity.h"
 #include "core/Path.h"
 
@@ -323,8 +330,8 @@ TEST(FaithfulTrace, SameAnswerEveryTimeAndForEitherRowOrder) {
   EXPECT_EQ(flipped, first);
 }
 
-// A page of a thousand equal rings is more than one batch, fitted by several workers at
-// once: every ring must still come out the same, and the loops in scan order.
+// A page of a thousand equal rings is many jobs, fitted by several workers at once: every ring must
+// still come out the same, and the loops in scan order.
 TEST(FaithfulTrace, ManyEqualRingsComeOutEqualInScanOrder) {
   constexpr int32_t kCell = 44, kAcross = 36;
   Raster r(kCell * kAcross, kCell * kAcross);
@@ -430,6 +437,105 @@ TEST(FaithfulTrace, InkAtThePictureEdgeIsClosedAlongTheEdge) {
   ASSERT_EQ(path.size(), 5u);
   EXPECT_EQ(Measure(r, path).differingPixels, 0);
 }
+
+// Rings, discs and specks of assorted sizes on a grid: many boundaries, each unlike its
+// neighbours, so that a loop out of place changes the path.
+Raster AssortedMarks() {
+  constexpr int32_t kCell = 26, kAcross = 14;
+  Raster r(kCell * kAcross, kCell * kAcross);
+  for (int32_t y = 0; y < r.height(); ++y)
+    for (int32_t x = 0; x < r.width(); ++x) {
+      const int32_t cx = x / kCell, cy = y / kCell;
+      const double radius = 3 + (cx * 7 + cy * 3) % 9;
+      const double dx = x % kCell + 0.5 - kCell / 2.0, dy = y % kCell + 0.5 - kCell / 2.0;
+      const bool hole = radius > 6 && std::hypot(dx - 1, dy) <= radius / 2;
+      const bool speck = (cx + cy) % 3 == 0 && x % kCell == 1 && y % kCell == 1;
+      r.Set(x, y, speck || (std::hypot(dx, dy) <= radius && !hole));
+    }
+  return r;
+}
+
+struct Sharing {
+  size_t workers;
+  size_t jobVertices;
+};
+
+class SharedWork : public ::testing::TestWithParam<Sharing> {};
+
+// However the fitting is shared out, the path is the one a single worker fitting one job
+// gives, and no more threads than the workers take part; one worker, or one job, is fitted
+// on the calling thread.
+TEST_P(SharedWork, GivesTheSamePath) {
+  const Raster r = AssortedMarks();
+  FaithfulOptions options;
+  options.despeckle = 0;
+  options.resolution = 2;
+  FaithfulWork alone;
+  alone.jobVertices = SIZE_MAX;
+  BezierPath expected;
+  ASSERT_EQ(TraceFaithful(r.Ref(), options, alone, expected), 1);
+  ASSERT_GT(CountLoops(expected), 14u * 14u * 3 / 2);
+
+  std::mutex guard;
+  std::set<std::thread::id> threads;
+  size_t jobs = 0;
+  FaithfulWork work;
+  work.workers = GetParam().workers;
+  work.jobVertices = GetParam().jobVertices;
+  work.beforeFit = [&](size_t) {
+    const std::lock_guard<std::mutex> hold(guard);
+    threads.insert(std::this_thread::get_id());
+    ++jobs;
+  };
+  BezierPath path = {{1, 2, PT_MOVETO}};
+  ASSERT_EQ(TraceFaithful(r.Ref(), options, work, path), 1);
+  EXPECT_EQ(path, expected);
+  EXPECT_LE(threads.size(), work.workers);
+  if (work.workers == 1 || work.jobVertices == SIZE_MAX) {
+    EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+  }
+  if (work.jobVertices == 1) {
+    EXPECT_EQ(jobs, CountLoops(expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faithful, SharedWork,
+                         ::testing::Values(Sharing{1, 1}, Sharing{1, 200}, Sharing{2, 1},
+                                           Sharing{2, 200}, Sharing{3, 50}, Sharing{8, 1},
+                                           Sharing{8, 200}, Sharing{8, SIZE_MAX}));
+
+struct Failure {
+  size_t workers;
+  size_t failingJob;  // SIZE_MAX: the last
+};
+
+class FailingFit : public ::testing::TestWithParam<Failure> {};
+
+// Memory running out in any one job's fit, on whichever thread fits it, fails the whole
+// trace with an empty path, and the trace returns: every thread stopped and joined.
+TEST_P(FailingFit, FailsTheTraceWithAnEmptyPath) {
+  const Raster r = AssortedMarks();
+  FaithfulOptions options;
+  FaithfulWork work;
+  work.workers = GetParam().workers;
+  work.jobVertices = 60;
+  std::atomic<size_t> jobs = 0;
+  work.beforeFit = [&jobs](size_t) { ++jobs; };
+  BezierPath path;
+  ASSERT_EQ(TraceFaithful(r.Ref(), options, work, path), 1);
+  ASSERT_GT(jobs, 20u);
+  const size_t failing = std::min(GetParam().failingJob, jobs - 1);
+  work.beforeFit = [failing](size_t job) {
+    if (job == failing) throw std::bad_alloc();
+  };
+  EXPECT_EQ(TraceFaithful(r.Ref(), options, work, path), 0);
+  EXPECT_TRUE(path.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faithful, FailingFit,
+                         ::testing::Values(Failure{1, 0}, Failure{1, SIZE_MAX}, Failure{2, 0},
+                                           Failure{2, 7}, Failure{8, 0}, Failure{8, 7},
+                                           Failure{8, SIZE_MAX}));
 
 }  // namespace
 }  // namespace vorla
