@@ -8,9 +8,11 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -83,13 +85,31 @@ int32_t FloorToInt(double x) {
   return x < static_cast<double>(i) ? i - 1 : i;
 }
 
+// A zeroed array of words from calloc, which gets large blocks already zeroed from the system
+// instead of writing them: pages that are only read, or never touched, cost next to nothing.
+class ZeroedWords {
+ public:
+  explicit ZeroedWords(size_t n)
+      : words_(static_cast<uint64_t*>(std::calloc(n == 0 ? 1 : n, sizeof(uint64_t)))) {
+    if (!words_) throw std::bad_alloc();
+  }
+  uint64_t* data() { return words_.get(); }
+  const uint64_t* data() const { return words_.get(); }
+
+ private:
+  struct Free {
+    void operator()(uint64_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint64_t[], Free> words_;
+};
+
 // Ink in 64-bit words, pixel x at bit x % 64 of word x / 64, with one row of paper above and
 // below the picture so that the walk may look one row beyond it.
 class InkPlane {
  public:
   InkPlane(int32_t width, int32_t height)
       : width_(width), height_(height), stride_((static_cast<size_t>(width) + 63) / 64),
-        bits_(stride_ * (static_cast<size_t>(height) + 2), 0) {}
+        bits_(stride_ * (static_cast<size_t>(height) + 2)) {}
 
   size_t stride() const { return stride_; }
   uint64_t* row(int32_t y) { return bits_.data() + stride_ * static_cast<size_t>(y + 1); }
@@ -109,7 +129,7 @@ class InkPlane {
   int32_t width_;
   int32_t height_;
   size_t stride_;
-  std::vector<uint64_t> bits_;
+  ZeroedWords bits_;
 };
 
 // One boundary as walked: the pixel corners where it turns, in walking order (ink on the
@@ -229,12 +249,12 @@ struct Tracer {
   int32_t height;
   FaithfulOptions options;
   InkPlane ink;
-  std::vector<uint64_t> seen;  // horizontal edges walked, (height + 1) rows of the stride
+  ZeroedWords seen;  // horizontal edges walked, (height + 1) rows of the stride
   Pipeline fits;               // after the ink, which its helpers read until they are joined
 
   Tracer(const MonoBitmapRef& r, const FaithfulOptions& o, const FaithfulWork& w, BezierPath& out)
       : width(r.width), height(r.height), options(o), ink(r.width, r.height),
-        seen(ink.stride() * (static_cast<size_t>(r.height) + 1), 0), fits(ink, o, w, out) {}
+        seen(ink.stride() * (static_cast<size_t>(r.height) + 1)), fits(ink, o, w, out) {}
 
   uint64_t* seenRow(int32_t line) { return seen.data() + ink.stride() * static_cast<size_t>(line); }
 };
