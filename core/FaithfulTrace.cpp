@@ -837,16 +837,16 @@ enum class Miss { kNone, kNear, kFar };
 // the nearest point, with the sums for the next solve at the moved parameters in next.
 // With B the curve, B' and B'' its derivatives at u and q = B(u) - P_k: the distance is the
 // part of q across the curve, |q|² - (q·B')² / |B'|² (the part along it is the parameter's
-// error, which says nothing of where the curve runs), and u := u - q·B' / (|B'|² + q·B'').
+// error, which says nothing of where the curve runs), and u := u - q·B' / |B'|² (a
+// Gauss-Newton step: along the tangent by the part of q along it).
 Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double far,
                            Normal* next) {
   const Vec p0 = c.pts[i], p3 = c.pts[j];
   // In powers of u: B = p0 + u·a1 + u²·a2 + u³·a3 with a1 = 3(p1 - p0),
-  // a2 = 3(p2 - 2p1 + p0), a3 = p3 - 3p2 + 3p1 - p0; B' = a1 + u·(2a2 + u·3a3) and
-  // B'' = 2a2 + u·6a3.
+  // a2 = 3(p2 - 2p1 + p0), a3 = p3 - 3p2 + 3p1 - p0, and B' = a1 + u·(2a2 + u·3a3).
   const Vec e0 = p1 - p0, e1 = p2 - p1, e2 = p3 - p2;
   const Vec a1 = 3 * e0, a2 = 3 * (e1 - e0), a3 = (e2 - e1) - (e1 - e0);
-  const Vec b2 = 2 * a2, b3 = 3 * a3, c3 = 6 * a3;
+  const Vec b2 = 2 * a2, b3 = 3 * a3;
   const double far2 = far * far;
   const double floor2 = c.boundFloor * c.boundFloor;
   bool near = false;
@@ -869,8 +869,7 @@ Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Ve
     }
     if (c.thin[k] && d1d1 > 0 && CutsThin(c, k, q - (qd1 / d1d1) * d1, d1, d1d1)) return Miss::kFar;
     if (!next) continue;
-    const Vec d2{b2.x + u * c3.x, b2.y + u * c3.y};
-    const double den = d1d1 + Dot(q, d2);
+    const double den = d1d1;
     const double moved = den > 0 ? std::clamp(u - qd1 / den, 0.0, 1.0) : u;
     c.u[k - i] = moved;
     next->Add(moved, c.pts[k], p0, p3);
