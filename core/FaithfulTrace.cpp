@@ -835,7 +835,7 @@ enum class Miss { kNone, kNear, kFar };
 // (kNear), or one is farther or the curve cuts a thin line or gap (kFar, at which the rest is
 // not looked at); and, unless next is null, each parameter moved one Newton step towards
 // the nearest point, with the sums for the next solve at the moved parameters in next.
-// With B the curve, B' and B'' its derivatives at u and q = B(u) - P_k: the distance is the
+// With B the curve, B' its derivative at u and q = B(u) - P_k: the distance is the
 // part of q across the curve, |q|² - (q·B')² / |B'|² (the part along it is the parameter's
 // error, which says nothing of where the curve runs), and u := u - q·B' / |B'|² (a
 // Gauss-Newton step: along the tangent by the part of q along it).
