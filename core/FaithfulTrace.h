@@ -7,10 +7,13 @@
 //   not pixel centres), so the ink area is kept; ink is 8-connected, paper 4-connected;
 // - an ink speck or a paper hole whose enclosed area is at most `despeckle` pixels is
 //   dropped, every larger one is kept;
-// - corners sit exactly on pixel corners; between them straight segments and cubic Beziers,
-//   joined smoothly, follow samples of the pixel boundary (the midpoints of its pixel edges:
-//   all of them on runs of up to two edges, otherwise both ends of the run and points at
-//   most two pixels apart) within the error bound below;
+// - corners sit exactly on pixel corners; between them straight segments and cubic Beziers
+//   follow samples of the pixel boundary (the midpoints of its pixel edges: all of them on
+//   runs of up to two edges, otherwise both ends of the run and points at most two pixels
+//   apart) within the error bound below. Every curve leaves in the direction in which the
+//   piece before it arrived, so curves join smoothly; a straight segment runs from point to
+//   point and may meet its neighbours at a slight angle, where the boundary bends too
+//   little for a corner;
 // - the result depends only on the pixels and the options (no state, IEEE double without
 //   contraction, as the rest of the tracing).
 // The loops follow the path grammar, end on their first point and are meant for the

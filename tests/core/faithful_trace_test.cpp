@@ -174,23 +174,43 @@ TEST(FaithfulTrace, SquareIsFourCornersAndFourEdgesOnThePixelEdges) {
   EXPECT_EQ(Measure(r, path).differingPixels, 0);
 }
 
-TEST(FaithfulTrace, DiscIsAFewSmoothCurvesWithinTheBound) {
-  Raster r(64, 64);
-  r.Disc(32, 32, 20);
+// A disc of radius r: a few smooth curves within the bound. Straight pieces are allowed
+// only where a large circle's top is flatter than the bound.
+struct DiscCase {
+  double radius;
+  size_t mostSegments;
+  bool allCurves;
+};
+
+class FaithfulDisc : public ::testing::TestWithParam<DiscCase> {};
+
+TEST_P(FaithfulDisc, IsAFewSmoothCurvesWithinTheBound) {
+  const DiscCase& d = GetParam();
+  const auto side = static_cast<int32_t>(2 * d.radius + 24);
+  Raster r(side, side);
+  r.Disc(side / 2.0, side / 2.0, d.radius);
   const BezierPath path = Trace(r);
   EXPECT_EQ(CountLoops(path), 1u);
   const Segments s = CountSegments(path);
-  EXPECT_EQ(s.lines, 0u) << "a circle has no straight stretch";
+  if (d.allCurves) {
+    EXPECT_EQ(s.lines, 0u) << "a small circle has no straight stretch";
+  }
   EXPECT_GE(s.curves, 2u);
-  EXPECT_LE(s.curves, 8u);
-  // Smooth everywhere: at each joint the two control points and the joint are in line.
-  for (size_t i = 3; i + 1 < path.size(); i += 3) {
-    const TAG_BezierArray &in = path[i - 1], &at = path[i], &out = path[i + 1];
+  EXPECT_LE(s.lines + s.curves, d.mostSegments);
+  // Smooth where a curve follows: the point before the joint, the joint and the curve's
+  // first control point are in line (the last joint is the first point, before path[1]).
+  for (size_t i = 1; i < path.size(); i += (path[i].kind & PT_BEZIERTO) ? 3 : 1) {
+    const size_t end = (path[i].kind & PT_BEZIERTO) ? i + 2 : i;
+    const size_t next = end + 1 < path.size() ? end + 1 : 1;
+    if (!(path[next].kind & PT_BEZIERTO)) continue;
+    const TAG_BezierArray& at = path[end];
+    const TAG_BezierArray& in = path[end - 1];
+    const TAG_BezierArray& out = path[next];
     const double cross =
         double(at.x - in.x) * (out.y - at.y) - double(at.y - in.y) * (out.x - at.x);
     const double lengths =
         std::hypot(at.x - in.x, at.y - in.y) * std::hypot(out.x - at.x, out.y - at.y);
-    EXPECT_LT(std::fabs(cross), 0.02 * lengths) << "kink at point " << i;
+    EXPECT_LT(std::fabs(cross), 0.02 * lengths) << "kink at point " << end;
   }
   const auto loops = Flatten(path);
   double worst = 0;
@@ -200,6 +220,10 @@ TEST(FaithfulTrace, DiscIsAFewSmoothCurvesWithinTheBound) {
   EXPECT_LT(report.differingShare, 0.02);
   EXPECT_LE(report.largestDeviation, 1.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Radii, FaithfulDisc,
+                         ::testing::Values(DiscCase{20, 4, true}, DiscCase{60, 4, true},
+                                           DiscCase{200, 20, false}));
 
 // One-pixel features must survive: a line is ink, a gap is paper, whatever their direction.
 struct ThinCase {
