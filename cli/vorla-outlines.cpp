@@ -120,12 +120,18 @@ int main(int argc, char** argv) {
   if (!vorla::ReadWholeInput(options.file, &bytes, kMaxFileBytes, &why))
     return Fail(2, "cannot read " + options.file + ": " + why);
   vorla::MonoCanvas canvas;
-  if (!vorla::ReadPbm(bytes, canvas, why)) return Fail(2, options.file + ": " + why);
-  bytes = {};
+  vorla::MonoBitmapRef picture;
+  if (options.faithful) {
+    // The faithful tracer takes the file's own rows, turned into pixels where they lie.
+    if (!vorla::ReadPbmInPlace(bytes, picture, why)) return Fail(2, options.file + ": " + why);
+  } else {
+    if (!vorla::ReadPbm(bytes, canvas, why)) return Fail(2, options.file + ": " + why);
+    bytes = {};
+    // The report sees the page's own width; the padding is no part of the picture.
+    picture = canvas.Ref();
+    picture.width = canvas.imageWidth;
+  }
   vorla::BezierPath path;
-  // The faithful tracer sees the page's own width; the padding is no part of the picture.
-  vorla::MonoBitmapRef picture = canvas.Ref();
-  picture.width = canvas.imageWidth;
   if (options.faithful) {
     vorla::FaithfulOptions faithful;
     faithful.despeckle = options.despeckle;

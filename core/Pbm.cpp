@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <new>
 
 namespace vorla {
@@ -63,47 +64,112 @@ bool Refuse(MonoCanvas& canvas, std::string& why, std::string text) {
 
 }  // namespace
 
+namespace {
+
+// Where a P4 file's pixels are and how they are laid out.
+struct PbmLayout {
+  int64_t width = 0, height = 0;
+  size_t start = 0;         // offset of the first pixel row
+  size_t fileRowBytes = 0;  // (width + 7) / 8
+};
+
+// The header of a P4 file, checked against the reader's limits and the file's length.
+bool ReadPbmHeader(std::span<const uint8_t> data, PbmLayout& layout, std::string& why) {
+  if (data.size() < 2 || data[0] != 'P' || data[1] != '4') {
+    why = "not a binary PBM file (P4)";
+    return false;
+  }
+  HeaderReader header(data.subspan(2));
+  int64_t width = 0, height = 0;
+  if (!header.Number(kPbmMaxSide, width)) {
+    why = "the PBM header has no width";
+    return false;
+  }
+  if (!header.Number(kPbmMaxSide, height)) {
+    why = "the PBM header has no height";
+    return false;
+  }
+  if (!header.EndOfHeader()) {
+    why = "the PBM header does not end in whitespace";
+    return false;
+  }
+  if (width == 0 || height == 0) {
+    why = "the PBM image is empty";
+    return false;
+  }
+  const int64_t paddedRowBytes = (width + 31) / 32 * 4;
+  if (width > kPbmMaxSide || height > kPbmMaxSide || paddedRowBytes * height > kPbmMaxBytes) {
+    why = "the PBM image is too large";
+    return false;
+  }
+  layout.width = width;
+  layout.height = height;
+  layout.start = 2 + header.pos();
+  layout.fileRowBytes = static_cast<size_t>((width + 7) / 8);
+  if (data.size() - layout.start < layout.fileRowBytes * static_cast<size_t>(height)) {
+    why = "the PBM file is truncated";
+    return false;
+  }
+  return true;
+}
+
+// One file row (ink 1) as paper-1 bits, the file's padding bits at the end as paper; src
+// and dst may be the same row.
+void InvertRow(const uint8_t* src, uint8_t* dst, size_t bytes, uint8_t paddingBits) {
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, src + i, sizeof word);
+    word = ~word;
+    std::memcpy(dst + i, &word, sizeof word);
+  }
+  for (; i < bytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+  dst[bytes - 1] |= paddingBits;
+}
+
+uint8_t PaddingBits(const PbmLayout& layout) {
+  const int spare = static_cast<int>(layout.fileRowBytes * 8 - static_cast<size_t>(layout.width));
+  return static_cast<uint8_t>(~(0xFF << spare));
+}
+
+}  // namespace
+
 bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why) {
   canvas = MonoCanvas{};
   why.clear();
-  if (data.size() < 2 || data[0] != 'P' || data[1] != '4')
-    return Refuse(canvas, why, "not a binary PBM file (P4)");
-  HeaderReader header(data.subspan(2));
-  int64_t width = 0, height = 0;
-  if (!header.Number(kPbmMaxSide, width)) return Refuse(canvas, why, "the PBM header has no width");
-  if (!header.Number(kPbmMaxSide, height))
-    return Refuse(canvas, why, "the PBM header has no height");
-  if (!header.EndOfHeader())
-    return Refuse(canvas, why, "the PBM header does not end in whitespace");
-  if (width == 0 || height == 0) return Refuse(canvas, why, "the PBM image is empty");
-  if (width > kPbmMaxSide || height > kPbmMaxSide)
-    return Refuse(canvas, why, "the PBM image is too large");
-  const int64_t padded = (width + 31) / 32 * 32;
-  const int64_t rowBytes = padded / 8;
-  if (rowBytes * height > kPbmMaxBytes) return Refuse(canvas, why, "the PBM image is too large");
-  const size_t fileRowBytes = static_cast<size_t>((width + 7) / 8);
-  const size_t start = 2 + header.pos();
-  const size_t need = fileRowBytes * static_cast<size_t>(height);
-  if (data.size() - start < need) return Refuse(canvas, why, "the PBM file is truncated");
-
+  PbmLayout layout;
+  if (!ReadPbmHeader(data, layout, why)) return false;
+  const int64_t padded = (layout.width + 31) / 32 * 32;
   canvas.width = static_cast<int32_t>(padded);
-  canvas.height = static_cast<int32_t>(height);
-  canvas.imageWidth = static_cast<int32_t>(width);
-  canvas.rowBytes = static_cast<size_t>(rowBytes);
+  canvas.height = static_cast<int32_t>(layout.height);
+  canvas.imageWidth = static_cast<int32_t>(layout.width);
+  canvas.rowBytes = static_cast<size_t>(padded / 8);
   // Start all paper: the padding stays paper and each file row is inverted over it.
   try {
-    canvas.bits.assign(canvas.rowBytes * static_cast<size_t>(height), 0xFF);
+    canvas.bits.assign(canvas.rowBytes * static_cast<size_t>(layout.height), 0xFF);
   } catch (const std::bad_alloc&) {
     return Refuse(canvas, why, "not enough memory for the PBM image");
   }
-  const int spare = static_cast<int>(fileRowBytes * 8 - static_cast<size_t>(width));
-  const auto lastMask = static_cast<uint8_t>(0xFF << spare);  // the file's padding bits
-  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
-    const uint8_t* src = data.data() + start + y * fileRowBytes;
-    uint8_t* dst = canvas.bits.data() + y * canvas.rowBytes;
-    for (size_t i = 0; i < fileRowBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
-    dst[fileRowBytes - 1] |= static_cast<uint8_t>(~lastMask);
+  const uint8_t padding = PaddingBits(layout);
+  for (size_t y = 0; y < static_cast<size_t>(layout.height); ++y)
+    InvertRow(data.data() + layout.start + y * layout.fileRowBytes,
+              canvas.bits.data() + y * canvas.rowBytes, layout.fileRowBytes, padding);
+  return true;
+}
+
+bool ReadPbmInPlace(std::span<uint8_t> data, MonoBitmapRef& picture, std::string& why) {
+  picture = MonoBitmapRef{};
+  why.clear();
+  PbmLayout layout;
+  if (!ReadPbmHeader(data, layout, why)) return false;
+  const uint8_t padding = PaddingBits(layout);
+  uint8_t* rows = data.data() + layout.start;
+  for (size_t y = 0; y < static_cast<size_t>(layout.height); ++y) {
+    uint8_t* row = rows + y * layout.fileRowBytes;
+    InvertRow(row, row, layout.fileRowBytes, padding);
   }
+  picture = {rows, static_cast<ptrdiff_t>(layout.fileRowBytes), static_cast<int32_t>(layout.width),
+             static_cast<int32_t>(layout.height), 1, 1};
   return true;
 }
 

@@ -37,6 +37,12 @@ inline constexpr int64_t kPbmMaxBytes = int64_t{1} << 30;
 // first image are ignored. On refusal returns false, leaves canvas empty and says why.
 bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why);
 
+// The same image without a copy, for tracers that take unpadded rows: the pixel rows are
+// turned into paper-1 bits where they lie in data, and picture points at them (rows of
+// (width + 7) / 8 bytes, picture.width the file's width). On refusal returns false, leaves
+// data as it was and picture empty, and says why.
+bool ReadPbmInPlace(std::span<uint8_t> data, MonoBitmapRef& picture, std::string& why);
+
 // One "x y kind" line per point, decimal, '\n' after each.
 std::string PathToText(const BezierPath& path);
 

@@ -1,4 +1,4 @@
-// The P4 reader: canvas conventions and refusals of malformed, truncated and oversized files.
+// The P4 reader: canvas conventions, reading in place, and refusals of malformed, truncated and oversized files.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +49,30 @@ TEST(PbmReader, CommentsAndBlanksInTheHeader) {
   EXPECT_EQ(c.bits, (std::vector<uint8_t>{0x55, 0xFF, 0xFF, 0xFF}));
 }
 
+// In place: the same pixels as the canvas, in the file's own unpadded rows, including rows
+// long enough to be turned a word at a time.
+TEST(PbmReader, InPlaceGivesTheCanvasPixelsInTheFileRows) {
+  for (const int width : {10, 64, 70, 131}) {
+    const size_t rowBytes = (width + 7) / 8;
+    std::string file = "P4\n" + std::to_string(width) + " 3\n";
+    for (size_t i = 0; i < 3 * rowBytes; ++i) file += static_cast<char>(0x5B * (i + 1) ^ 0xC3);
+    MonoCanvas canvas;
+    std::string why;
+    ASSERT_TRUE(ReadPbm(Bytes(file), canvas, why)) << why;
+    std::vector<uint8_t> data(file.begin(), file.end());
+    MonoBitmapRef picture;
+    ASSERT_TRUE(ReadPbmInPlace(data, picture, why)) << why;
+    EXPECT_EQ(picture.width, width);
+    EXPECT_EQ(picture.height, 3);
+    ASSERT_EQ(picture.rowStep, static_cast<ptrdiff_t>(rowBytes));
+    EXPECT_EQ(picture.topRow, data.data() + (file.size() - 3 * rowBytes));
+    for (int y = 0; y < 3; ++y)
+      for (size_t i = 0; i < rowBytes; ++i)
+        EXPECT_EQ(picture.topRow[y * rowBytes + i], canvas.bits[y * canvas.rowBytes + i])
+            << "width " << width << " row " << y << " byte " << i;
+  }
+}
+
 struct BadFile {
   const char* name;
   std::string bytes;
@@ -67,6 +91,14 @@ TEST_P(PbmRefusal, RefusesWithAReasonAndAnEmptyCanvas) {
   EXPECT_NE(why.find(c.reason), std::string::npos) << why;
   EXPECT_EQ(canvas.width, 0);
   EXPECT_TRUE(canvas.bits.empty());
+  // In place: the same reason, no picture, the bytes untouched.
+  std::vector<uint8_t> data(c.bytes.begin(), c.bytes.end());
+  MonoBitmapRef picture{data.data(), 1, 8, 1, 1, 1};
+  std::string inPlaceWhy;
+  EXPECT_FALSE(ReadPbmInPlace(data, picture, inPlaceWhy));
+  EXPECT_EQ(inPlaceWhy, why);
+  EXPECT_EQ(picture.topRow, nullptr);
+  EXPECT_EQ(data, std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
