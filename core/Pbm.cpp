@@ -174,19 +174,21 @@ bool ReadPbmInPlace(std::span<uint8_t> data, MonoBitmapRef& picture, std::string
 }
 
 std::string PathToText(const BezierPath& path) {
-  std::string out;
-  out.reserve(path.size() * 14);
-  char field[16];  // an int32 needs at most 11
-  const auto append = [&](int32_t value, char after) {
-    const auto result = std::to_chars(field, field + sizeof field - 1, value);
-    *result.ptr = after;
-    out.append(field, result.ptr + 1);
+  // Written straight into room for the longest lines, then cut to what was written.
+  constexpr size_t kLongestLine = 3 * 12;  // three int32 of up to 11 characters, each with its separator
+  std::string out(path.size() * kLongestLine, '\0');
+  char* at = out.data();
+  char* const end = out.data() + out.size();
+  const auto put = [&](int32_t value, char after) {
+    at = std::to_chars(at, end, value).ptr;
+    *at++ = after;
   };
   for (const auto& p : path) {
-    append(p.x, ' ');
-    append(p.y, ' ');
-    append(p.kind, '\n');
+    put(p.x, ' ');
+    put(p.y, ' ');
+    put(p.kind, '\n');
   }
+  out.resize(static_cast<size_t>(at - out.data()));
   return out;
 }
 

@@ -122,6 +122,11 @@ TEST(PathText, OneLinePerPointSignedDecimal) {
   EXPECT_EQ(PathToText({{2, 4, 6}, {-7, 0, 4}, {2147483647, -2147483647 - 1, 5}}),
             "2 4 6\n-7 0 4\n2147483647 -2147483648 5\n");
   EXPECT_EQ(PathToText({}), "");
+  // The longest lines there can be, many of them.
+  const BezierPath extremes(1000, {-2147483647 - 1, -2147483647 - 1, -2147483647 - 1});
+  const std::string text = PathToText(extremes);
+  EXPECT_EQ(text.size(), 1000u * 36);
+  EXPECT_EQ(text.substr(0, 36), "-2147483648 -2147483648 -2147483648\n");
 }
 
 TEST(PathText, ReadsBackWhatItWrites) {
