@@ -848,32 +848,42 @@ Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Ve
   const Vec a1 = 3 * e0, a2 = 3 * (e1 - e0), a3 = (e2 - e1) - (e1 - e0);
   const Vec b2 = 2 * a2, b3 = 3 * a3;
   const double far2 = far * far;
+  // Locals, so that the stores to the parameters cannot be taken to change them.
   const double floor2 = c.boundFloor * c.boundFloor;
+  const double across2 = c.boundAcross * c.boundAcross;
+  const Vec* const pts = c.pts.data();
+  const Vec* const across = c.across.data();
+  const uint8_t* const thin = c.thin.data();
+  double* const us = c.u.data() - i;  // us[k] is the parameter of point k
   bool near = false;
-  if (next) *next = Normal();
+  Normal sums;
   for (size_t k = i + 1; k < j; ++k) {
-    const double u = c.u[k - i];
-    const Vec from = p0 - c.pts[k];
+    const double u = us[k];
+    const Vec from = p0 - pts[k];
     const Vec q{from.x + u * (a1.x + u * (a2.x + u * a3.x)),
                 from.y + u * (a1.y + u * (a2.y + u * a3.y))};
     const Vec d1{a1.x + u * (b2.x + u * b3.x), a1.y + u * (b2.y + u * b3.y)};
     const double d1d1 = Dot(d1, d1);
     const double qd1 = Dot(q, d1);
     const double qq = Dot(q, q);
-    // Squared distance and allowance, both times |B'|².
-    const double dist2 = d1d1 > 0 ? qq * d1d1 - qd1 * qd1 : qq;
-    const double allow2 = d1d1 > 0 ? ScaledAllowance2(c, c.across[k], d1, d1d1) : floor2;
+    // Squared distance and allowance, both times |B'|² (see ScaledAllowance2).
+    double dist2 = qq, allow2 = floor2;
+    if (d1d1 > 0) {
+      const double cross = Cross(across[k], d1);
+      dist2 = qq * d1d1 - qd1 * qd1;
+      allow2 = std::max(floor2 * d1d1, across2 * cross * cross);
+    }
     if (dist2 > allow2) {
       if (dist2 > far2 * allow2) return Miss::kFar;
       near = true;
     }
-    if (c.thin[k] && d1d1 > 0 && CutsThin(c, k, q - (qd1 / d1d1) * d1, d1, d1d1)) return Miss::kFar;
+    if (thin[k] && d1d1 > 0 && CutsThin(c, k, q - (qd1 / d1d1) * d1, d1, d1d1)) return Miss::kFar;
     if (!next) continue;
-    const double den = d1d1;
-    const double moved = den > 0 ? std::clamp(u - qd1 / den, 0.0, 1.0) : u;
-    c.u[k - i] = moved;
-    next->Add(moved, c.pts[k], p0, p3);
+    const double moved = d1d1 > 0 ? std::clamp(u - qd1 / d1d1, 0.0, 1.0) : u;
+    us[k] = moved;
+    sums.Add(moved, pts[k], p0, p3);
   }
+  if (next) *next = sums;
   return near ? Miss::kNear : Miss::kNone;
 }
 
