@@ -365,6 +365,77 @@ void ScanEdges(Tracer& t) {
   t.fits.Finish();
 }
 
+// Directions: 0 east, 1 south, 2 west, 3 north (y down); a right turn adds 1.
+constexpr int32_t kDx[4] = {1, 0, -1, 0};
+constexpr int32_t kDy[4] = {0, 1, 0, -1};
+
+// Follows the pixel edges from the edge (x, line)-(x + 1, line) with the ink on the left
+// and records the corners where the walk turns. Where two ink pixels meet only at a corner
+// the walk turns right, towards the other ink pixel: ink is 8-connected, paper 4-connected.
+void WalkBoundary(Tracer& t, Boundary& b, int32_t x, int32_t line, bool eastward) {
+  b.clear();
+  const int32_t d0 = eastward ? 0 : 2;
+  const int32_t x0 = eastward ? x : x + 1;
+  int32_t vx = x0, vy = line, d = d0, run = 0;
+  do {
+    if (d == 0) {
+      t.seenRow(vy)[vx >> 6] |= uint64_t{1} << (vx & 63);
+    } else if (d == 2) {
+      t.seenRow(vy)[(vx - 1) >> 6] |= uint64_t{1} << ((vx - 1) & 63);
+    }
+    vx += kDx[d];
+    vy += kDy[d];
+    ++run;
+    // The pixels ahead on the left and on the right of the vertex just reached.
+    bool aheadLeft, aheadRight;
+    switch (d) {
+      case 0:
+        aheadLeft = t.ink.ink(vx, vy - 1);
+        aheadRight = t.ink.ink(vx, vy);
+        break;
+      case 1:
+        aheadLeft = t.ink.ink(vx, vy);
+        aheadRight = t.ink.ink(vx - 1, vy);
+        break;
+      case 2:
+        aheadLeft = t.ink.ink(vx - 1, vy);
+        aheadRight = t.ink.ink(vx - 1, vy - 1);
+        break;
+      default:
+        aheadLeft = t.ink.ink(vx - 1, vy - 1);
+        aheadRight = t.ink.ink(vx, vy - 1);
+        break;
+    }
+    const int32_t next = aheadRight ? (d + 1) & 3 : aheadLeft ? d : (d + 3) & 3;
+    if (next != d) {
+      if (!b.vertices.empty()) b.runs.push_back(run);
+      b.vertices.push_back({vx, vy});
+      b.perimeter += run;
+      run = 0;
+      d = next;
+    }
+  } while (vx != x0 || vy != line || d != d0);
+  // The walk started inside the run from the last vertex to the first: its length is the
+  // part after the last turn plus the part before the first.
+  b.perimeter += run;
+  const Point first = b.vertices.front();
+  const Point last = b.vertices.back();
+  b.runs.push_back(std::abs(first.x - last.x) + std::abs(first.y - last.y));
+  const size_t n = b.vertices.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Point p = b.vertices[i];
+    const Point q = b.vertices[(i + 1) % n];
+    b.doubleArea += static_cast<int64_t>(p.x) * q.y - static_cast<int64_t>(q.x) * p.y;
+  }
+}
+
+// Ink outlines run one way and holes the other; either is dropped when it encloses no more
+// than the despeckle area.
+bool IsSpeck(const Tracer& t, const Boundary& b) {
+  return std::abs(b.doubleArea) <= 2 * static_cast<int64_t>(t.options.despeckle);
+}
+
+// Room for kJobsPerWorker jobs a worker; no helper runs yet.
 Pipeline::Pipeline(const InkPlane& ink, const FaithfulOptions& options, const FaithfulWork& work,
                    BezierPath& path)
     : ink_(ink), options_(options), work_(work), path_(path), own_(ink, options),
@@ -520,76 +591,6 @@ void FitJob(Fitter& f, Job& job) {
     FitBoundary(f);
   }
   std::swap(f.path, job.loops);
-}
-
-// Directions: 0 east, 1 south, 2 west, 3 north (y down); a right turn adds 1.
-constexpr int32_t kDx[4] = {1, 0, -1, 0};
-constexpr int32_t kDy[4] = {0, 1, 0, -1};
-
-// Follows the pixel edges from the edge (x, line)-(x + 1, line) with the ink on the left
-// and records the corners where the walk turns. Where two ink pixels meet only at a corner
-// the walk turns right, towards the other ink pixel: ink is 8-connected, paper 4-connected.
-void WalkBoundary(Tracer& t, Boundary& b, int32_t x, int32_t line, bool eastward) {
-  b.clear();
-  const int32_t d0 = eastward ? 0 : 2;
-  const int32_t x0 = eastward ? x : x + 1;
-  int32_t vx = x0, vy = line, d = d0, run = 0;
-  do {
-    if (d == 0) {
-      t.seenRow(vy)[vx >> 6] |= uint64_t{1} << (vx & 63);
-    } else if (d == 2) {
-      t.seenRow(vy)[(vx - 1) >> 6] |= uint64_t{1} << ((vx - 1) & 63);
-    }
-    vx += kDx[d];
-    vy += kDy[d];
-    ++run;
-    // The pixels ahead on the left and on the right of the vertex just reached.
-    bool aheadLeft, aheadRight;
-    switch (d) {
-      case 0:
-        aheadLeft = t.ink.ink(vx, vy - 1);
-        aheadRight = t.ink.ink(vx, vy);
-        break;
-      case 1:
-        aheadLeft = t.ink.ink(vx, vy);
-        aheadRight = t.ink.ink(vx - 1, vy);
-        break;
-      case 2:
-        aheadLeft = t.ink.ink(vx - 1, vy);
-        aheadRight = t.ink.ink(vx - 1, vy - 1);
-        break;
-      default:
-        aheadLeft = t.ink.ink(vx - 1, vy - 1);
-        aheadRight = t.ink.ink(vx, vy - 1);
-        break;
-    }
-    const int32_t next = aheadRight ? (d + 1) & 3 : aheadLeft ? d : (d + 3) & 3;
-    if (next != d) {
-      if (!b.vertices.empty()) b.runs.push_back(run);
-      b.vertices.push_back({vx, vy});
-      b.perimeter += run;
-      run = 0;
-      d = next;
-    }
-  } while (vx != x0 || vy != line || d != d0);
-  // The walk started inside the run from the last vertex to the first: its length is the
-  // part after the last turn plus the part before the first.
-  b.perimeter += run;
-  const Point first = b.vertices.front();
-  const Point last = b.vertices.back();
-  b.runs.push_back(std::abs(first.x - last.x) + std::abs(first.y - last.y));
-  const size_t n = b.vertices.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Point p = b.vertices[i];
-    const Point q = b.vertices[(i + 1) % n];
-    b.doubleArea += static_cast<int64_t>(p.x) * q.y - static_cast<int64_t>(q.x) * p.y;
-  }
-}
-
-// Ink outlines run one way and holes the other; either is dropped when it encloses no more
-// than the despeckle area.
-bool IsSpeck(const Tracer& t, const Boundary& b) {
-  return std::abs(b.doubleArea) <= 2 * static_cast<int64_t>(t.options.despeckle);
 }
 
 // The point reached from vertex i by walking s pixel edges forward (s > 0) or backward

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -484,6 +485,10 @@ struct Sharing {
   size_t jobVertices;
 };
 
+void PrintTo(const Sharing& s, std::ostream* out) {
+  *out << s.workers << " workers, jobs of " << s.jobVertices << " corners";
+}
+
 class SharedWork : public ::testing::TestWithParam<Sharing> {};
 
 // However the fitting is shared out, the path is the one a single worker fitting one job
@@ -532,6 +537,10 @@ struct Failure {
   size_t workers;
   size_t failingJob;  // SIZE_MAX: the last
 };
+
+void PrintTo(const Failure& f, std::ostream* out) {
+  *out << f.workers << " workers, job " << f.failingJob << " fails";
+}
 
 class FailingFit : public ::testing::TestWithParam<Failure> {};
 
