@@ -369,6 +369,45 @@ void ScanEdges(Tracer& t) {
 constexpr int32_t kDx[4] = {1, 0, -1, 0};
 constexpr int32_t kDy[4] = {0, 1, 0, -1};
 
+// The first x from `from` on at which bit x of inkSide is not set or that of paperSide is:
+// where an edge with ink on the one side and paper on the other stops. Past the picture
+// both rows are paper, so the answer is at most the width.
+int32_t FirstNotEdge(const uint64_t* inkSide, const uint64_t* paperSide, int32_t from,
+                     size_t stride) {
+  auto i = static_cast<size_t>(from >> 6);
+  if (i >= stride) return from;
+  uint64_t stops = ~(inkSide[i] & ~paperSide[i]) & (~uint64_t{0} << (from & 63));
+  while (stops == 0) {
+    if (++i == stride) return static_cast<int32_t>(stride * 64);
+    stops = ~(inkSide[i] & ~paperSide[i]);
+  }
+  return static_cast<int32_t>(i * 64) + std::countr_zero(stops);
+}
+
+// The last x at or before `from` at which such an edge stops, -1 (outside the picture, all
+// paper) when there is none.
+int32_t LastNotEdge(const uint64_t* inkSide, const uint64_t* paperSide, int32_t from) {
+  if (from < 0) return from;
+  auto i = static_cast<size_t>(from >> 6);
+  uint64_t stops = ~(inkSide[i] & ~paperSide[i]) & (~uint64_t{0} >> (63 - (from & 63)));
+  while (stops == 0) {
+    if (i-- == 0) return -1;
+    stops = ~(inkSide[i] & ~paperSide[i]);
+  }
+  return static_cast<int32_t>(i * 64) + 63 - std::countl_zero(stops);
+}
+
+// Sets bits from .. to - 1 of a row.
+void MarkEdges(uint64_t* row, int32_t from, int32_t to) {
+  while (from < to) {
+    const int32_t bit = from & 63;
+    const int32_t count = std::min(64 - bit, to - from);
+    const uint64_t ones = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1) << bit;
+    row[from >> 6] |= ones;
+    from += count;
+  }
+}
+
 // Follows the pixel edges from the edge (x, line)-(x + 1, line) with the ink on the left
 // and records the corners where the walk turns. Where two ink pixels meet only at a corner
 // the walk turns right, towards the other ink pixel: ink is 8-connected, paper 4-connected.
@@ -378,14 +417,28 @@ void WalkBoundary(Tracer& t, Boundary& b, int32_t x, int32_t line, bool eastward
   const int32_t x0 = eastward ? x : x + 1;
   int32_t vx = x0, vy = line, d = d0, run = 0;
   do {
+    // Along a row a whole run is taken at once, from the bits of the rows on either side;
+    // across the rows, one edge at a time. On the last lap the walk stops where it began.
     if (d == 0) {
-      t.seenRow(vy)[vx >> 6] |= uint64_t{1} << (vx & 63);
+      int32_t end = FirstNotEdge(t.ink.row(vy - 1), t.ink.row(vy), vx + 1, t.ink.stride());
+      const bool home = vy == line && d0 == 0 && vx < x0 && x0 <= end;
+      if (home) end = x0;
+      MarkEdges(t.seenRow(vy), vx, end);
+      run += end - vx;
+      vx = end;
+      if (home) break;
     } else if (d == 2) {
-      t.seenRow(vy)[(vx - 1) >> 6] |= uint64_t{1} << ((vx - 1) & 63);
+      int32_t end = LastNotEdge(t.ink.row(vy), t.ink.row(vy - 1), vx - 2) + 1;
+      const bool home = vy == line && d0 == 2 && end <= x0 && x0 < vx;
+      if (home) end = x0;
+      MarkEdges(t.seenRow(vy), end, vx);
+      run += vx - end;
+      vx = end;
+      if (home) break;
+    } else {
+      vy += kDy[d];
+      ++run;
     }
-    vx += kDx[d];
-    vy += kDy[d];
-    ++run;
     // The pixels ahead on the left and on the right of the vertex just reached.
     bool aheadLeft, aheadRight;
     switch (d) {
