@@ -7,10 +7,12 @@
 // pixels, and --resolution 2 keeps 127 units to the pixel); --report prints how faithful
 // the result is to standard error.
 // Exit status: 0 done, 1 the raster was refused, 2 bad usage or an unreadable file.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,13 +166,20 @@ int main(int argc, char** argv) {
                  static_cast<long long>(report.specks), static_cast<long long>(report.holesFilled),
                  static_cast<long long>(report.holes), path.size());
   }
+  // Written in parts, so that a long listing never stands whole in memory.
+  constexpr size_t kPointsAtOnce = size_t(1) << 13;
   std::string text;
-  try {
-    text = vorla::PathToText(path);
-  } catch (const std::bad_alloc&) {
-    return Fail(2, "not enough memory for the output");
+  for (size_t at = 0; at < path.size(); at += kPointsAtOnce) {
+    text.clear();
+    try {
+      vorla::AppendPathText(std::span(path).subspan(at, std::min(kPointsAtOnce, path.size() - at)),
+                            text);
+    } catch (const std::bad_alloc&) {
+      return Fail(2, "not enough memory for the output");
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+      return Fail(2, "cannot write the output");
   }
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-    return Fail(2, "cannot write the output");
+  if (std::fflush(stdout) != 0) return Fail(2, "cannot write the output");
   return 0;
 }

@@ -231,7 +231,8 @@ class Pipeline {
   FaithfulOptions options_;
   const FaithfulWork& work_;
   BezierPath& path_;
-  Fitter own_;  // the walking thread's
+  std::vector<BezierPath> done_;  // the loops of the jobs done, in job order
+  Fitter own_;                    // the walking thread's
   std::vector<Job> slots_;
   std::vector<std::thread> helpers_;
   size_t mostHelpers_;
@@ -531,6 +532,15 @@ void Pipeline::Finish() {
     FitOrWait();
     EmitDone();
   }
+  // Joined once, at the size they come to, instead of growing the path job by job.
+  size_t points = path_.size();
+  for (const BezierPath& loops : done_) points += loops.size();
+  path_.reserve(points);
+  for (BezierPath& loops : done_) {
+    path_.insert(path_.end(), loops.begin(), loops.end());
+    loops = BezierPath();
+  }
+  done_.clear();
 }
 
 // Queues the filling job, with one more helper if behind jobs wait now; returns when the
@@ -614,7 +624,7 @@ void Pipeline::FitOrWait() {
   if (failure_) std::rethrow_exception(failure_);
 }
 
-// Appends the loops of the oldest jobs that are done, in job order, and frees their slots.
+// Keeps the loops of the oldest jobs that are done, in job order, and frees their slots.
 void Pipeline::EmitDone() {
   while (emitted_ < submitted_) {
     Job& job = Slot(emitted_);
@@ -622,8 +632,8 @@ void Pipeline::EmitDone() {
       const std::lock_guard<std::mutex> hold(lock_);
       if (!job.done) return;
     }
-    path_.insert(path_.end(), job.loops.begin(), job.loops.end());
-    job.loops.clear();
+    done_.push_back(std::move(job.loops));
+    job.loops = BezierPath();
     ++emitted_;
   }
 }

@@ -173,22 +173,27 @@ bool ReadPbmInPlace(std::span<uint8_t> data, MonoBitmapRef& picture, std::string
   return true;
 }
 
-std::string PathToText(const BezierPath& path) {
-  // Written straight into room for the longest lines, then cut to what was written.
-  constexpr size_t kLongestLine = 3 * 12;  // three int32 of up to 11 characters, each with its separator
-  std::string out(path.size() * kLongestLine, '\0');
-  char* at = out.data();
-  char* const end = out.data() + out.size();
-  const auto put = [&](int32_t value, char after) {
-    at = std::to_chars(at, end, value).ptr;
-    *at++ = after;
-  };
-  for (const auto& p : path) {
+void AppendPathText(std::span<const TAG_BezierArray> points, std::string& out) {
+  // Three int32 of up to 11 characters, each with its separator; the conversions are never
+  // offered the last byte, so the separator after the last one always has room.
+  char line[3 * 12 + 1];
+  for (const auto& p : points) {
+    char* at = line;
+    const auto put = [&](int32_t value, char after) {
+      at = std::to_chars(at, line + sizeof line - 1, value).ptr;
+      *at++ = after;
+    };
     put(p.x, ' ');
     put(p.y, ' ');
     put(p.kind, '\n');
+    out.append(line, at);
   }
-  out.resize(static_cast<size_t>(at - out.data()));
+}
+
+std::string PathToText(const BezierPath& path) {
+  std::string out;
+  out.reserve(path.size() * 14);  // typical lines; the rare longer ones grow it
+  AppendPathText(path, out);
   return out;
 }
 

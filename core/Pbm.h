@@ -45,6 +45,8 @@ bool ReadPbmInPlace(std::span<uint8_t> data, MonoBitmapRef& picture, std::string
 
 // One "x y kind" line per point, decimal, '\n' after each.
 std::string PathToText(const BezierPath& path);
+// The same lines for some points, appended to out: for writing a long listing in parts.
+void AppendPathText(std::span<const TAG_BezierArray> points, std::string& out);
 
 // Reads such a listing back: lines of three decimal numbers -?[0-9]+ (x and y in the int32
 // range, kind 0 to 255) separated by blanks, '\n' or "\r\n" line ends; blank lines and lines
