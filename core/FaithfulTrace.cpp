@@ -251,7 +251,7 @@ struct Tracer {
   FaithfulOptions options;
   InkPlane ink;
   ZeroedWords seen;  // horizontal edges walked, (height + 1) rows of the stride
-  Pipeline fits;               // after the ink, which its helpers read until they are joined
+  Pipeline fits;     // after the ink, which its helpers read until they are joined
 
   Tracer(const MonoBitmapRef& r, const FaithfulOptions& o, const FaithfulWork& w, BezierPath& out)
       : width(r.width), height(r.height), options(o), ink(r.width, r.height),
@@ -830,7 +830,8 @@ void EstimateTangents(Chain& c) {
 // which the tests below compare with squared distances times |dir|², free of divisions.
 double ScaledAllowance2(const Chain& c, Vec across, Vec dir, double dir2) {
   const double cross = Cross(across, dir);
-  return std::max(c.boundFloor * c.boundFloor * dir2, c.boundAcross * c.boundAcross * cross * cross);
+  return std::max(c.boundFloor * c.boundFloor * dir2,
+                  c.boundAcross * c.boundAcross * cross * cross);
 }
 
 // Whether the outline, nearest to point k at offset d from it and running along dir (of
@@ -1054,7 +1055,8 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
   Vec p1, p2;
   for (int pass = 0;; ++pass) {
     Solve(c, sums, i, j, t0, t1, p1, p2);
-    const Miss miss = MissAndReparameterize(c, i, j, p1, p2, hopeless, pass < passes ? &sums : nullptr);
+    const Miss miss =
+        MissAndReparameterize(c, i, j, p1, p2, hopeless, pass < passes ? &sums : nullptr);
     if (miss == Miss::kNone) break;
     if (miss == Miss::kFar || pass == passes) return false;
   }

@@ -168,8 +168,12 @@ bool ReadPbmInPlace(std::span<uint8_t> data, MonoBitmapRef& picture, std::string
     uint8_t* row = rows + y * layout.fileRowBytes;
     InvertRow(row, row, layout.fileRowBytes, padding);
   }
-  picture = {rows, static_cast<ptrdiff_t>(layout.fileRowBytes), static_cast<int32_t>(layout.width),
-             static_cast<int32_t>(layout.height), 1, 1};
+  picture = {rows,
+             static_cast<ptrdiff_t>(layout.fileRowBytes),
+             static_cast<int32_t>(layout.width),
+             static_cast<int32_t>(layout.height),
+             1,
+             1};
   return true;
 }
 

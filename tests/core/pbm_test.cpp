@@ -1,4 +1,5 @@
-// The P4 reader: canvas conventions, reading in place, and refusals of malformed, truncated and oversized files.
+// The P4 reader: canvas conventions, reading in place, and refusals of malformed, truncated and
+// oversized files.
 #include <gtest/gtest.h>
 
 #include <string>
