@@ -1070,31 +1070,42 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
 // best. Most stretches between corners take one piece, so the rest of a short stretch is
 // tried first; then from the last piece's reach (guess), doubling until a fit fails, and
 // halving between the farthest fit and the nearest miss.
+// Where a search for the farthest fit stands: good is reached, bad is not.
+struct Reach {
+  size_t good, bad;
+  // Records the outcome of fitting up to j; returns whether it fitted.
+  bool Settle(size_t j, bool fits) {
+    (fits ? good : bad) = j;
+    return fits;
+  }
+};
+
 template <typename Fit>
 size_t FarthestReach(const Fit& fit, size_t i, size_t n, size_t guess, Piece& best) {
+  // The reach lies in [good, bad): good is fitted (into best), bad is not; n while no miss.
+  Reach r{i + 1, n};
+  fit(r.good, best);
   Piece piece;
-  size_t good = i + 1;
-  fit(good, best);
-  size_t bad = n;  // the nearest point known out of reach; n while none is
   const auto probe = [&](size_t j) {
-    if (!fit(j, piece)) {
-      bad = j;
-      return false;
-    }
-    good = j;
-    best = piece;
-    return true;
+    const bool fits = fit(j, piece);
+    if (fits) best = piece;
+    return fits;
   };
   const size_t last = n - 1;
-  if (last > good && last - i <= std::max(kWholeReach, 2 * guess) && probe(last)) return last;
+  if (last > r.good && last - i <= std::max(kWholeReach, 2 * guess) && r.Settle(last, probe(last)))
+    return last;
   size_t step = 2;
-  if (guess > 2 && i + guess < std::min(bad, last) && probe(i + guess)) step = 2 * guess;
-  for (; bad == n && good < last; step *= 2) {
+  if (guess > 2 && i + guess < std::min(r.bad, last) && r.Settle(i + guess, probe(i + guess)))
+    step = 2 * guess;
+  for (; r.bad == n && r.good < last; step *= 2) {
     const size_t j = std::min(i + step, last);
-    if (j > good) probe(j);
+    if (j > r.good) r.Settle(j, probe(j));
   }
-  while (bad < n && bad - good > 1) probe(good + (bad - good) / 2);
-  return good;
+  while (r.bad < n && r.bad - r.good > 1) {
+    const size_t j = r.good + (r.bad - r.good) / 2;
+    r.Settle(j, probe(j));
+  }
+  return r.good;
 }
 
 // Covers the chain with as few pieces as the greedy choice finds: from each point, the
