@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   for (const char* name : {"dewarp_boston_cooking_a.jpg", "lept_feyn.tif", "lept_scots-frag.tif"})
     benchmark::RegisterBenchmark((std::string("Faithful/workers/") + name).c_str(), SharedWork,
                                  std::filesystem::path(VORLA_SHARED_DIR) / "corpus" / name)
-        ->ArgsProduct({{1, 2, 4, 8}, {1 << 10, 1 << 12, 1 << 14}})
+        ->ArgsProduct({{1, 2, 4, 8}, {1 << 10, 1 << 11, 1 << 12, 1 << 14}})
         ->ArgNames({"workers", "job"})
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);

@@ -14,9 +14,10 @@ struct FaithfulWork {
   // Threads that fit boundaries, the calling one (which also walks them) included.
   size_t workers = 1;
   // A job, the boundaries one worker fits at a time, closes at this many turning corners.
-  // Jobs four times larger leave workers idle at the end of a page; four times smaller
-  // ones gain nothing.
-  size_t jobVertices = size_t(1) << 12;
+  // On a page of a few dozen jobs, the last one to finish keeps the others waiting: half
+  // this size gained a little on such pages, four times it left workers idle, and smaller
+  // jobs gain nothing.
+  size_t jobVertices = size_t(1) << 11;
   // Called with the job's number, on the thread that fits it, before it is fitted; what it
   // throws ends the trace as a throw from the fit would.
   std::function<void(size_t job)> beforeFit;
