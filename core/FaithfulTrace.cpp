@@ -1055,8 +1055,10 @@ bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece&
   Vec p1, p2;
   for (int pass = 0;; ++pass) {
     Solve(c, sums, i, j, t0, t1, p1, p2);
+    // In the last round any miss is final, so the first point out of bounds ends it.
+    const bool last = pass == passes;
     const Miss miss =
-        MissAndReparameterize(c, i, j, p1, p2, hopeless, pass < passes ? &sums : nullptr);
+        MissAndReparameterize(c, i, j, p1, p2, last ? 1.0 : hopeless, last ? nullptr : &sums);
     if (miss == Miss::kNone) break;
     if (miss == Miss::kFar || pass == passes) return false;
   }
