@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>

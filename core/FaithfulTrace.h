@@ -15,7 +15,8 @@
 //   point and may meet its neighbours at a slight angle, where the boundary bends too
 //   little for a corner;
 // - the result depends only on the pixels and the options (no state, IEEE double without
-//   contraction, as the rest of the tracing).
+//   contraction, as the rest of the tracing), not on how many threads fitted it: the
+//   boundaries are fitted on up to eight threads while the page is still being walked.
 // The loops follow the path grammar, end on their first point and are meant for the
 // even-odd rule. There is no frame loop: the document keeps every loop.
 
