@@ -367,7 +367,7 @@ void ScanEdges(Tracer& t) {
 }
 
 // Directions: 0 east, 1 south, 2 west, 3 north (y down); a right turn adds 1.
-constexpr int32_t kDx[4] = {1, 0, -1, 0};
+// Along a column the walk steps one row at a time, down when heading south, up when north.
 constexpr int32_t kDy[4] = {0, 1, 0, -1};
 
 // The first x from `from` on at which bit x of inkSide is not set or that of paperSide is:
