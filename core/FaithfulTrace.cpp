@@ -828,11 +828,15 @@ void EstimateTangents(Chain& c) {
 // running along dir, with c = cross(edge normal, dir):
 //   allowance² · |dir|² = max(floor² · |dir|², across² · c²),
 // which the tests below compare with squared distances times |dir|², free of divisions.
-double ScaledAllowance2(const Chain& c, Vec across, Vec dir, double dir2) {
-  const double cross = Cross(across, dir);
-  return std::max(c.boundFloor * c.boundFloor * dir2,
-                  c.boundAcross * c.boundAcross * cross * cross);
-}
+struct Allowance {
+  double floor2, across2;  // the squares of the chain's bounds, as locals of the loops
+  explicit Allowance(const Chain& c)
+      : floor2(c.boundFloor * c.boundFloor), across2(c.boundAcross * c.boundAcross) {}
+  double Scaled2(Vec across, Vec dir, double dir2) const {
+    const double cross = Cross(across, dir);
+    return std::max(floor2 * dir2, across2 * cross * cross);
+  }
+};
 
 // Whether the outline, nearest to point k at offset d from it and running along dir (of
 // squared length dir2), crosses the point's edge normal beyond the centre of a pixel that is
@@ -858,16 +862,17 @@ bool LineStrays(const Chain& c, size_t i, size_t j, double limit) {
   const Vec ab = b - a;
   const double len2 = Dot(ab, ab);
   const double limit2 = limit * limit;
+  const Allowance allowance(c);
   for (size_t k = i + 1; k < j; ++k) {
     const Vec p = c.pts[k];
     if (len2 <= 0) {
       const Vec d = a - p;
-      if (Dot(d, d) > limit2 * c.boundFloor * c.boundFloor) return true;
+      if (Dot(d, d) > limit2 * allowance.floor2) return true;
       continue;
     }
     const double f = std::clamp(Dot(p - a, ab) / len2, 0.0, 1.0);
     const Vec d = (a + f * ab) - p;
-    if (Dot(d, d) * len2 > limit2 * ScaledAllowance2(c, c.across[k], ab, len2)) return true;
+    if (Dot(d, d) * len2 > limit2 * allowance.Scaled2(c.across[k], ab, len2)) return true;
     if (CutsThin(c, k, d, ab, len2)) return true;
   }
   return false;
@@ -914,8 +919,7 @@ Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Ve
   const Vec b2 = 2 * a2, b3 = 3 * a3;
   const double far2 = far * far;
   // Locals, so that the stores to the parameters cannot be taken to change them.
-  const double floor2 = c.boundFloor * c.boundFloor;
-  const double across2 = c.boundAcross * c.boundAcross;
+  const Allowance allowance(c);
   const Vec* const pts = c.pts.data();
   const Vec* const across = c.across.data();
   const uint8_t* const thin = c.thin.data();
@@ -931,12 +935,11 @@ Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Ve
     const double d1d1 = Dot(d1, d1);
     const double qd1 = Dot(q, d1);
     const double qq = Dot(q, q);
-    // Squared distance and allowance, both times |B'|² (see ScaledAllowance2).
-    double dist2 = qq, allow2 = floor2;
+    // Squared distance and allowance, both times |B'|².
+    double dist2 = qq, allow2 = allowance.floor2;
     if (d1d1 > 0) {
-      const double cross = Cross(across[k], d1);
       dist2 = qq * d1d1 - qd1 * qd1;
-      allow2 = std::max(floor2 * d1d1, across2 * cross * cross);
+      allow2 = allowance.Scaled2(across[k], d1, d1d1);
     }
     if (dist2 > allow2) {
       if (dist2 > far2 * allow2) return Miss::kFar;
