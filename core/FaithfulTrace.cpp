@@ -903,12 +903,12 @@ enum class Miss { kNone, kNear, kFar };
 // One pass over the inner points of the cubic from i to j at their parameters in c.u: whether
 // every point is within its allowance (kNone), some are but none beyond `far` times it
 // (kNear), or one is farther or the curve cuts a thin line or gap (kFar, at which the rest is
-// not looked at); and, unless next is null, each parameter moved one Newton step towards
-// the nearest point, with the sums for the next solve at the moved parameters in next.
-// With B the curve, B' its derivative at u and q = B(u) - P_k: the distance is the
-// part of q across the curve, |q|² - (q·B')² / |B'|² (the part along it is the parameter's
-// error, which says nothing of where the curve runs), and u := u - q·B' / |B'|² (a
-// Gauss-Newton step: along the tangent by the part of q along it).
+// not looked at); and, unless next is null, each parameter moved towards the nearest point,
+// with the sums for the next solve at the moved parameters in next.
+// With B the curve, B' its derivative at u and q = B(u) - P_k: the distance is the part of q
+// across the curve, |q|² - (q·B')² / |B'|² (the part along it is the parameter's error,
+// which says nothing of where the curve runs), and the move is a Gauss-Newton step,
+// u := u - q·B' / |B'|², which takes out the part along it.
 Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double far,
                            Normal* next) {
   const Vec p0 = c.pts[i], p3 = c.pts[j];
