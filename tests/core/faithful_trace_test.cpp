@@ -463,6 +463,27 @@ TEST(FaithfulTrace, InkAtThePictureEdgeIsClosedAlongTheEdge) {
   EXPECT_EQ(Measure(r, path).differingPixels, 0);
 }
 
+// A bar across the whole width with a one-pixel hole: the walk takes whole runs along a row
+// from the bits of the rows beside it, so the runs that end at the picture's edges and the
+// hole beside a word boundary are tried at widths around whole 64-pixel words. The outer
+// loop starts in the middle of its top run and must close there.
+class FaithfulWideBar : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(FaithfulWideBar, IsARectangleWithItsHole) {
+  const int32_t width = GetParam();
+  Raster r(width, 6);
+  r.Box(0, 1, width - 1, 3);
+  r.Set(std::min(63, width - 2), 2, false);
+  const BezierPath path = Trace(r);
+  EXPECT_EQ(CountLoops(path), 2u);
+  EXPECT_EQ(path.size(), 10u) << "two loops of four corners each";
+  const FidelityReport report = Measure(r, path);
+  EXPECT_EQ(report.differingPixels, 0);
+  EXPECT_EQ(report.holesFilled, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FaithfulWideBar, ::testing::Values(3, 63, 64, 65, 127, 128, 130));
+
 // Rings, discs and specks of assorted sizes on a grid: many boundaries, each unlike its
 // neighbours, so that a loop out of place changes the path.
 Raster AssortedMarks() {
