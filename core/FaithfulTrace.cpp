@@ -9,7 +9,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/BitRows_p.h"
 #include "core/FaithfulTrace_p.h"
 
 namespace vorla {
@@ -311,34 +311,10 @@ bool IsAcceptedRaster(const MonoBitmapRef& r) {
   return r.rowStep >= rowBytes || -r.rowStep >= rowBytes;
 }
 
-// The bits of each byte of v in reverse order, bytes in place.
-uint64_t ReverseBitsOfBytes(uint64_t v) {
-  v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
-  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
-  return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
-}
-
-uint8_t ReverseByte(uint8_t b) { return static_cast<uint8_t>(ReverseBitsOfBytes(b) & 0xFF); }
-
 // The caller's rows (paper 1) into the ink plane (ink 1); bits past the width stay paper.
 void CopyInk(const MonoBitmapRef& r, InkPlane& ink) {
-  const size_t bytes = (static_cast<size_t>(r.width) + 7) / 8;
-  const size_t whole = std::endian::native == std::endian::little ? bytes / 8 : 0;
-  const int32_t tail = r.width & 63;
-  for (int32_t y = 0; y < r.height; ++y) {
-    const uint8_t* src = r.topRow + r.rowStep * static_cast<ptrdiff_t>(y);
-    uint64_t* dst = ink.row(y);
-    for (size_t i = 0; i < whole; ++i) {
-      uint64_t v;
-      std::memcpy(&v, src + 8 * i, sizeof v);
-      dst[i] = ~ReverseBitsOfBytes(v);
-    }
-    for (size_t i = 8 * whole; i < bytes; ++i) {
-      const auto b = static_cast<uint8_t>(~ReverseByte(src[i]));
-      dst[i / 8] |= static_cast<uint64_t>(b) << (8 * (i % 8));
-    }
-    if (tail) dst[r.width >> 6] &= (uint64_t{1} << tail) - 1;
-  }
+  for (int32_t y = 0; y < r.height; ++y)
+    RowToWords(r.topRow + r.rowStep * static_cast<ptrdiff_t>(y), r.width, true, ink.row(y));
 }
 
 // Every horizontal pixel edge with ink on one side and paper on the other, line by line

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <new>
 
+#include "core/BitRows_p.h"
 #include "core/CanvasLimit.h"
 #include "core/OutlineFitting.h"
 #include "core/Units.h"
@@ -21,18 +21,6 @@ constexpr size_t kPointBlock = 20000;
 // Direction codes: 0 up, then counter-clockwise on screen (y grows downward).
 constexpr std::array<int32_t, 8> kDx = {0, -1, -1, -1, 0, 1, 1, 1};
 constexpr std::array<int32_t, 8> kDy = {-1, -1, 0, 1, 1, 1, 0, -1};
-
-constexpr std::array<uint8_t, 256> MakeBitReversal() {
-  std::array<uint8_t, 256> table{};
-  for (int v = 0; v < 256; ++v) {
-    int r = 0;
-    for (int b = 0; b < 8; ++b)
-      if (v & (1 << b)) r |= 0x80 >> b;
-    table[static_cast<size_t>(v)] = static_cast<uint8_t>(r);
-  }
-  return table;
-}
-constexpr std::array<uint8_t, 256> kReverse = MakeBitReversal();
 
 // A 1-bit plane in 64-bit words, pixel x in word x / 64 at bit x % 64, so that a word's
 // lowest set bit is its leftmost pixel.
@@ -125,32 +113,10 @@ bool IsAcceptedRaster(const MonoBitmapRef& r) {
   return r.rowStep >= rowBytes || -r.rowStep >= rowBytes;
 }
 
-// The bits of each byte of v in reverse order, bytes in place.
-uint64_t ReverseBitsOfBytes(uint64_t v) {
-  v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
-  v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
-  return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
-}
-
 // The caller's rows into the working plane; bits past the width stay ink.
-// Eight source bytes make one word: on a little-endian machine a plain load puts the
-// leftmost byte lowest, and only the bit order inside each byte has to turn round.
 void CopyRows(const MonoBitmapRef& r, BitPlane& work) {
-  const size_t bytes = (static_cast<size_t>(r.width) + 7) / 8;
-  const size_t whole = std::endian::native == std::endian::little ? bytes / 8 : 0;
-  const int32_t tail = r.width & 63;
-  for (int32_t y = 0; y < r.height; ++y) {
-    const uint8_t* src = r.topRow + r.rowStep * static_cast<ptrdiff_t>(y);
-    uint64_t* dst = work.row(y);
-    for (size_t i = 0; i < whole; ++i) {
-      uint64_t v;
-      std::memcpy(&v, src + 8 * i, sizeof v);
-      dst[i] = ReverseBitsOfBytes(v);
-    }
-    for (size_t i = 8 * whole; i < bytes; ++i)
-      dst[i / 8] |= static_cast<uint64_t>(kReverse[src[i]]) << (8 * (i % 8));
-    if (tail) dst[r.width >> 6] &= (uint64_t{1} << tail) - 1;
-  }
+  for (int32_t y = 0; y < r.height; ++y)
+    RowToWords(r.topRow + r.rowStep * static_cast<ptrdiff_t>(y), r.width, false, work.row(y));
 }
 
 // T = min(W, H) × 0.001, clamped to 0.4 .. 1.2 pixels.
