@@ -226,6 +226,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
   int BuildCanvasWithMargin(const IKImageInfo& src);
   int BuildBlankCanvas(const IKImageInfo& src);
+  // The source pasted centred on a white canvas of W x H at depth t; null on failure.
+  IKImage PasteOnWhite(int32_t W, int32_t H, int t) const;
   // The acquired picture turned by angle (when not 0), pasted on its canvas and binarized;
   // with autoThreshold the threshold is first read from the unturned canvas.
   OpenStep BuildPictureCanvas(int32_t angle, bool autoThreshold);

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "imaging/ImagingKit.h"
 #include "imaging/PixBridge.h"
+#include "imaging/RowBands_p.h"
 
 namespace vorla {
 
@@ -20,15 +19,14 @@ constexpr int32_t kLargestShear = 2000;
 
 // 1 bit with the threshold; see the definition for the rule.
 IKImage ToBilevel(const IKImage& image, int threshold);
-// work(begin, end) over the rows [0, rows), split into bands run side by side when the
-// picture is large enough to gain from it; returns when every band is done.
-template <class Work>
-void InRowBands(int32_t rows, size_t bytesPerRow, Work&& work);
 // One stored row to 1-bit paper/ink bytes: colour pixels by S = 299 R + 587 G + 114 B
 // against limit, palette pixels by their index's ink flag.
 void ColourRowToBits(const uint8_t* row, int32_t width, int limit, uint8_t* bits);
 void IndexRowToBits(const uint8_t* row, int32_t width, int bitCount,
                     const std::vector<uint8_t>& ink, uint8_t* bits);
+// The same for 8 bits, a byte per pixel, written out as the colour rows are.
+void ByteRowToBits(const uint8_t* row, int32_t width, const std::vector<uint8_t>& ink,
+                   uint8_t* bits);
 // 24 bits from a palette picture.
 IKImage ToColour(const IKImage& image);
 // 4 or 8 bits from any other depth.
@@ -209,43 +207,14 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
       uint8_t* orow = pixels + size_t(r) * stride;
       if (l.bitCount == 24)
         ColourRowToBits(row, l.width, limit, orow);
+      else if (l.bitCount == 8)
+        ByteRowToBits(row, l.width, ink, orow);
       else
         IndexRowToBits(row, l.width, l.bitCount, ink, orow);
       std::memset(orow + usedBytes, 0xFF, stride - usedBytes);
     }
   });
   return out;
-}
-
-// Each band is at least this many source bytes: below it, starting a thread costs more
-// than the band's share of the work saves.
-constexpr size_t kBandBytes = size_t(4) << 20;
-constexpr unsigned kMostBands = 8;
-
-template <class Work>
-void InRowBands(int32_t rows, size_t bytesPerRow, Work&& work) {
-  const size_t byBytes = size_t(rows) * bytesPerRow / kBandBytes;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto bands = static_cast<int32_t>(std::min<size_t>({byBytes, cores, kMostBands}));
-  if (bands <= 1) {
-    work(0, rows);
-    return;
-  }
-  const int32_t step = (rows + bands - 1) / bands;
-  std::vector<std::thread> helpers;
-  helpers.reserve(size_t(bands));
-  int32_t next = step;  // the first band is the calling thread's own
-  try {
-    for (; next < rows; next += step) {
-      const int32_t begin = next, end = std::min(rows, next + step);
-      helpers.emplace_back([&work, begin, end] { work(begin, end); });
-    }
-  } catch (const std::system_error&) {
-    // No more threads to be had: the bands not started are done here.
-  }
-  work(0, std::min(rows, step));
-  for (; next < rows; next += step) work(next, std::min(rows, next + step));
-  for (std::thread& helper : helpers) helper.join();
 }
 
 // Eight pixels to a byte, leftmost in the high bit, 1 for paper; pixels past the end of
@@ -278,6 +247,24 @@ void IndexRowToBits(const uint8_t* row, int32_t width, int bitCount,
     for (int32_t x = x0; x < end; ++x)
       if (ink[size_t(PixelSource::Index(row, x, bitCount))] != 0) byte &= ~(0x80u >> (x - x0));
     bits[x0 >> 3] = static_cast<uint8_t>(byte);
+  }
+}
+
+void ByteRowToBits(const uint8_t* row, int32_t width, const std::vector<uint8_t>& ink,
+                   uint8_t* bits) {
+  const uint8_t* isInk = ink.data();
+  auto paper = [&](int32_t x) { return unsigned(isInk[row[x]] ^ 1u); };
+  const int32_t whole = width / 8 * 8;
+  for (int32_t x0 = 0; x0 < whole; x0 += 8) {
+    const unsigned byte = paper(x0) << 7 | paper(x0 + 1) << 6 | paper(x0 + 2) << 5 |
+                          paper(x0 + 3) << 4 | paper(x0 + 4) << 3 | paper(x0 + 5) << 2 |
+                          paper(x0 + 6) << 1 | paper(x0 + 7);
+    bits[x0 >> 3] = static_cast<uint8_t>(byte);
+  }
+  if (whole < width) {
+    unsigned byte = 0;
+    for (int32_t k = 0; k < 8; ++k) byte = byte << 1 | (whole + k < width ? paper(whole + k) : 1u);
+    bits[whole >> 3] = static_cast<uint8_t>(byte);
   }
 }
 

@@ -151,6 +151,15 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t rota
 // a picture of another depth than 1, 4, 8 or 24.
 IKImage IKPasteCentred(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy);
 
+// What binarizing a 24-bit picture pasted centred at (cx, cy) on a white 24-bit canvas of
+// width x height sees, at a third of its size and without that canvas ever being written:
+// an 8-bit grey canvas (the table a grey ramp, so a pixel's byte is its lightness) holding
+// the lightness of each of the picture's pixels where the paste would put it and white (255)
+// around it, row padding zero, no resolution. Byte for byte the 8-bit conversion of that
+// pasted canvas. Null for a null or other than 24-bit picture or a size the kit refuses.
+IKImage IKPasteCentredGrey(int32_t width, int32_t height, const IKImage& picture, int32_t cx,
+                           int32_t cy);
+
 // A read-only view of a bilevel image's pixels for tracing, rows from the top as displayed:
 // the stored rows are walked backwards, nothing is copied, and the view lives as long as
 // the image's bytes. Its width is the whole row bytes × 8 when padded, else the picture's
