@@ -102,7 +102,7 @@ CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle, bool au
     // given the document, as when the picture is opened first and turned after.
     m_resolution = ResolutionFromDpi(UsableDpi(src.xDpi), UsableDpi(src.yDpi));
     IKImage extra;
-    IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+    IKImage rotated = IKRotationForTrace(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
     IKFreeMemory(extra);
     if (!rotated) return OpenStep::kRotation;
     m_sourceImage = std::move(rotated);
@@ -135,7 +135,7 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
   if (!RotationFits(angle)) return 0;
   UndoStep step(*this);
   IKImage extra;
-  IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+  IKImage rotated = IKRotationForTrace(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
   IKFreeMemory(extra);
   // A rotation the kit could not make is a failure, not an unchanged success.
   const bool turned = !rotated.IsNull();

@@ -36,6 +36,14 @@ IKImage ToIndexed(const IKImage& image, int bits);
 void SplitAngle(int32_t angle, int32_t* quarters, int32_t* rest);
 // The pix turned by rest hundredths of a degree (|rest| ≤ 4500), anticlockwise when positive.
 PixPtr RotateRest(PixPtr pix, int32_t rest, bool white);
+// The angle of a rest turn as leptonica takes it, in radians, clockwise positive.
+l_float32 RestRadians(int32_t rest);
+// The size a rest turn grows a w x h picture to (leptonica's embedding), and whether the
+// turn is large enough for leptonica to make at all.
+bool RestGrows(int32_t rest, int32_t w, int32_t h, int32_t* grownW, int32_t* grownH);
+// The lightness of a 24-bit picture turned by rest (RestGrows true), background colour bg
+// (blue, green, red), as RotateRest and the 24-bit copy back would make it, but as grey.
+IKImage TurnColourToGrey(const IKImage& image, int32_t rest, const uint8_t bg[3]);
 
 }  // namespace
 
@@ -83,21 +91,61 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*ro
   return out;
 }
 
+IKImage IKRotationGrey(const IKImage& image, int32_t angle, uint8_t red, uint8_t green,
+                       uint8_t blue) {
+  if (!image || image.Layout().bitCount != 24) return {};
+  int32_t quarters = 0;
+  int32_t rest = 0;
+  SplitAngle(angle, &quarters, &rest);
+  int32_t w = 0, h = 0;
+  // Quarter turns, and turns too small to make, are rare enough to go the long way.
+  if (quarters % 4 != 0 || !RestGrows(rest, image.Layout().width, image.Layout().height, &w, &h))
+    return IKConvertColor(IKRotation(image, angle, 0, red, green, blue, nullptr), 8, 128);
+  const uint8_t bg[3] = {blue, green, red};
+  IKImage out = TurnColourToGrey(image, rest, bg);
+  if (out) IKSetDpi(out, image.XDpi(), image.YDpi());
+  return out;
+}
+
+struct IKImage::ColourOrigin {
+  IKImage colour;
+  int32_t angle = 0;
+  uint8_t red = 255, green = 255, blue = 255;
+};
+
+IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
+                           uint8_t green, uint8_t blue, IKImage* extra) {
+  if (extra) extra->Reset();
+  if (!image) return {};
+  const bool standsForColour = image.m_body->origin != nullptr;
+  if (!standsForColour && image.Layout().bitCount != 24)
+    return IKRotation(image, angle, rotatedBefore, red, green, blue, extra);
+  // A second turn turns the colour turned by the first, as turning the colour twice would.
+  const IKImage colour = standsForColour ? IKColourOf(image) : image;
+  IKImage grey = IKRotationGrey(colour, angle, red, green, blue);
+  if (!grey) return {};
+  grey.m_body->origin = std::make_shared<const IKImage::ColourOrigin>(
+      IKImage::ColourOrigin{colour, angle, red, green, blue});
+  return grey;
+}
+
+IKImage IKColourOf(const IKImage& image) {
+  if (!image || !image.m_body->origin) return image;
+  const IKImage::ColourOrigin& o = *image.m_body->origin;
+  IKImage colour = IKRotation(o.colour, o.angle, 0, o.red, o.green, o.blue, nullptr);
+  if (colour) IKSetDpi(colour, image.XDpi(), image.YDpi());
+  return colour;
+}
+
 int IKRotationSize(const IKImage& image, int32_t angle, IKImageInfo* info) {
   if (IKGetImageType(image, info) != 1) return 0;
   int32_t quarters = 0;
   int32_t rest = 0;
   SplitAngle(angle, &quarters, &rest);
-  // Leptonica grows the picture to w |cos a| + h |sin a| by w |sin a| + h |cos a|, rounded,
-  // never below its own size, and leaves it alone for turns under a thousandth of a radian.
-  const auto radians = static_cast<l_float32>(-rest * kPi / 18000.0);
-  if (rest != 0 && std::fabs(radians) >= 0.001f) {
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double w = info->width, h = info->height;
-    info->width = std::max(info->width,
-                           static_cast<int32_t>(std::lround(std::fabs(w * c) + std::fabs(h * s))));
-    info->height = std::max(info->height,
-                            static_cast<int32_t>(std::lround(std::fabs(w * s) + std::fabs(h * c))));
+  int32_t w = 0, h = 0;
+  if (RestGrows(rest, info->width, info->height, &w, &h)) {
+    info->width = w;
+    info->height = h;
   }
   if (quarters % 2 != 0) {
     std::swap(info->width, info->height);
@@ -118,6 +166,102 @@ void SplitAngle(int32_t angle, int32_t* quarters, int32_t* rest) {
     ++*quarters;
     *rest -= 9000;
   }
+}
+
+l_float32 RestRadians(int32_t rest) { return static_cast<l_float32>(-rest * kPi / 18000.0); }
+
+bool RestGrows(int32_t rest, int32_t w, int32_t h, int32_t* grownW, int32_t* grownH) {
+  // Leptonica grows the picture to w |cos a| + h |sin a| by w |sin a| + h |cos a|, rounded,
+  // never below its own size, and leaves it alone for turns under a thousandth of a radian.
+  const l_float32 radians = RestRadians(rest);
+  if (rest == 0 || std::fabs(radians) < 0.001f) return false;
+  const double c = std::cos(radians), s = std::sin(radians);
+  const double fw = w, fh = h;
+  *grownW = std::max(w, static_cast<int32_t>(std::lround(std::fabs(fw * c) + std::fabs(fh * s))));
+  *grownH = std::max(h, static_cast<int32_t>(std::lround(std::fabs(fw * s) + std::fabs(fh * c))));
+  return true;
+}
+
+// Area mapping as leptonica does it for colour: each output pixel (j, i), rows from the
+// top, looks back into the grown picture by the turn about the centre (cx, cy) = (W ÷ 2,
+// H ÷ 2), in sixteenths of a pixel, computed in single precision with s = 16 sin a and
+// c = 16 cos a:
+//   xm = trunc(−(cx − j) c − (cy − i) s),  ym = trunc(−(cy − i) c + (cx − j) s)
+//   x = cx + (xm >> 4), y = cy + (ym >> 4), fx = xm & 15, fy = ym & 15
+// and, unless (x, y) falls outside [0, W − 2] × [0, H − 2] (background then), mixes the four
+// pixels from (x, y) on, per channel:
+//   v = ((16 − fx)(16 − fy) v00 + fx (16 − fy) v10 + (16 − fx) fy v01 + fx fy v11 + 128) ÷ 256
+// The grown picture holds the picture at ((W − w) ÷ 2, (H − h) ÷ 2) on the background.
+// The lightness of the mixed colour is what is kept.
+class ColourTurn {
+ public:
+  ColourTurn(const IKImage& image, int32_t rest, int32_t grownW, int32_t grownH,
+             const uint8_t bg[3])
+      : m_image(image), m_w(image.Layout().width), m_h(image.Layout().height), m_W(grownW),
+        m_H(grownH), m_xOff((grownW - m_w) / 2), m_yOff((grownH - m_h) / 2), m_cx(grownW / 2),
+        m_cy(grownH / 2), m_bg{bg[0], bg[1], bg[2]},
+        m_bgLight(static_cast<uint8_t>(Lightness(bg[2], bg[1], bg[0]))) {
+    const double radians = RestRadians(rest);
+    m_sin = static_cast<l_float32>(16.0 * std::sin(radians));
+    m_cos = static_cast<l_float32>(16.0 * std::cos(radians));
+  }
+
+  // Output row i (from the top) as lightness into out.
+  void Row(int32_t i, uint8_t* out) const {
+    const int32_t ydif = m_cy - i;
+    for (int32_t j = 0; j < m_W; ++j) {
+      const int32_t xdif = m_cx - j;
+      const auto xm = static_cast<int32_t>(static_cast<l_float32>(-xdif) * m_cos -
+                                           static_cast<l_float32>(ydif) * m_sin);
+      const auto ym = static_cast<int32_t>(static_cast<l_float32>(-ydif) * m_cos +
+                                           static_cast<l_float32>(xdif) * m_sin);
+      const int32_t x = m_cx + (xm >> 4), y = m_cy + (ym >> 4);
+      if (x < 0 || y < 0 || x > m_W - 2 || y > m_H - 2) {
+        out[j] = m_bgLight;
+        continue;
+      }
+      const int32_t fx = xm & 15, fy = ym & 15;
+      const uint8_t* p00 = Pixel(x, y);
+      const uint8_t* p10 = Pixel(x + 1, y);
+      const uint8_t* p01 = Pixel(x, y + 1);
+      const uint8_t* p11 = Pixel(x + 1, y + 1);
+      const int32_t w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy);
+      const int32_t w01 = (16 - fx) * fy, w11 = fx * fy;
+      uint8_t mixed[3];
+      for (int k = 0; k < 3; ++k)
+        mixed[k] = static_cast<uint8_t>(
+            (w00 * p00[k] + w10 * p10[k] + w01 * p01[k] + w11 * p11[k] + 128) / 256);
+      out[j] = static_cast<uint8_t>(Lightness(mixed[2], mixed[1], mixed[0]));
+    }
+  }
+
+ private:
+  // Pixel (x, y) of the grown picture, rows from the top: the picture's own or background.
+  const uint8_t* Pixel(int32_t x, int32_t y) const {
+    const int32_t sx = x - m_xOff, sy = y - m_yOff;
+    if (sx < 0 || sy < 0 || sx >= m_w || sy >= m_h) return m_bg;
+    return m_image.RowFromTop(sy) + 3 * size_t(sx);
+  }
+
+  const IKImage& m_image;
+  int32_t m_w, m_h, m_W, m_H, m_xOff, m_yOff, m_cx, m_cy;
+  uint8_t m_bg[3];
+  uint8_t m_bgLight;
+  l_float32 m_sin = 0, m_cos = 0;
+};
+
+IKImage TurnColourToGrey(const IKImage& image, int32_t rest, const uint8_t bg[3]) {
+  int32_t W = 0, H = 0;
+  RestGrows(rest, image.Layout().width, image.Layout().height, &W, &H);
+  IKImage out = IKImage::FromDib(NewDibBytes(W, H, 8, GreyRamp(256), 0, 0));
+  if (!out) return {};
+  const ColourTurn turn(image, rest, W, H, bg);
+  uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
+  const size_t stride = out.Layout().stride;
+  InRowBands(H, 3 * size_t(W), [&](int32_t begin, int32_t end) {
+    for (int32_t i = begin; i < end; ++i) turn.Row(i, pixels + size_t(H - 1 - i) * stride);
+  });
+  return out;
 }
 
 // Reads pixels of a packed bitmap of any of the kit's depths.
@@ -337,7 +481,7 @@ PixPtr RotatablePix(PixPtr pix) {
 // mapping and thresholded halfway, which keeps strokes whole where sampling would not.
 PixPtr RotateRest(PixPtr pix, int32_t rest, bool white) {
   const l_int32 incolor = white ? L_BRING_IN_WHITE : L_BRING_IN_BLACK;
-  const auto radians = static_cast<l_float32>(-rest * kPi / 18000.0);
+  const l_float32 radians = RestRadians(rest);
   const bool bilevel = pixGetDepth(pix.get()) == 1;
   if (bilevel && std::abs(rest) <= kLargestShear) {
     return PixPtr(pixRotate(pix.get(), radians, L_ROTATE_SHEAR, incolor, pixGetWidth(pix.get()),

@@ -82,15 +82,20 @@ class IKImage {
   void Reset() { m_body.reset(); }
 
  private:
+  struct ColourOrigin;  // the colour turn a grey picture stands for (IKRotationForTrace)
   struct Body {
     std::vector<uint8_t> bytes;
     DibLayout layout;
     int32_t xDpi = 0;
     int32_t yDpi = 0;
+    std::shared_ptr<const ColourOrigin> origin;  // null but for such a grey picture
   };
   explicit IKImage(std::shared_ptr<Body> body) : m_body(std::move(body)) {}
   void Detach();
   friend int IKSetDpi(IKImage& image, int32_t xDpi, int32_t yDpi);
+  friend IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore,
+                                    uint8_t red, uint8_t green, uint8_t blue, IKImage* extra);
+  friend IKImage IKColourOf(const IKImage& image);
 
   std::shared_ptr<Body> m_body;
 };
@@ -165,6 +170,24 @@ IKImage IKPasteCentredGrey(int32_t width, int32_t height, const IKImage& picture
 // the image's bytes. Its width is the whole row bytes × 8 when padded, else the picture's
 // own. Empty (topRow null) for a null image or one that is not bilevel.
 MonoBitmapRef IKMonoView(const IKImage& image, bool padded);
+
+// The lightness of what IKRotation makes of a 24-bit picture, as 8-bit grey (the table a
+// grey ramp): byte for byte IKConvertColor of that rotation to 8 bits, made without the
+// colour rotation, at a third of its memory and a fraction of its time. Null for a null or
+// other than 24-bit picture.
+IKImage IKRotationGrey(const IKImage& image, int32_t angle, uint8_t red, uint8_t green,
+                       uint8_t blue);
+
+// IKRotation for what is traced: a 24-bit picture comes back as IKRotationGrey of it, which
+// binarizes as the colour rotation does at every threshold and remembers that colour picture
+// and the angle, so that the colour turn is made only when it is asked for (IKColourOf); a
+// grey picture made here is turned as the colour it stands for. Other pictures are turned
+// by IKRotation.
+IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
+                           uint8_t green, uint8_t blue, IKImage* extra);
+// The colour picture a grey one from IKRotationForTrace stands for, turned now, with the
+// grey one's resolution; any other image itself.
+IKImage IKColourOf(const IKImage& image);
 
 // What IKRotation would make of the image, without making it: width, height and resolution
 // of the result in info (the depth as the image's). 0 for a null image.
