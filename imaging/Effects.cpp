@@ -197,57 +197,80 @@ class ColourTurn {
  public:
   ColourTurn(const IKImage& image, int32_t rest, int32_t grownW, int32_t grownH,
              const uint8_t bg[3])
-      : m_image(image), m_w(image.Layout().width), m_h(image.Layout().height), m_W(grownW),
-        m_H(grownH), m_xOff((grownW - m_w) / 2), m_yOff((grownH - m_h) / 2), m_cx(grownW / 2),
+      : m_w(image.Layout().width), m_h(image.Layout().height), m_W(grownW), m_H(grownH),
+        m_xOff((grownW - m_w) / 2), m_yOff((grownH - m_h) / 2), m_cx(grownW / 2),
         m_cy(grownH / 2), m_bg{bg[0], bg[1], bg[2]},
         m_bgLight(static_cast<uint8_t>(Lightness(bg[2], bg[1], bg[0]))) {
     const double radians = RestRadians(rest);
     m_sin = static_cast<l_float32>(16.0 * std::sin(radians));
     m_cos = static_cast<l_float32>(16.0 * std::cos(radians));
+    m_rows.resize(size_t(m_h));
+    for (int32_t y = 0; y < m_h; ++y) m_rows[size_t(y)] = image.RowFromTop(y);
+    // The products that depend on the column alone are the same for every row; made once
+    // they are the very values the formula would make again.
+    m_colX.resize(size_t(m_W));
+    m_colY.resize(size_t(m_W));
+    for (int32_t j = 0; j < m_W; ++j) {
+      const int32_t xdif = m_cx - j;
+      m_colX[size_t(j)] = static_cast<l_float32>(-xdif) * m_cos;
+      m_colY[size_t(j)] = static_cast<l_float32>(xdif) * m_sin;
+    }
   }
 
   // Output row i (from the top) as lightness into out.
   void Row(int32_t i, uint8_t* out) const {
     const int32_t ydif = m_cy - i;
+    const l_float32 rowX = static_cast<l_float32>(ydif) * m_sin;
+    const l_float32 rowY = static_cast<l_float32>(-ydif) * m_cos;
     for (int32_t j = 0; j < m_W; ++j) {
-      const int32_t xdif = m_cx - j;
-      const auto xm = static_cast<int32_t>(static_cast<l_float32>(-xdif) * m_cos -
-                                           static_cast<l_float32>(ydif) * m_sin);
-      const auto ym = static_cast<int32_t>(static_cast<l_float32>(-ydif) * m_cos +
-                                           static_cast<l_float32>(xdif) * m_sin);
+      const auto xm = static_cast<int32_t>(m_colX[size_t(j)] - rowX);
+      const auto ym = static_cast<int32_t>(rowY + m_colY[size_t(j)]);
       const int32_t x = m_cx + (xm >> 4), y = m_cy + (ym >> 4);
       if (x < 0 || y < 0 || x > m_W - 2 || y > m_H - 2) {
         out[j] = m_bgLight;
         continue;
       }
       const int32_t fx = xm & 15, fy = ym & 15;
-      const uint8_t* p00 = Pixel(x, y);
-      const uint8_t* p10 = Pixel(x + 1, y);
-      const uint8_t* p01 = Pixel(x, y + 1);
-      const uint8_t* p11 = Pixel(x + 1, y + 1);
-      const int32_t w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy);
-      const int32_t w01 = (16 - fx) * fy, w11 = fx * fy;
-      uint8_t mixed[3];
-      for (int k = 0; k < 3; ++k)
-        mixed[k] = static_cast<uint8_t>(
-            (w00 * p00[k] + w10 * p10[k] + w01 * p01[k] + w11 * p11[k] + 128) / 256);
-      out[j] = static_cast<uint8_t>(Lightness(mixed[2], mixed[1], mixed[0]));
+      const int32_t sx = x - m_xOff, sy = y - m_yOff;
+      // Inside the picture all four neighbours are its own pixels; at its edges some are
+      // background.
+      if (sx >= 0 && sy >= 0 && sx < m_w - 1 && sy < m_h - 1) {
+        const uint8_t* top = m_rows[size_t(sy)] + 3 * size_t(sx);
+        const uint8_t* below = m_rows[size_t(sy) + 1] + 3 * size_t(sx);
+        out[j] = Mix(top, top + 3, below, below + 3, fx, fy);
+      } else {
+        out[j] =
+            Mix(Pixel(sx, sy), Pixel(sx + 1, sy), Pixel(sx, sy + 1), Pixel(sx + 1, sy + 1), fx, fy);
+      }
     }
   }
 
  private:
-  // Pixel (x, y) of the grown picture, rows from the top: the picture's own or background.
-  const uint8_t* Pixel(int32_t x, int32_t y) const {
-    const int32_t sx = x - m_xOff, sy = y - m_yOff;
+  // Pixel (sx, sy) of the picture, rows from the top, or the background outside it.
+  const uint8_t* Pixel(int32_t sx, int32_t sy) const {
     if (sx < 0 || sy < 0 || sx >= m_w || sy >= m_h) return m_bg;
-    return m_image.RowFromTop(sy) + 3 * size_t(sx);
+    return m_rows[size_t(sy)] + 3 * size_t(sx);
   }
 
-  const IKImage& m_image;
+  // The lightness of the four neighbours mixed by their weights, channel by channel.
+  static uint8_t Mix(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01, const uint8_t* p11,
+                     int32_t fx, int32_t fy) {
+    const int32_t w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy);
+    const int32_t w01 = (16 - fx) * fy, w11 = fx * fy;
+    auto channel = [&](int k) {
+      return (w00 * p00[k] + w10 * p10[k] + w01 * p01[k] + w11 * p11[k] + 128) >> 8;
+    };
+    // (299 R + 587 G + 114 B + 500) ÷ 1000 of the mixed colour
+    return static_cast<uint8_t>((299 * channel(2) + 587 * channel(1) + 114 * channel(0) + 500) /
+                                1000);
+  }
+
   int32_t m_w, m_h, m_W, m_H, m_xOff, m_yOff, m_cx, m_cy;
   uint8_t m_bg[3];
   uint8_t m_bgLight;
   l_float32 m_sin = 0, m_cos = 0;
+  std::vector<const uint8_t*> m_rows;
+  std::vector<l_float32> m_colX, m_colY;
 };
 
 IKImage TurnColourToGrey(const IKImage& image, int32_t rest, const uint8_t bg[3]) {
