@@ -1,9 +1,14 @@
 // Depth conversion and rotation.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "imaging/ImagingKit.h"
 #include "imaging/PixBridge.h"
@@ -25,8 +30,12 @@ void ColourRowToBits(const uint8_t* row, int32_t width, int limit, uint8_t* bits
 void IndexRowToBits(const uint8_t* row, int32_t width, int bitCount,
                     const std::vector<uint8_t>& ink, uint8_t* bits);
 // The same for 8 bits, a byte per pixel, written out as the colour rows are.
+// Where the ink flags of all 256 byte values are ink below some value k and paper from it on
+// (a grey ramp's are), k; else -1.
+int PaperFrom(const std::vector<uint8_t>& ink);
+// paperFrom is PaperFrom(ink).
 void ByteRowToBits(const uint8_t* row, int32_t width, const std::vector<uint8_t>& ink,
-                   uint8_t* bits);
+                   int paperFrom, uint8_t* bits);
 // 24 bits from a palette picture.
 IKImage ToColour(const IKImage& image);
 // 4 or 8 bits from any other depth.
@@ -220,32 +229,58 @@ class ColourTurn {
   // Output row i (from the top) as lightness into out.
   void Row(int32_t i, uint8_t* out) const {
     const int32_t ydif = m_cy - i;
-    const l_float32 rowX = static_cast<l_float32>(ydif) * m_sin;
-    const l_float32 rowY = static_cast<l_float32>(-ydif) * m_cos;
-    for (int32_t j = 0; j < m_W; ++j) {
-      const auto xm = static_cast<int32_t>(m_colX[size_t(j)] - rowX);
-      const auto ym = static_cast<int32_t>(rowY + m_colY[size_t(j)]);
-      const int32_t x = m_cx + (xm >> 4), y = m_cy + (ym >> 4);
-      if (x < 0 || y < 0 || x > m_W - 2 || y > m_H - 2) {
-        out[j] = m_bgLight;
-        continue;
-      }
-      const int32_t fx = xm & 15, fy = ym & 15;
-      const int32_t sx = x - m_xOff, sy = y - m_yOff;
-      // Inside the picture all four neighbours are its own pixels; at its edges some are
-      // background.
-      if (sx >= 0 && sy >= 0 && sx < m_w - 1 && sy < m_h - 1) {
-        const uint8_t* top = m_rows[size_t(sy)] + 3 * size_t(sx);
-        const uint8_t* below = m_rows[size_t(sy) + 1] + 3 * size_t(sx);
-        out[j] = Mix(top, top + 3, below, below + 3, fx, fy);
-      } else {
-        out[j] =
-            Mix(Pixel(sx, sy), Pixel(sx + 1, sy), Pixel(sx, sy + 1), Pixel(sx + 1, sy + 1), fx, fy);
-      }
+    const Line line{static_cast<l_float32>(ydif) * m_sin, static_cast<l_float32>(-ydif) * m_cos};
+    // Along a row both looked-up coordinates only grow or only shrink, so the pixels whose
+    // neighbours all lie inside the picture are one run: the columns before and after it are
+    // found, and made, one by one from each end, and the run needs no tests.
+    int32_t j = 0;
+    for (; j < m_W && !Inside(line, j); ++j) out[j] = AtEdge(line, j);
+    int32_t end = m_W;
+    for (; end > j && !Inside(line, end - 1); --end) out[end - 1] = AtEdge(line, end - 1);
+    for (; j < end; ++j) {
+      const Look at = LookUp(line, j);
+      const uint8_t* top = m_rows[size_t(at.sy)] + 3 * size_t(at.sx);
+      out[j] = MixInside(top, m_rows[size_t(at.sy) + 1] + 3 * size_t(at.sx), at.fx, at.fy);
     }
   }
 
  private:
+  // The products of a row that the formula subtracts from or adds to the column's.
+  struct Line {
+    l_float32 x, y;
+  };
+  // Where output column j of a row looks: the picture pixel (sx, sy) at the top left of the
+  // four it mixes, the sixteenths (fx, fy) between them, and (x, y) in the grown picture.
+  struct Look {
+    int32_t x, y, sx, sy, fx, fy;
+  };
+  Look LookUp(const Line& line, int32_t j) const {
+    const auto xm = static_cast<int32_t>(m_colX[size_t(j)] - line.x);
+    const auto ym = static_cast<int32_t>(line.y + m_colY[size_t(j)]);
+    Look at;
+    at.x = m_cx + (xm >> 4);
+    at.y = m_cy + (ym >> 4);
+    at.sx = at.x - m_xOff;
+    at.sy = at.y - m_yOff;
+    at.fx = xm & 15;
+    at.fy = ym & 15;
+    return at;
+  }
+  // All four neighbours are the picture's own, away from its last column, so that four
+  // bytes read at each pixel stay in its row (which also keeps (x, y) inside the grown one).
+  bool Inside(const Line& line, int32_t j) const {
+    const Look at = LookUp(line, j);
+    return at.sx >= 0 && at.sy >= 0 && at.sx < m_w - 2 && at.sy < m_h - 1;
+  }
+  // The general case: background off the grown picture, neighbours outside the picture
+  // taken as background.
+  uint8_t AtEdge(const Line& line, int32_t j) const {
+    const Look at = LookUp(line, j);
+    if (at.x < 0 || at.y < 0 || at.x > m_W - 2 || at.y > m_H - 2) return m_bgLight;
+    return Mix(Pixel(at.sx, at.sy), Pixel(at.sx + 1, at.sy), Pixel(at.sx, at.sy + 1),
+               Pixel(at.sx + 1, at.sy + 1), at.fx, at.fy);
+  }
+
   // Pixel (sx, sy) of the picture, rows from the top, or the background outside it.
   const uint8_t* Pixel(int32_t sx, int32_t sy) const {
     if (sx < 0 || sy < 0 || sx >= m_w || sy >= m_h) return m_bg;
@@ -264,6 +299,51 @@ class ColourTurn {
     return static_cast<uint8_t>((299 * channel(2) + 587 * channel(1) + 114 * channel(0) + 500) /
                                 1000);
   }
+
+  // Mix for two pixels side by side in each of two rows, with a byte after each pair to
+  // spare: the same sums, four channels at a time.
+#if defined(__SSE2__)
+  // The weights of the top pair (w00 four times, w10 four times) and the lower pair (w01,
+  // w11) for every (fx, fy), made once.
+  struct WeightTable {
+    __m128i pairs[256][2];
+    WeightTable() {
+      for (int fy = 0; fy < 16; ++fy)
+        for (int fx = 0; fx < 16; ++fx) {
+          const auto w00 = static_cast<int16_t>((16 - fx) * (16 - fy));
+          const auto w10 = static_cast<int16_t>(fx * (16 - fy));
+          const auto w01 = static_cast<int16_t>((16 - fx) * fy);
+          const auto w11 = static_cast<int16_t>(fx * fy);
+          pairs[fy * 16 + fx][0] = _mm_set_epi16(w10, w10, w10, w10, w00, w00, w00, w00);
+          pairs[fy * 16 + fx][1] = _mm_set_epi16(w11, w11, w11, w11, w01, w01, w01, w01);
+        }
+    }
+  };
+  WeightTable m_weights;
+  uint8_t MixInside(const uint8_t* top, const uint8_t* below, int32_t fx, int32_t fy) const {
+    const __m128i zero = _mm_setzero_si128();
+    auto pair = [&](const uint8_t* p) {
+      uint32_t left = 0, right = 0;
+      std::memcpy(&left, p, 4);
+      std::memcpy(&right, p + 3, 4);
+      return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(right), int(left)), zero);
+    };
+    const __m128i* w = m_weights.pairs[fy * 16 + fx];
+    // Each weighted sum stays below 2^16: the weights add up to 256.
+    const __m128i sums =
+        _mm_add_epi16(_mm_mullo_epi16(pair(top), w[0]), _mm_mullo_epi16(pair(below), w[1]));
+    const __m128i mixed = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(sums, _mm_srli_si128(sums, 8)), _mm_set1_epi16(128)), 8);
+    // 114 B + 587 G in one lane, 299 R in the next.
+    const __m128i weighted = _mm_madd_epi16(mixed, _mm_set_epi16(0, 0, 0, 0, 0, 299, 587, 114));
+    const int total = _mm_cvtsi128_si32(weighted) + _mm_cvtsi128_si32(_mm_srli_si128(weighted, 4));
+    return static_cast<uint8_t>((total + 500) / 1000);
+  }
+#else
+  static uint8_t MixInside(const uint8_t* top, const uint8_t* below, int32_t fx, int32_t fy) {
+    return Mix(top, top + 3, below, below + 3, fx, fy);
+  }
+#endif
 
   int32_t m_w, m_h, m_W, m_H, m_xOff, m_yOff, m_cx, m_cy;
   uint8_t m_bg[3];
@@ -368,6 +448,7 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
   // the same way and keeps the sums in int.
   const auto limit = static_cast<int>(std::clamp(1000L * threshold - 500, -1L, 256000L));
   const size_t usedBytes = (size_t(l.width) + 7) / 8;
+  const int paperFrom = l.bitCount == 8 ? PaperFrom(ink) : -1;
   InRowBands(l.height, l.stride, [&](int32_t begin, int32_t end) {
     for (int32_t r = begin; r < end; ++r) {
       const uint8_t* row = image.StoredRow(r);
@@ -375,7 +456,7 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
       if (l.bitCount == 24)
         ColourRowToBits(row, l.width, limit, orow);
       else if (l.bitCount == 8)
-        ByteRowToBits(row, l.width, ink, orow);
+        ByteRowToBits(row, l.width, ink, paperFrom, orow);
       else
         IndexRowToBits(row, l.width, l.bitCount, ink, orow);
       std::memset(orow + usedBytes, 0xFF, stride - usedBytes);
@@ -417,12 +498,29 @@ void IndexRowToBits(const uint8_t* row, int32_t width, int bitCount,
   }
 }
 
-void ByteRowToBits(const uint8_t* row, int32_t width, const std::vector<uint8_t>& ink,
-                   uint8_t* bits) {
-  const uint8_t* isInk = ink.data();
-  auto paper = [&](int32_t x) { return unsigned(isInk[row[x]] ^ 1u); };
+// Each byte value with its bits in the opposite order.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v)
+    for (unsigned b = 0; b < 8; ++b)
+      if (v & (1u << b)) t[v] = static_cast<uint8_t>(t[v] | (0x80u >> b));
+  return t;
+}();
+
+int PaperFrom(const std::vector<uint8_t>& ink) {
+  int k = 0;
+  while (k < 256 && ink[size_t(k)] != 0) ++k;
+  for (int v = k; v < 256; ++v)
+    if (ink[size_t(v)] != 0) return -1;
+  return k;
+}
+
+// Eight pixels of one byte, leftmost in the high bit, 1 for paper; pixels past the end of
+// the row are paper too.
+template <class Paper>
+void BytesToBits(int32_t from, int32_t width, uint8_t* bits, Paper&& paper) {
   const int32_t whole = width / 8 * 8;
-  for (int32_t x0 = 0; x0 < whole; x0 += 8) {
+  for (int32_t x0 = from; x0 < whole; x0 += 8) {
     const unsigned byte = paper(x0) << 7 | paper(x0 + 1) << 6 | paper(x0 + 2) << 5 |
                           paper(x0 + 3) << 4 | paper(x0 + 4) << 3 | paper(x0 + 5) << 2 |
                           paper(x0 + 6) << 1 | paper(x0 + 7);
@@ -433,6 +531,26 @@ void ByteRowToBits(const uint8_t* row, int32_t width, const std::vector<uint8_t>
     for (int32_t k = 0; k < 8; ++k) byte = byte << 1 | (whole + k < width ? paper(whole + k) : 1u);
     bits[whole >> 3] = static_cast<uint8_t>(byte);
   }
+}
+
+void ByteRowToBits(const uint8_t* row, int32_t width, const std::vector<uint8_t>& ink,
+                   int paperFrom, uint8_t* bits) {
+  int32_t done = 0;
+#if defined(__SSE2__)
+  // A step table is a comparison: 16 pixels at a time are paper where max(v, k) = v, and
+  // their mask comes lowest pixel first, so each half is turned round to put it leftmost.
+  if (paperFrom > 0 && paperFrom < 256) {
+    const __m128i k = _mm_set1_epi8(static_cast<char>(paperFrom));
+    for (; done + 16 <= width; done += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + done));
+      const auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, k), v)));
+      bits[done >> 3] = kReversed[mask & 0xFF];
+      bits[(done >> 3) + 1] = kReversed[mask >> 8];
+    }
+  }
+#endif
+  const uint8_t* isInk = ink.data();
+  BytesToBits(done, width, bits, [&](int32_t x) { return unsigned(isInk[row[x]] ^ 1u); });
 }
 
 // Full colour: every pixel takes its table entry's colour.
