@@ -46,11 +46,13 @@ measure() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The cases, each a label and a command line; every round runs all of them once, in turn.
-labels=(djpeg plain tilted deskew)
+# --rotate is what the tilt line does, with the angle known; --deskew estimates it first.
+labels=(djpeg plain tilted rotate deskew)
 commands=(
   "djpeg -outfile /dev/null $tmp/a4.jpg"
   "TRACE -o $tmp/out.vsym $tmp/a4.jpg"
   "TRACE -o $tmp/out.vsym $tmp/a4-tilted.jpg"
+  "TRACE --rotate 200 -o $tmp/out.vsym $tmp/a4-tilted.jpg"
   "TRACE --deskew -o $tmp/out.vsym $tmp/a4-tilted.jpg"
 )
 builds=("$trace")
@@ -78,11 +80,16 @@ for b in "${!builds[@]}"; do
   p_s=$(stat "$b-plain" 1)
   t_s=$(stat "$b-tilted" 1)
   t_m=$(stat "$b-tilted" 2)
+  r_s=$(stat "$b-rotate" 1)
+  r_m=$(stat "$b-rotate" 2)
   d_s=$(stat "$b-deskew" 1)
   d_m=$(stat "$b-deskew" 2)
   printf '%-10s %-28s %9.3f %8.1f %9.2fx floor\n' "$name" "traced" "$p_s" "$(stat "$b-plain" 2)" \
     "$(awk -v a="$p_s" -v b="$floor_s" 'BEGIN { print a / b }')"
   printf '%-10s %-28s %9.3f %8.1f\n' "$name" "tilted, traced" "$t_s" "$t_m"
+  printf '%-10s %-28s %9.3f %8.1f %6.2fx %4.2fx mem\n' "$name" "tilted, --rotate 200" "$r_s" \
+    "$r_m" "$(awk -v a="$r_s" -v b="$t_s" 'BEGIN { print a / b }')" \
+    "$(awk -v a="$r_m" -v b="$t_m" 'BEGIN { print a / b }')"
   printf '%-10s %-28s %9.3f %8.1f %6.2fx %4.2fx mem\n' "$name" "tilted, --deskew" "$d_s" "$d_m" \
     "$(awk -v a="$d_s" -v b="$t_s" 'BEGIN { print a / b }')" \
     "$(awk -v a="$d_m" -v b="$t_m" 'BEGIN { print a / b }')"
@@ -92,7 +99,7 @@ if [ -n "$other" ]; then
   same=0
   differ=0
   for page in a4 a4-tilted; do
-    for flags in "" "--deskew" "-t 90" "-t auto"; do
+    for flags in "" "--deskew" "--rotate 200" "--rotate -3100" "-t 90" "-t auto"; do
       for b in 0 1; do
         # shellcheck disable=SC2086
         "${builds[$b]}" $flags -o "$tmp/r$b.vsym" -o "$tmp/r$b.bmp" -o "$tmp/r$b.txt" \

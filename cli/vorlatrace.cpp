@@ -384,6 +384,20 @@ std::string Degrees(int32_t hundredths) {
   return buf;
 }
 
+// What the document's AutoStraighten does to the opened picture, as its result tells it. A
+// picture not turned yet is opened again with the threshold it got and the angle found: the
+// same picture as turning the open one, without an undo step that holds the unturned canvas
+// meanwhile.
+int Straighten(CVorlaScanDoc& doc, const IKImage& picture, const std::string& title,
+               CVorlaScanDoc::PictureSetup setup, IKSkewEstimate* estimate) {
+  if (setup.angle != 0) return doc.AutoStraighten(estimate);
+  if (doc.EstimateSkew(estimate) != 1) return -1;
+  setup.threshold = doc.GetThreshold();
+  setup.autoThreshold = false;
+  setup.angle = estimate->angle;
+  return doc.OpenPicture(picture, title, setup);
+}
+
 // One picture from file to outputs; false with a reason. nameReports puts the input's name
 // before what --deskew=report prints.
 bool TraceOne(const std::string& input, const Options& options, bool nameReports,
@@ -435,7 +449,7 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
     }
   } else if (options.deskew == Deskew::kRotate) {
     IKSkewEstimate estimate;
-    const int straightened = doc.AutoStraighten(&estimate);
+    const int straightened = Straighten(doc, picture, StemOf(input), setup, &estimate);
     if (straightened == 0) {
       *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
       return false;
