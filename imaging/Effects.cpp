@@ -116,32 +116,52 @@ IKImage IKRotationGrey(const IKImage& image, int32_t angle, uint8_t red, uint8_t
   return out;
 }
 
+// The colour picture a grey one stands for: a picture kept, or decoded again from its file,
+// and the turns made on it since, in order.
 struct IKImage::ColourOrigin {
+  struct Turn {
+    int32_t angle = 0;
+    uint8_t red = 255, green = 255, blue = 255;
+  };
   IKImage colour;
-  int32_t angle = 0;
-  uint8_t red = 255, green = 255, blue = 255;
+  std::shared_ptr<const std::vector<uint8_t>> file;  // when colour is null
+  std::vector<Turn> turns;
 };
 
 IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
                            uint8_t green, uint8_t blue, IKImage* extra) {
   if (extra) extra->Reset();
   if (!image) return {};
-  const bool standsForColour = image.m_body->origin != nullptr;
-  if (!standsForColour && image.Layout().bitCount != 24)
+  const std::shared_ptr<const IKImage::ColourOrigin>& origin = image.m_body->origin;
+  if (!origin && image.Layout().bitCount != 24)
     return IKRotation(image, angle, rotatedBefore, red, green, blue, extra);
-  // A second turn turns the colour turned by the first, as turning the colour twice would.
-  const IKImage colour = standsForColour ? IKColourOf(image) : image;
-  IKImage grey = IKRotationGrey(colour, angle, red, green, blue);
+  // A later turn turns the colour as the turns before left it, as turning the colour each
+  // time would; that colour is made for it and let go again.
+  IKImage grey = IKRotationGrey(origin ? IKColourOf(image) : image, angle, red, green, blue);
+  if (!grey) return {};
+  IKImage::ColourOrigin turned = origin ? *origin : IKImage::ColourOrigin{image, nullptr, {}};
+  turned.turns.push_back({angle, red, green, blue});
+  grey.m_body->origin = std::make_shared<const IKImage::ColourOrigin>(std::move(turned));
+  return grey;
+}
+
+IKImage IKGreyStandIn(const IKImage& image) {
+  if (!image || image.Layout().bitCount != 24 || !image.m_body->file) return {};
+  IKImage grey = IKConvertColor(image, 8, 0);
   if (!grey) return {};
   grey.m_body->origin = std::make_shared<const IKImage::ColourOrigin>(
-      IKImage::ColourOrigin{colour, angle, red, green, blue});
+      IKImage::ColourOrigin{IKImage(), image.m_body->file, {}});
   return grey;
 }
 
 IKImage IKColourOf(const IKImage& image) {
   if (!image || !image.m_body->origin) return image;
   const IKImage::ColourOrigin& o = *image.m_body->origin;
-  IKImage colour = IKRotation(o.colour, o.angle, 0, o.red, o.green, o.blue, nullptr);
+  IKImage colour = o.colour ? o.colour : IKMemoryLoad(*o.file, IKProgress{});
+  for (const IKImage::ColourOrigin::Turn& t : o.turns) {
+    if (!colour) break;
+    colour = IKRotation(colour, t.angle, 0, t.red, t.green, t.blue, nullptr);
+  }
   if (colour) IKSetDpi(colour, image.XDpi(), image.YDpi());
   return colour;
 }

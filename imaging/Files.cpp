@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include "core/FileIo.h"
 #include "imaging/BmpCodec.h"
@@ -40,7 +41,7 @@ struct GifHeader {
 bool ReadGifHeader(const std::vector<uint8_t>& bytes, GifHeader* out);
 // A JPEG decoded straight into the bitmap when it can be, else through leptonica; null
 // with why set on failure or cancel.
-IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why);
+IKImage DecodeJpeg(const std::vector<uint8_t>& bytes, const IKProgress& progress, std::string* why);
 // A PNG decoded straight into the bitmap; null with why set on failure or cancel.
 IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress, std::string* why);
 // A TIFF through leptonica, and through libtiff when leptonica cannot decode it; null with
@@ -100,13 +101,20 @@ IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress, std
   const IKFormat format = FormatOfContent(bytes);
   if (format == IK_FORMAT_UNKNOWN)
     return Refused(why, "the file is not a picture of a known format");
+  // A compressed file is kept beside the colour picture it gives, to be decoded again once
+  // the picture itself is let go of (IKGreyStandIn).
+  std::shared_ptr<const std::vector<uint8_t>> file;
+  if (format == IK_FORMAT_JPEG || format == IK_FORMAT_PNG)
+    file = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(bytes.data(), bytes.size(), why)
-                  : format == IK_FORMAT_JPEG ? DecodeJpeg(std::move(bytes), progress, why)
-                  : format == IK_FORMAT_PNG  ? DecodePng(bytes, progress, why)
+                  : format == IK_FORMAT_JPEG ? DecodeJpeg(*file, progress, why)
+                  : format == IK_FORMAT_PNG  ? DecodePng(*file, progress, why)
                   : format == IK_FORMAT_TIFF
                       ? DecodeTiff(std::move(bytes), progress, why)
                       : DecodeThroughLeptonica(std::move(bytes), format, progress, why);
   if (!image) return {};
+  if (file && image.Layout().bitCount == 24 && file->size() < image.Size())
+    image.m_body->file = std::move(file);
   // The headers were judged before decoding, some without their resolution; a vast stated
   // resolution makes a vast canvas, refused by the same rule now that it is known.
   IKImageInfo info;
@@ -313,14 +321,15 @@ std::string DamagedText(IKFormat format) {
          " file is damaged, truncated or of a kind that cannot be read";
 }
 
-IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
+IKImage DecodeJpeg(const std::vector<uint8_t>& bytes, const IKProgress& progress,
+                   std::string* why) {
   IKImage image;
   const int orientation = ExifOrientation(bytes.data(), bytes.size());
   std::string tooLarge;
   switch (DecodeJpegDirect(bytes.data(), bytes.size(), orientation, &image, &tooLarge)) {
     case JpegOutcome::kDone: break;
     case JpegOutcome::kNotHandled:
-      return DecodeThroughLeptonica(std::move(bytes), IK_FORMAT_JPEG, progress, why);
+      return DecodeThroughLeptonica(bytes, IK_FORMAT_JPEG, progress, why);
     case JpegOutcome::kTooLarge: return Refused(why, tooLarge);
     case JpegOutcome::kOutOfMemory: return Refused(why, "not enough memory for the picture");
     case JpegOutcome::kDamaged: return Refused(why, DamagedText(IK_FORMAT_JPEG));

@@ -101,6 +101,7 @@ uint8_t* IKImage::MutableData() {
   Detach();
   // Pixels about to change no longer stand for the colour turn they were made from.
   m_body->origin.reset();
+  m_body->file.reset();
   return m_body->bytes.data();
 }
 

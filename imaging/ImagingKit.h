@@ -89,6 +89,9 @@ class IKImage {
     int32_t xDpi = 0;
     int32_t yDpi = 0;
     std::shared_ptr<const ColourOrigin> origin;  // null but for such a grey picture
+    // The compressed file a colour picture was decoded from, when it is smaller than the
+    // pixels, so that its colour can be let go of and decoded again (IKGreyStandIn).
+    std::shared_ptr<const std::vector<uint8_t>> file;
   };
   explicit IKImage(std::shared_ptr<Body> body) : m_body(std::move(body)) {}
   void Detach();
@@ -96,6 +99,9 @@ class IKImage {
   friend IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore,
                                     uint8_t red, uint8_t green, uint8_t blue, IKImage* extra);
   friend IKImage IKColourOf(const IKImage& image);
+  friend IKImage IKGreyStandIn(const IKImage& image);
+  friend IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const struct IKProgress& progress,
+                              std::string* why);
 
   std::shared_ptr<Body> m_body;
 };
@@ -185,8 +191,15 @@ IKImage IKRotationGrey(const IKImage& image, int32_t angle, uint8_t red, uint8_t
 // by IKRotation.
 IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
                            uint8_t green, uint8_t blue, IKImage* extra);
-// The colour picture a grey one from IKRotationForTrace stands for, turned now, with the
-// grey one's resolution; any other image itself.
+// For a 24-bit picture loaded from a compressed file (IKFileLoad, IKMemoryLoad of a JPEG or
+// PNG): its lightness as 8-bit grey (IKConvertColor to 8 bits) that stands for the colour
+// picture, keeping only the file, so that a holder of the grey alone needs a third of the
+// memory and still has the colour when it is wanted (IKColourOf decodes it again). Null for
+// any other image.
+IKImage IKGreyStandIn(const IKImage& image);
+// The colour picture a grey one from IKRotationForTrace or IKGreyStandIn stands for, made
+// now (decoded again, turned), with the grey one's resolution; any other image itself. Null
+// when it cannot be made (no memory).
 IKImage IKColourOf(const IKImage& image);
 
 // What IKRotation would make of the image, without making it: width, height and resolution
