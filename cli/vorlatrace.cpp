@@ -323,12 +323,16 @@ bool OutputsAreDistinct(const Options& options, std::string* why) {
   return true;
 }
 
-// The picture from a file, or from standard input for "-".
-IKImage LoadInput(const std::string& input, std::string* why) {
-  if (input != "-") return IKFileLoad(input, IKProgress{}, why);
+// The picture from a file, or from standard input for "-". A picture that is not turned is
+// only binarized, and a colour one may come as its grey alone.
+IKImage LoadInput(const std::string& input, bool turned, std::string* why) {
+  if (input != "-")
+    return turned ? IKFileLoad(input, IKProgress{}, why)
+                  : IKFileLoadForTrace(input, IKProgress{}, why);
   std::vector<uint8_t> bytes;
   if (!ReadWholeInput(input, &bytes, kMaxPictureFileBytes, why)) return {};
-  return IKMemoryLoad(std::move(bytes), IKProgress{}, why);
+  return turned ? IKMemoryLoad(std::move(bytes), IKProgress{}, why)
+                : IKMemoryLoadForTrace(std::move(bytes), IKProgress{}, why);
 }
 
 // A file name as a JSON string: quotes, backslashes and control characters escaped.
@@ -404,7 +408,8 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
               std::string* why) {
   const auto start = std::chrono::steady_clock::now();
   std::string loadWhy;
-  const IKImage picture = LoadInput(input, &loadWhy);
+  const IKImage picture =
+      LoadInput(input, options.rotate != 0 || options.deskew == Deskew::kRotate, &loadWhy);
   if (!picture) {
     *why = loadWhy.empty() ? "the picture could not be read" : loadWhy;
     return false;

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "imaging/ColourOrigin_p.h"
 #include "imaging/ImagingKit.h"
 #include "imaging/PixBridge.h"
 #include "imaging/RowBands_p.h"
@@ -115,18 +116,6 @@ IKImage IKRotationGrey(const IKImage& image, int32_t angle, uint8_t red, uint8_t
   if (out) IKSetDpi(out, image.XDpi(), image.YDpi());
   return out;
 }
-
-// The colour picture a grey one stands for: a picture kept, or decoded again from its file,
-// and the turns made on it since, in order.
-struct IKImage::ColourOrigin {
-  struct Turn {
-    int32_t angle = 0;
-    uint8_t red = 255, green = 255, blue = 255;
-  };
-  IKImage colour;
-  std::shared_ptr<const std::vector<uint8_t>> file;  // when colour is null
-  std::vector<Turn> turns;
-};
 
 IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
                            uint8_t green, uint8_t blue, IKImage* extra) {

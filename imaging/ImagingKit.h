@@ -102,6 +102,8 @@ class IKImage {
   friend IKImage IKGreyStandIn(const IKImage& image);
   friend IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const struct IKProgress& progress,
                               std::string* why);
+  friend IKImage IKMemoryLoadForTrace(std::vector<uint8_t> bytes, const struct IKProgress& progress,
+                                      std::string* why);
 
   std::shared_ptr<Body> m_body;
 };
@@ -251,6 +253,14 @@ inline constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;
 // IKFileLoad for a file's bytes already read (from standard input, say), from 10 % on.
 IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress,
                      std::string* why = nullptr);
+// IKFileLoad and IKMemoryLoad for a picture that is only binarized and traced: a colour JPEG
+// comes as IKGreyStandIn of the picture they would give, each band of its rows made grey as
+// it is decoded, so that the colour picture is never made: the same bytes at a third of the
+// memory. Anything else comes as they give it.
+IKImage IKFileLoadForTrace(const std::string& path, const IKProgress& progress,
+                           std::string* why = nullptr);
+IKImage IKMemoryLoadForTrace(std::vector<uint8_t> bytes, const IKProgress& progress,
+                             std::string* why = nullptr);
 // Writes a standard BMP with the image's resolution, through a temporary file that
 // replaces path only when complete. Non-zero when written.
 int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,

@@ -139,7 +139,8 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
   IKImage image;
   {
     const KitProgress progress(ctx.Window(), kLoadingText);
-    image = IKFileLoad(file, progress.Get());
+    // A colour JPEG comes as its grey: the colour is decoded again only if it is turned.
+    image = IKFileLoadForTrace(file, progress.Get());
   }
   if (image.IsNull()) {
     AppMessageBox(VorlaString(str::kAbort));

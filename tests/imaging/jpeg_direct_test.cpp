@@ -317,6 +317,25 @@ INSTANTIATE_TEST_SUITE_P(Turns, ColourStandIn,
                                            StandInCase{"PastAQuarter", {9150}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Loading for tracing decodes a colour JPEG straight to the grey that stands for it, in
+// every orientation: the bytes of the grey made from the colour, and the colour again on
+// demand. Grey JPEGs load as they always do.
+TEST(ColourStandIn, LoadedForTracingWithoutTheColour) {
+  const std::vector<uint8_t> colour = Encoded(96, 64, 3, JCS_RGB, JCS_YCbCr, true);
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    const std::vector<uint8_t> file = WithOrientation(colour, orientation);
+    const IKImage loaded = IKMemoryLoad(file, IKProgress{});
+    const IKImage grey = IKMemoryLoadForTrace(file, IKProgress{});
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(Difference(grey, IKGreyStandIn(loaded)), "") << "orientation " << orientation;
+    EXPECT_EQ(Difference(IKColourOf(grey), loaded), "") << "orientation " << orientation;
+  }
+  const std::vector<uint8_t> greyFile = Encoded(96, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, true);
+  EXPECT_EQ(Difference(IKMemoryLoadForTrace(greyFile, IKProgress{}),
+                       IKMemoryLoad(greyFile, IKProgress{})),
+            "");
+}
+
 TEST(ColourStandIn, OnlyForColourThatCanBeDecodedAgain) {
   const IKImage grey =
       IKMemoryLoad(Encoded(96, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, true), IKProgress{});
