@@ -9,8 +9,8 @@
 #include "document/VorlaScanDoc.h"
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {

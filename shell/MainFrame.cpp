@@ -36,9 +36,9 @@
 #include "shell/ScanCommands.h"
 #include "shell/SymbolCommands.h"
 #include "shell/ThreshOld.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {

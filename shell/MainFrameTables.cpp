@@ -1,6 +1,6 @@
 #include "shell/MainFrameTables_p.h"
 
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla::frame {
 namespace {

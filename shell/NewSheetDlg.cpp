@@ -8,8 +8,8 @@
 #include <QRadioButton>
 #include <cmath>
 
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {

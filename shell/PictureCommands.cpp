@@ -10,8 +10,8 @@
 #include "imaging/ImagingKit.h"
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {

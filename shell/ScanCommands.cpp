@@ -27,8 +27,8 @@
 #include "document/VorlaScanDoc.h"
 #include "imaging/Scanner.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 

@@ -13,8 +13,8 @@
 #include "shell/NewSheetDlg.h"
 #include "shell/ShellContext.h"
 #include "shell/SymbolLibrary.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {

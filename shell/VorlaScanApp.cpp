@@ -16,9 +16,9 @@
 #include "shell/ScanCommands.h"
 #include "shell/SettingsStore.h"
 #include "shell/SymbolCommands.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
 namespace vorla {
 namespace {

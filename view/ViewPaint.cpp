@@ -9,6 +9,7 @@
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
 #include "view/PainterSurface_p.h"
+#include "view/ScaledPicture_p.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -108,7 +109,7 @@ void CVorlaScanView::PaintPicture(QPainter& painter, const QRect& viewRect) {
   const QRect band = QRect(QPoint(s.x, s.y), c)
                          .adjusted(-c.width() / 4, -c.height() / 4, c.width() / 4, c.height() / 4) &
                      picture;
-  m_scaled.Draw(painter, m_hDisplayImage, m_nZoom, need, band, kInkRgb, kPaperRgb);
+  m_scaled->Draw(painter, m_hDisplayImage, m_nZoom, need, band, kInkRgb, kPaperRgb);
 }
 
 // Lines one step apart from one step off the corner, the step in single precision; only the

@@ -9,11 +9,11 @@
 
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/CommandRouter.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandRouter.h"
+#include "ui/StringTable.h"
 #include "view/MainFrameServices.h"
-#include "view/StringTable.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {

@@ -10,8 +10,9 @@
 
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
-#include "view/CommandRouter.h"
+#include "ui/CommandRouter.h"
 #include "view/MainFrameServices.h"
+#include "view/ScaledPicture_p.h"
 #include "view/ViewCursors_p.h"
 
 namespace vorla {
@@ -19,7 +20,8 @@ namespace vorla {
 CVorlaScanView::CVorlaScanView(CVorlaScanDoc& doc, IMainFrameServices& frame,
                                CCommandRouter& router, QWidget* parent)
     : QAbstractScrollArea(parent), m_doc(doc), m_frame(frame), m_router(router),
-      m_gridDlg(frame.Grid(), this), m_gridColor(frame.Grid().color) {
+      m_gridDlg(frame.Grid(), this), m_gridColor(frame.Grid().color),
+      m_scaled(std::make_unique<ScaledPicture>()) {
   // Every pixel of a paint is ours (surround, picture, snapshot), so Qt need not clear first.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setMouseTracking(true);
@@ -36,6 +38,8 @@ CVorlaScanView::~CVorlaScanView() {
   ReleaseDisplayImage();
   if (m_doc.GetView() == this) m_doc.SetView(nullptr);
 }
+
+int CVorlaScanView::PictureBuilds() const { return m_scaled->Builds(); }
 
 // ---- messages from the main window ----
 

@@ -10,13 +10,13 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Geometry.h"
 #include "document/DocView.h"
 #include "imaging/ImagingKit.h"
 #include "view/GridSelDlg.h"
-#include "view/ScaledPicture_p.h"
 
 class QPainter;
 
@@ -25,6 +25,7 @@ namespace vorla {
 class CVorlaScanDoc;
 class CCommandRouter;
 class IMainFrameServices;
+class ScaledPicture;
 
 // Edit modes (m_nMode); the main window refuses its commands in 2, 5, 8 and 10.
 inline constexpr int32_t MODE_IDLE = 0;
@@ -135,7 +136,7 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   int32_t Moved() const { return m_bMoved; }
   bool IsPainted() const { return m_bPainted != 0; }
   // How often the scaled picture was made; repaints at one zoom reuse it.
-  int PictureBuilds() const { return m_scaled.Builds(); }
+  int PictureBuilds() const;
   // Runs a zoom tool command's toggle (32789, 32790, 32804).
   void ToggleZoomTool(int32_t tool);
 
@@ -257,7 +258,7 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   int32_t m_bPolygonInput = 0;
 
   // The display copy scaled to the zoom for the band around what is on screen.
-  ScaledPicture m_scaled;
+  std::unique_ptr<ScaledPicture> m_scaled;
   QImage m_paintBuffer;  // the client area, painted before it goes to the window
   bool m_erasePending = false;
   int m_waitDepth = 0;

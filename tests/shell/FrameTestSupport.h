@@ -16,7 +16,7 @@
 #include "imaging/ImagingKit.h"
 #include "shell/AppSettings.h"
 #include "shell/MainFrame.h"
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
 namespace vorla::test {
 

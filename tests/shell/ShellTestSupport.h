@@ -19,7 +19,7 @@
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
 #include "shell/SymbolLibrary.h"
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
 namespace vorla::testing {
 

@@ -23,7 +23,7 @@
 #include "document/SymbolFileIO.h"
 #include "shell/AppResources.h"
 #include "shell/ThreshOld.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {

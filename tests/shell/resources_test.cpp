@@ -9,7 +9,7 @@
 
 #include "shell/AboutDlg.h"
 #include "shell/AppResources.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {

@@ -26,9 +26,9 @@
 #include "shell/AppSettings.h"
 #include "shell/ScanCommands.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {

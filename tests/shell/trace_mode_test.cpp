@@ -21,7 +21,7 @@
 
 #include "FrameTestSupport.h"
 #include "shell/SettingsStore.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/FidelitySummary.h"
 
 namespace vorla {

@@ -15,8 +15,8 @@
 #include "core/Path.h"
 #include "document/VorlaScanDoc.h"
 #include "imaging/ImagingKit.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandRouter.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandRouter.h"
 #include "view/MainFrameServices.h"
 #include "view/VorlaScanView.h"
 

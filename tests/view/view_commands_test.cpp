@@ -6,7 +6,7 @@
 #include <set>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/PainterSurface_p.h"
 #include "view/ScaledPicture_p.h"
 

@@ -7,7 +7,7 @@
 
 #include "ViewTestSupport.h"
 #include "core/Units.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/ViewCursors_p.h"
 
 namespace vorla {

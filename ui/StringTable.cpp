@@ -1,4 +1,4 @@
-#include "view/StringTable.h"
+#include "ui/StringTable.h"
 
 #include <algorithm>
 #include <iterator>

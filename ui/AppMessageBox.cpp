@@ -1,4 +1,4 @@
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
