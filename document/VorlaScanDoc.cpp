@@ -228,7 +228,7 @@ int CVorlaScanDoc::OpenScannedPicture(const IKImage& image, const std::string& t
 
 void CVorlaScanDoc::ShowNewCanvas(const std::string& title) {
   m_view->ResetView();
-  m_view->SetMode(IDocView::MODE_EDIT);
+  m_view->SetMode(MODE_EDIT);
   const int32_t zoom = ChooseFitZoom(m_view->GetScreenRect());
   m_view->SetZoomDirect(zoom);
   m_view->ShowZoomInZoomBox(zoom);
@@ -387,7 +387,7 @@ int CVorlaScanDoc::ExtractOutlines() {
   }
   step.Commit();
   if (m_view) {
-    m_view->SetMode(IDocView::MODE_EDIT);
+    m_view->SetMode(MODE_EDIT);
     m_view->RefreshAllViews();
   }
   m_symbolModified = 1;

@@ -39,6 +39,7 @@
 #include "ui/AppMessageBox.h"
 #include "ui/CommandIds.h"
 #include "ui/StringTable.h"
+#include "view/EditModeTraits.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -341,16 +342,7 @@ QToolBar* CMainFrame::BarAt(int index) const {
   }
 }
 
-bool CMainFrame::IsBusy() const {
-  if (!m_view) return false;
-  switch (m_view->Mode()) {
-    case 2:
-    case 5:
-    case 8:
-    case 10: return true;
-    default: return false;
-  }
-}
+bool CMainFrame::IsBusy() const { return m_view && TraitsOf(m_view->Mode()).busy; }
 
 void CMainFrame::ShowZoomInBox(int zoom) {
   int index = kZoomBox100;
@@ -486,17 +478,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
-  // The right button belongs to the gesture under way in these modes.
-  if (m_view) {
-    switch (m_view->Mode()) {
-      case 2:
-      case 4:
-      case 8:
-      case 9:
-      case 10:
-      case 11: event->accept(); return;
-      default: break;
-    }
+  // The right button may belong to the gesture under way.
+  if (m_view && TraitsOf(m_view->Mode()).ownsRightButton) {
+    event->accept();
+    return;
   }
   QMainWindow::contextMenuEvent(event);
 }

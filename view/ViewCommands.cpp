@@ -118,10 +118,7 @@ void CVorlaScanView::RegisterCommands() {
        {},
        [this] { OnDeleteLoop(); }},
       {cmd::kUndo,
-       [this, P] {
-         return P() && m_doc.CanUndo() && m_nMode != MODE_TILT && m_nMode != MODE_ADD_POLYGON &&
-                m_nMode != MODE_ADD_CIRCLE;
-       },
+       [this, P] { return P() && m_doc.CanUndo() && !TraitsOf(m_nMode).endsOnEscape; },
        {},
        [this] { OnUndo(); }},
       bar(cmd::kImageBar, IMainFrameServices::kImageBarIndex),
@@ -180,13 +177,13 @@ void CVorlaScanView::OnAddVertexMode() {
 }
 
 void CVorlaScanView::OnDeleteVertex() {
-  if (m_nMode == MODE_TILT || m_nMode == MODE_ADD_POLYGON || m_nMode == MODE_ADD_CIRCLE) return;
+  if (TraitsOf(m_nMode).endsOnEscape) return;
   if (m_doc.IsCurVertexAnchor() == 1) m_doc.DeleteCurVertex();
   SetMode(MODE_EDIT);
 }
 
 void CVorlaScanView::OnToggleLineCurve() {
-  if (m_nMode == MODE_TILT || m_nMode == MODE_ADD_POLYGON || m_nMode == MODE_ADD_CIRCLE) return;
+  if (TraitsOf(m_nMode).endsOnEscape) return;
   if (m_doc.IsCurVertexAnchor() == 1) m_doc.ToggleLineCurve();
   SetMode(MODE_EDIT);
 }

@@ -60,8 +60,8 @@ void CVorlaScanView::OnDraw(QPainter& painter, const QRect& rect) {
   painter.save();
   painter.translate(-s.x, -s.y);
   const QRect viewRect = rect.translated(s.x, s.y);
-  const bool fast = m_bPainted == 1 && m_nMode != MODE_IDLE && m_nMode != MODE_EDIT &&
-                    m_nMode != MODE_ADD_VERTEX && !m_bmpSnapshot.isNull();
+  const bool fast =
+      m_bPainted == 1 && TraitsOf(m_nMode).paintsOverSnapshot && !m_bmpSnapshot.isNull();
   if (fast) {
     FastPaint(painter, viewRect);
   } else {

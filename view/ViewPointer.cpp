@@ -1,6 +1,7 @@
 // The pointer state machine: what a press, a move, a release and a double click do in each
 // edit mode. Each mode has its own small press, move and release handler; HandlersFor picks
-// them by m_nMode, so the table below reads as the list of modes.
+// them by m_nMode, so the table below reads as the list of modes; how the rest of the window
+// treats each mode is its row in EditModeTraits.h.
 #include <QMouseEvent>
 #include <QPolygon>
 #include <QRegion>
@@ -486,15 +487,15 @@ void CVorlaScanView::FinishPolygon(Point client) {
   SetMode(MODE_EDIT);
 }
 
-// Escape in modes 2, 8 and 10: the gesture is dropped.
+// Escape: a gesture that ends on it is dropped.
 void CVorlaScanView::CancelGesture() {
+  if (!TraitsOf(m_nMode).endsOnEscape) return;
   if (m_nMode == MODE_TILT) {
     m_ptStart = m_ptPrev = m_ptCur;
     SetMode(MODE_EDIT);
     InvalidateAll(true);
     return;
   }
-  if (m_nMode != MODE_ADD_POLYGON && m_nMode != MODE_ADD_CIRCLE) return;
   Release();
   m_polyPoints.clear();
   m_bPolygonInput = 0;

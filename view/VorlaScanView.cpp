@@ -210,14 +210,11 @@ void CVorlaScanView::resizeEvent(QResizeEvent* event) {
 void CVorlaScanView::scrollContentsBy(int /*dx*/, int /*dy*/) {
   m_bPainted = 0;
   viewport()->update();
-  if (!m_bmpSnapshot.isNull() && m_nMode != MODE_IDLE && m_nMode != MODE_EDIT &&
-      m_nMode != MODE_ADD_VERTEX)
-    TakeSnapshot();
+  if (!m_bmpSnapshot.isNull() && TraitsOf(m_nMode).paintsOverSnapshot) TakeSnapshot();
 }
 
 void CVorlaScanView::wheelEvent(QWheelEvent* event) {
-  if (m_nMode == MODE_TILT || m_nMode == MODE_MOVE_VERTEX || m_nMode == MODE_ADD_POLYGON ||
-      m_nMode == MODE_ADD_CIRCLE) {
+  if (TraitsOf(m_nMode).refusesWheel) {
     event->ignore();
     return;
   }

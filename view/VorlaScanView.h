@@ -16,6 +16,7 @@
 #include "core/Geometry.h"
 #include "document/DocView.h"
 #include "imaging/ImagingKit.h"
+#include "view/EditModeTraits.h"
 #include "view/GridSelDlg.h"
 
 class QPainter;
@@ -26,17 +27,6 @@ class CVorlaScanDoc;
 class CCommandRouter;
 class IMainFrameServices;
 class ScaledPicture;
-
-// Edit modes (m_nMode); the main window refuses its commands in 2, 5, 8 and 10.
-inline constexpr int32_t MODE_IDLE = 0;
-inline constexpr int32_t MODE_TILT = 2;
-inline constexpr int32_t MODE_EDIT = 3;
-inline constexpr int32_t MODE_MOVE_VERTEX = 4;
-inline constexpr int32_t MODE_ADD_VERTEX = 5;
-inline constexpr int32_t MODE_ADD_POLYGON = 8;
-inline constexpr int32_t MODE_SELECT_RECT = 9;
-inline constexpr int32_t MODE_ADD_CIRCLE = 10;
-inline constexpr int32_t MODE_MOVE_LOOPS = 11;
 
 // Zoom tools (m_nZoomTool).
 inline constexpr int32_t ZOOMTOOL_NONE = 0;
@@ -61,7 +51,7 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   ~CVorlaScanView() override;
 
   CVorlaScanDoc& GetDocument() const { return m_doc; }
-  // The edit mode; the main window's busy rule reads it (2, 5, 8, 10 are busy).
+  // The edit mode (MODE_...); the main window reads its traits (TraitsOf).
   int32_t Mode() const { return m_nMode; }
 
   // The zoom box picked a level (queued by the main window).

@@ -165,7 +165,7 @@ TEST_F(ScanCommandsTest, AColourScanReachesTheDocumentAt400DpiWhileTheWindowWait
   ASSERT_EQ(IKGetImageType(doc.GetSourceImage(), &info), 1);
   EXPECT_EQ(info.bitsPerPixel, 24);
   EXPECT_EQ(info.xDpi, 400);
-  EXPECT_EQ(m_view.m_mode, IDocView::MODE_EDIT);
+  EXPECT_EQ(m_view.m_mode, MODE_EDIT);
 }
 
 TEST_F(ScanCommandsTest, StoppingTheScanLeavesTheDocumentAsItWas) {
