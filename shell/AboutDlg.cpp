@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "shell/AppResources.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 
@@ -19,7 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   name->setObjectName(QStringLiteral("aboutName"));
   auto* line = new QLabel(QStringLiteral("把掃描的圖形轉換成可編輯的符號輪廓。"), this);
   line->setObjectName(QStringLiteral("aboutLine"));
-  auto* ok = new QPushButton(QStringLiteral("確定"), this);
+  auto* ok = new QPushButton(VorlaString(str::kOk), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

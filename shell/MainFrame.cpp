@@ -45,13 +45,6 @@
 namespace vorla {
 namespace {
 
-constexpr int kPasteQuestion = 34025;    // "您想貼上符號數據嗎？"
-constexpr int kExitQuestion = 34029;     // "您希望退出嗎？"
-constexpr int kImageModified = 34024;    // "影像數據已被修改。\n是否儲存？"
-constexpr int kSymbolModified = 34030;   // "符號數據已被修改。\n是否儲存？"
-constexpr int kThreshLabelText = 34103;  // "臨界值"
-constexpr int kBarFontFace = 34105;      // "Arial"
-
 // The zoom box's entries and the level each stands for; the position of 100 % is the one
 // every other value shows as.
 constexpr std::array<int, 14> kZoomBoxLevels = {10, 20, 30,  40,  50,  60,  70,
@@ -232,7 +225,7 @@ QWidget* CMainFrame::ControlFor(int entry) {
   if (entry == frame::kZoomBoxEntry) {
     m_wndZoomBox = new QComboBox(this);
     m_wndZoomBox->setObjectName(QStringLiteral("zoomBox"));
-    QFont font(VorlaString(kBarFontFace));
+    QFont font(VorlaString(str::kBarFontFace));
     font.setPixelSize(13);
     m_wndZoomBox->setFont(font);
     m_wndZoomBox->setFixedWidth(60);
@@ -244,9 +237,9 @@ QWidget* CMainFrame::ControlFor(int entry) {
     return m_wndZoomBox;
   }
   if (entry == frame::kThreshLabelEntry) {
-    m_wndThreshLabel = new QLabel(VorlaString(kThreshLabelText), this);
+    m_wndThreshLabel = new QLabel(VorlaString(str::kThresholdLabel), this);
     m_wndThreshLabel->setObjectName(QStringLiteral("threshLabel"));
-    QFont font(VorlaString(kBarFontFace));
+    QFont font(VorlaString(str::kBarFontFace));
     font.setPixelSize(13);
     m_wndThreshLabel->setFont(font);
     m_wndThreshLabel->setFixedWidth(60);
@@ -451,12 +444,12 @@ void CMainFrame::UpdateTitle() {
 int CMainFrame::PromptSaveModified() {
   const int flags = MB_YESNOCANCEL | MB_ICONQUESTION;
   if (m_doc.IsImageModified()) {
-    const int answer = AppMessageBox(VorlaString(kImageModified), QString(), flags);
+    const int answer = AppMessageBox(VorlaString(str::kImageModified), QString(), flags);
     if (answer == IDCANCEL) return 0;
     if (answer == IDYES) SaveImageFile(*this, m_chooseFile);
   }
   if (m_doc.IsSymbolModified()) {
-    const int answer = AppMessageBox(VorlaString(kSymbolModified), QString(), flags);
+    const int answer = AppMessageBox(VorlaString(str::kSymbolModified), QString(), flags);
     if (answer == IDCANCEL) return 0;
     if (answer == IDYES && SaveSymbolFile(*this) == 0) return 0;
   }
@@ -467,11 +460,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (PromptSaveModified() == 0) return;
   if (m_doc.HasPath()) {
-    const int answer =
-        AppMessageBox(VorlaString(kPasteQuestion), QString(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = AppMessageBox(VorlaString(str::kPasteQuestion), QString(),
+                                     MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return;
     if (answer == IDYES && SendToHost(*this) == 0 &&
-        AppMessageBox(VorlaString(kExitQuestion), QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        AppMessageBox(VorlaString(str::kExitQuestion), QString(), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
       return;
   }
   event->accept();

@@ -1,6 +1,7 @@
 #include "shell/MainFrameTables_p.h"
 
 #include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 
 namespace vorla::frame {
 namespace {
@@ -143,9 +144,9 @@ constexpr int kSymbolBarEntries[] = {
 };
 
 constexpr ToolBarDef kBars[] = {
-    {"mainToolBar", 34106, kMainBarEntries},
-    {"imageBar", 34104, kImageBarEntries},
-    {"symbolBar", 34102, kSymbolBarEntries},
+    {"mainToolBar", str::kToolBarTitle, kMainBarEntries},
+    {"imageBar", str::kImageBarTitle, kImageBarEntries},
+    {"symbolBar", str::kSymbolBarTitle, kSymbolBarEntries},
 };
 
 }  // namespace

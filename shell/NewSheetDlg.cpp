@@ -92,12 +92,12 @@ void CNewSheetDlg::BuildControls() {
   m_unitGroup->setEnabled(false);
   m_unitGroup->hide();
 
-  m_ok = new QPushButton(QStringLiteral("確定"), this);
+  m_ok = new QPushButton(VorlaString(str::kOk), this);
   m_ok->setObjectName(QStringLiteral("IDOK"));
   m_ok->setGeometry(du.Rect(30, 50, 50, 14));
   m_ok->setDefault(true);
   connect(m_ok, &QPushButton::clicked, this, &CNewSheetDlg::accept);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+  auto* cancel = new QPushButton(VorlaString(str::kCancel), this);
   cancel->setObjectName(QStringLiteral("IDCANCEL"));
   cancel->setGeometry(du.Rect(91, 50, 50, 14));
   connect(cancel, &QPushButton::clicked, this, &CNewSheetDlg::reject);
@@ -171,7 +171,7 @@ void CNewSheetDlg::accept() {
   }
 
   if (!WithinUnitBounds(m_fWidth)) {
-    AppMessageBox(VorlaString(34034));
+    AppMessageBox(VorlaString(str::kInvalidInput));
     m_fWidth = beforeWidth;
     m_fLength = beforeLength;
     ShowValues();
@@ -179,7 +179,7 @@ void CNewSheetDlg::accept() {
     return;
   }
   if (!WithinUnitBounds(m_fLength)) {
-    AppMessageBox(VorlaString(34034));
+    AppMessageBox(VorlaString(str::kInvalidInput));
     m_fLength = beforeLength;
     ShowValues();
     m_editLength->setFocus();

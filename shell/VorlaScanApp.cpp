@@ -23,7 +23,6 @@
 namespace vorla {
 namespace {
 
-constexpr int kSaveSettingsFailed = 34033;  // "向系統資料庫中保存時失敗。"
 // How long a second start waits for the first copy to answer.
 constexpr int kActivateTimeoutMs = 3000;
 // How long it waits for a first copy that holds the lock but does not listen yet.
@@ -48,7 +47,7 @@ QString CVorlaScanApp::InstanceName() { return QStringLiteral("VorlaScan"); }
 
 bool CVorlaScanApp::SaveSettingsAtExit(CSettingsStore& store, const AppSettings& settings) {
   if (store.SaveSettings(settings)) return true;
-  AppMessageBox(VorlaString(kSaveSettingsFailed));
+  AppMessageBox(VorlaString(str::kSaveSettingsFailed));
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/StringTable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 namespace vorla {
@@ -13,35 +14,48 @@ struct Entry {
 
 // Sorted by id.
 constexpr Entry kStrings[] = {
-    {34001, "選擇影像檔案"},
-    {34002, "點陣圖 (*.bmp)|*.bmp|影像檔案(*.tif)|*.tif|JPEG(*.jpg)|*.jpg|所有的檔案(*.*)|*.*||"},
-    {34003, "不能讀取此格式的檔案。"},
-    {34004, "保存影像檔案"},
-    {34005, "點陣圖 (*.bmp)|*.bmp|所有的檔案(*.*)|*.*||"},
-    {34016, "VorlaScan"},
-    {34017, "執行中..."},
-    {34018, "中止"},
-    {34019, "中止執行"},
-    {34020, "不能處理32位數據。"},
-    {34021, "掃描器讀取失敗。"},
-    {34022, "檔案儲存中"},
-    {34023, "只能以點陣圖格式儲存。"},
-    {34024, "影像數據已被修改。\n是否儲存？"},
-    {34025, "您想貼上符號數據嗎？"},
-    {34029, "您希望退出嗎？"},
-    {34030, "符號數據已被修改。\n是否儲存？"},
-    {34033, "向系統資料庫中保存時失敗。"},
-    {34034, "輸入的數據無效。"},
-    {34035, "無法新建符號數據。"},
-    {34036, "沒有找到掃描器。"},
-    {34102, "編輯符號數據"},
-    {34103, "臨界值"},
-    {34104, "影像列"},
-    {34105, "Arial"},
-    {34106, "工具列"},
-    {34201, "Qen\\VorlaScan\\V1.00"},
-    {57344, "VorlaScan"},
+    {str::kOpenImageTitle, "選擇影像檔案"},
+    {str::kOpenImageFilter,
+     "點陣圖 (*.bmp)|*.bmp|影像檔案(*.tif)|*.tif|JPEG(*.jpg)|*.jpg|所有的檔案(*.*)|*.*||"},
+    {str::kCannotRead, "不能讀取此格式的檔案。"},
+    {str::kSaveImageTitle, "保存影像檔案"},
+    {str::kSaveImageFilter, "點陣圖 (*.bmp)|*.bmp|所有的檔案(*.*)|*.*||"},
+    {str::kProgressTitle, "VorlaScan"},
+    {str::kWorking, "執行中..."},
+    {str::kStop, "中止"},
+    {str::kAbort, "中止執行"},
+    {str::kCannot32Bit, "不能處理32位數據。"},
+    {str::kScanFailed, "掃描器讀取失敗。"},
+    {str::kSaving, "檔案儲存中"},
+    {str::kBitmapOnly, "只能以點陣圖格式儲存。"},
+    {str::kImageModified, "影像數據已被修改。\n是否儲存？"},
+    {str::kPasteQuestion, "您想貼上符號數據嗎？"},
+    {str::kExitQuestion, "您希望退出嗎？"},
+    {str::kSymbolModified, "符號數據已被修改。\n是否儲存？"},
+    {str::kSaveSettingsFailed, "向系統資料庫中保存時失敗。"},
+    {str::kInvalidInput, "輸入的數據無效。"},
+    {str::kCannotMakeSymbol, "無法新建符號數據。"},
+    {str::kNoScanner, "沒有找到掃描器。"},
+    {str::kSymbolBarTitle, "編輯符號數據"},
+    {str::kThresholdLabel, "臨界值"},
+    {str::kImageBarTitle, "影像列"},
+    {str::kBarFontFace, "Arial"},
+    {str::kToolBarTitle, "工具列"},
+    {str::kSettingsKey, "Qen\\VorlaScan\\V1.00"},
+    {str::kOk, "確定"},
+    {str::kCancel, "取消"},
+    {str::kYes, "是(&Y)"},
+    {str::kNo, "否(&N)"},
+    {str::kAppTitle, "VorlaScan"},
 };
+
+// The lookup below is a binary search.
+constexpr bool SortedById() {
+  for (size_t i = 1; i < std::size(kStrings); ++i)
+    if (kStrings[i - 1].id >= kStrings[i].id) return false;
+  return true;
+}
+static_assert(SortedById(), "the string table must be sorted by id, each id once");
 
 }  // namespace
 

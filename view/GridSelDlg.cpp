@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
@@ -80,10 +81,10 @@ CGridSelDlg::CGridSelDlg(GridSettings& app, QWidget* parent) : QDialog(parent), 
   snapGroup->addButton(m_snap);
   snapGroup->addButton(m_noSnap);
 
-  auto* ok = new QPushButton(QStringLiteral("確定"), this);
+  auto* ok = new QPushButton(VorlaString(str::kOk), this);
   place(ok, "1", du(53, 61, 50, 14));
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+  auto* cancel = new QPushButton(VorlaString(str::kCancel), this);
   place(cancel, "2", du(120, 61, 50, 14));
 
   const auto enableControls = [this] {

@@ -330,7 +330,7 @@ TEST_F(ScanCommandsTest, TheDeviceDialogWithoutDevicesSaysSoAndCannotBeConfirmed
   scanner.SelectScanner(m_ctx);
   EXPECT_TRUE(watcher.Done());
   EXPECT_FALSE(okEnabled);
-  EXPECT_EQ(prompt, VorlaString(34036));
+  EXPECT_EQ(prompt, VorlaString(str::kNoScanner));
 }
 
 }  // namespace
