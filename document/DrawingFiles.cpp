@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/DxfExport.h"
+#include "core/FileIo.h"
 #include "core/Path.h"
-#include "imaging/AtomicFile.h"
 
 namespace vorla {
 

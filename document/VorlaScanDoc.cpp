@@ -34,14 +34,6 @@ CVorlaScanDoc::~CVorlaScanDoc() {
   m_undo.RemoveAllUndoData();
 }
 
-int CVorlaScanDoc::OnNewDocument() {
-  // The framework's default: contents emptied, no file name, not modified.
-  ClearAll();
-  m_strTitle.clear();
-  m_bModified = false;
-  return 1;
-}
-
 bool CVorlaScanDoc::EditorPictureInfo(IKImageInfo* info) const {
   return IKGetImageType(m_binaryImage, info) == 1;
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/SymbolFile.h"
 #include "document/SymbolFileIO.h"
-#include "imaging/AtomicFile.h"
 
 namespace vorla {
 namespace {

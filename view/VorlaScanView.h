@@ -50,7 +50,6 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
                  QWidget* parent = nullptr);
   ~CVorlaScanView() override;
 
-  CVorlaScanDoc& GetDocument() const { return m_doc; }
   // The edit mode (MODE_...); the main window reads its traits (TraitsOf).
   int32_t Mode() const { return m_nMode; }
 
@@ -122,9 +121,6 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   const CGridSelDlg& GridDialog() const { return m_gridDlg; }
   Point GestureStart() const { return m_ptStart; }
   Point GestureCurrent() const { return m_ptCur; }
-  Point GesturePrevious() const { return m_ptPrev; }
-  int32_t Moved() const { return m_bMoved; }
-  bool IsPainted() const { return m_bPainted != 0; }
   // How often the scaled picture was made; repaints at one zoom reuse it.
   int PictureBuilds() const;
   // Runs a zoom tool command's toggle (32789, 32790, 32804).
