@@ -11,14 +11,14 @@
 namespace vorla {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("關於 VorlaScan"));
+  setWindowTitle(VorlaString(str::kAboutTitle));
   setObjectName(QStringLiteral("aboutDialog"));
 
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIcon().pixmap(32, 32));
   auto* name = new QLabel(QStringLiteral("VorlaScan Ver. 2.80.00"), this);
   name->setObjectName(QStringLiteral("aboutName"));
-  auto* line = new QLabel(QStringLiteral("把掃描的圖形轉換成可編輯的符號輪廓。"), this);
+  auto* line = new QLabel(VorlaString(str::kAboutLine), this);
   line->setObjectName(QStringLiteral("aboutLine"));
   auto* ok = new QPushButton(VorlaString(str::kOk), this);
   ok->setDefault(true);

@@ -160,7 +160,7 @@ void CMainFrame::RegisterCommands() {
        {},
        [] {
          if (!OpenHelpPage(QCoreApplication::applicationDirPath()))
-           AppMessageBox(QStringLiteral("找不到說明網頁。"));
+           AppMessageBox(VorlaString(str::kNoHelpPage));
        }},
   };
   for (CommandRule rule : rules) {
@@ -514,7 +514,7 @@ int CMainFrame::OpenPath(const QString& path) {
       result = m_doc.LoadSymbolRecord(std::move(record), title.c_str()) == 1 ? 1 : 0;
     }
     if (result == 0)
-      AppMessageBox(QStringLiteral("符號檔案讀取中出誤。") + path +
+      AppMessageBox(VorlaString(str::kSymbolReadError) + path +
                     (why.empty() ? QString() : QLatin1Char('\n') + QString::fromStdString(why)));
   } else {
     result = OpenImagePath(*this, path);

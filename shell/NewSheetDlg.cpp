@@ -50,7 +50,7 @@ double Truncate(double value, int decimals) {
 }  // namespace
 
 CNewSheetDlg::CNewSheetDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("指定版幅"));
+  setWindowTitle(VorlaString(str::kSheetTitle));
   setModal(true);
   BuildControls();
 }
@@ -64,10 +64,10 @@ void CNewSheetDlg::BuildControls() {
     return l;
   };
   const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-  label(QStringLiteral("請指定用紙尺寸"), du.Rect(26, 9, 124, 9), Qt::AlignCenter);
-  label(QStringLiteral("寬度："), du.Rect(10, 26, 24, 8), left);
+  label(VorlaString(str::kSheetPrompt), du.Rect(26, 9, 124, 9), Qt::AlignCenter);
+  label(VorlaString(str::kSheetWidth), du.Rect(10, 26, 24, 8), left);
   label(QStringLiteral("mm"), du.Rect(66, 26, 16, 8), left);
-  label(QStringLiteral("長度："), du.Rect(91, 26, 24, 8), left);
+  label(VorlaString(str::kSheetLength), du.Rect(91, 26, 24, 8), left);
   label(QStringLiteral("mm"), du.Rect(149, 26, 16, 8), left);
 
   m_editWidth = new QLineEdit(this);
@@ -78,10 +78,10 @@ void CNewSheetDlg::BuildControls() {
   m_editLength->setGeometry(du.Rect(117, 24, 28, 12));
 
   // The unit group is part of the resource but never offered: sizes are always millimetres.
-  m_unitGroup = new QGroupBox(QStringLiteral("單位"), this);
+  m_unitGroup = new QGroupBox(VorlaString(str::kSheetUnit), this);
   m_unitGroup->setGeometry(du.Rect(7, 39, 154, 25));
-  const QString unitTexts[3] = {QStringLiteral("英尺"), QStringLiteral("厘米"),
-                                QStringLiteral("像素")};
+  const QString unitTexts[3] = {VorlaString(str::kUnitInch), VorlaString(str::kUnitCentimetre),
+                                VorlaString(str::kUnitPixel)};
   for (int i = 0; i < 3; ++i) {
     m_unitRadio[i] = new QRadioButton(unitTexts[i], m_unitGroup);
     m_unitRadio[i]->setObjectName(QString::number(IDC_UNIT_INCH + i));
@@ -130,9 +130,9 @@ bool CNewSheetDlg::ReadRangedNumber(QLineEdit* edit, float* value) {
   const float typed = edit->text().trimmed().toFloat(&ok);
   QString message;
   if (!ok || !std::isfinite(typed)) {
-    message = QStringLiteral("請輸入數字。");
+    message = VorlaString(str::kEnterNumber);
   } else if (typed < kMinTyped || typed > kMaxTyped) {
-    message = QStringLiteral("請輸入介於 %1 和 %2 之間的數字。")
+    message = VorlaString(str::kNumberRange)
                   .arg(QString::number(double(kMinTyped), 'g', 6),
                        QString::number(double(kMaxTyped), 'g', 6));
   }

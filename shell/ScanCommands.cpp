@@ -37,10 +37,10 @@ namespace {
 // The scanned picture's title in the document.
 constexpr const char* kScanTitle = "ScanImage";
 
-// Texts of the device dialog and the device search, which the string table does not hold.
-QString SelectTitle() { return QStringLiteral("選擇影像掃描器"); }
-QString SelectPrompt() { return QStringLiteral("下一次掃描使用的影像掃描器："); }
-QString Searching() { return QStringLiteral("正在尋找掃描器..."); }
+// Texts of the device dialog and the device search.
+QString SelectTitle() { return VorlaString(str::kScannerSelectTitle); }
+QString SelectPrompt() { return VorlaString(str::kScannerSelectPrompt); }
+QString Searching() { return VorlaString(str::kScannerSearching); }
 
 // Runs job on a worker thread while a modal progress window is shown; returns once the job
 // has ended, true when the user asked to stop. The job's progress goes to the window's bar

@@ -52,14 +52,14 @@ class WaitCursor {
 };
 
 QString AppTitle() { return VorlaString(str::kAppTitle); }
-QString ErrorCaption() { return QStringLiteral("錯誤！！"); }
+QString ErrorCaption() { return VorlaString(str::kErrorCaption); }
 
 // "%s ErrCode(%d) " with the caption and the library's error number.
 QString ErrCodeText(const CSymbolLibrary& lib) {
   return QStringLiteral("%1 ErrCode(%2) ").arg(ErrorCaption()).arg(lib.VorlaGetErrCode());
 }
 
-QString PasteFailedText() { return QStringLiteral("數據貼上失敗。"); }
+QString PasteFailedText() { return VorlaString(str::kPasteFailed); }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ int ReadSymbolFile(IShellContext& ctx) {
       lib->VorlaSymbolDataFree(&record);
     } else {
       // Names the configured symbol folder, also when the file came from another one.
-      text = QStringLiteral("符號檔案讀取中出誤。") + symbolPath + state->symbolFile + title;
+      text = VorlaString(str::kSymbolReadError) + symbolPath + state->symbolFile + title;
     }
   } else {
     caption = ErrorCaption();
@@ -196,8 +196,7 @@ int SendToHost(IShellContext& ctx, int timeoutMs) {
     sent = CLocalEndpoint::Send(host, kDataSymbolBlock, payload, timeoutMs);
 
   if (sent.status == CLocalEndpoint::SendStatus::kNoListener) {
-    AppMessageBox(QStringLiteral("沒有找到應用軟體。") + QLatin1Char(' ') + host, AppTitle(),
-                  MB_OK);
+    AppMessageBox(VorlaString(str::kNoHost) + QLatin1Char(' ') + host, AppTitle(), MB_OK);
     return 0;
   }
   // Timed out, cut off or refused by the peer checks: not delivered.

@@ -99,8 +99,7 @@ bool CVorlaScanApp::TakeInstanceLock() {
   if (folder.isEmpty()) {
     // Without a private folder there is no safe lock and no endpoint: say so and stop.
     std::fprintf(stderr, "vorlascan: %s\n", qPrintable(why));
-    AppMessageBox(QStringLiteral("無法建立只有您能使用的程式資料夾，程式無法啟動。\n") + why,
-                  QString(), MB_OK | MB_ICONSTOP);
+    AppMessageBox(VorlaString(str::kNoPrivateFolder) + why, QString(), MB_OK | MB_ICONSTOP);
     return false;
   }
   m_hInstanceMutex = std::make_unique<QLockFile>(folder + QLatin1Char('/') + InstanceName() +

@@ -42,6 +42,56 @@ inline constexpr int kOk = 34301;                  // button texts
 inline constexpr int kCancel = 34302;
 inline constexpr int kYes = 34303;
 inline constexpr int kNo = 34304;
+// Texts of the windows the resources' numbers do not cover.
+inline constexpr int kAboutTitle = 35001;  // the about box
+inline constexpr int kAboutLine = 35002;
+inline constexpr int kExportTitle = 35011;        // the drawing export dialog
+inline constexpr int kExportFilter = 35012;       // each format, then all four
+inline constexpr int kExportFormatsOnly = 35013;  // a name of another type; the path follows
+inline constexpr int kNoHelpPage = 35021;         // the help page is missing
+inline constexpr int kSymbolReadError =
+    35022;                                   // a symbol file that cannot be read; the path follows
+inline constexpr int kErrorCaption = 35023;  // the caption of the exchange's errors
+inline constexpr int kPasteFailed = 35024;
+inline constexpr int kNoHost = 35025;           // nobody listens; the endpoint's name follows
+inline constexpr int kNoPrivateFolder = 35026;  // the reason follows
+inline constexpr int kSheetTitle = 35031;       // the new sheet dialog
+inline constexpr int kSheetPrompt = 35032;
+inline constexpr int kSheetWidth = 35033;
+inline constexpr int kSheetLength = 35034;
+inline constexpr int kSheetUnit = 35035;
+inline constexpr int kUnitInch = 35036;
+inline constexpr int kUnitCentimetre = 35037;
+inline constexpr int kUnitPixel = 35038;
+inline constexpr int kEnterNumber = 35039;
+inline constexpr int kNumberRange = 35040;         // %1 and %2: the bounds
+inline constexpr int kScannerSelectTitle = 35051;  // the scanner dialog
+inline constexpr int kScannerSelectPrompt = 35052;
+inline constexpr int kScannerSearching = 35053;
+inline constexpr int kSymbolOpenTitle = 35061;  // the symbol file dialogs
+inline constexpr int kSymbolSaveTitle = 35062;
+inline constexpr int kSymbolFilter = 35063;    // %1: the suffix
+inline constexpr int kSymbolNotFound = 35064;  // %1: the path, in these four
+inline constexpr int kSymbolCannotRead = 35065;
+inline constexpr int kSymbolDamaged = 35066;
+inline constexpr int kSymbolCannotSave = 35067;
+inline constexpr int kSymbolInvalid = 35068;
+inline constexpr int kGridTitle = 35071;  // the grid dialog
+inline constexpr int kGridGroup = 35072;
+inline constexpr int kGridShow = 35073;
+inline constexpr int kGridHide = 35074;
+inline constexpr int kGridSpacingGroup = 35075;
+inline constexpr int kGridSnapGroup = 35076;
+inline constexpr int kGridSnap = 35077;
+inline constexpr int kGridNoSnap = 35078;
+inline constexpr int kEnterInteger = 35079;
+inline constexpr int kIntegerRange = 35080;  // %1 and %2: the bounds
+inline constexpr int kStraightened = 35091;  // %1: degrees
+inline constexpr int kNothingToStraighten = 35092;
+inline constexpr int kFidelitySummary =
+    35093;  // %1 the tracer, %2 pixels, %3 per cent, %4 mm, %5 marks, %6 holes
+inline constexpr int kFaithfulTracer = 35094;
+inline constexpr int kStandardTracer = 35095;
 inline constexpr int kAppTitle = 57344;  // the application title, every message box's caption
 }  // namespace str
 

@@ -240,10 +240,10 @@ void CVorlaScanView::OnAutoStraighten() {
   if (r == 1) RebuildDisplay(1);
   EndWaitCursor();
   if (r == 1) {
-    m_frame.ShowStatusText(QStringLiteral("已自動校正傾斜 %1 度")
-                               .arg(QString::number(estimate.angle / 100.0, 'f', 2)));
+    m_frame.ShowStatusText(
+        VorlaString(str::kStraightened).arg(QString::number(estimate.angle / 100.0, 'f', 2)));
   } else if (r == -1) {
-    m_frame.ShowStatusText(QStringLiteral("找不到需要校正的傾斜"));
+    m_frame.ShowStatusText(VorlaString(str::kNothingToStraighten));
   } else {
     AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   }
