@@ -180,8 +180,11 @@ void CMainFrame::ApplyTraceSettings() {
 
 void CMainFrame::CreateMenus() {
   std::map<int, QKeySequence> keys;
-  for (const frame::Accelerator& a : frame::AcceleratorTable())
-    keys[a.id] = QKeySequence(QString::fromUtf8(a.keys), QKeySequence::PortableText);
+  std::map<int, QString> keyTexts;
+  for (const frame::Accelerator& a : frame::AcceleratorTable()) {
+    keyTexts[a.id] = QString::fromUtf8(a.keys);
+    keys[a.id] = QKeySequence(keyTexts[a.id], QKeySequence::PortableText);
+  }
   std::map<int, const frame::CommandText*> texts;
   for (const frame::CommandText& t : frame::CommandTexts()) texts[t.id] = &t;
 
@@ -213,7 +216,10 @@ void CMainFrame::CreateMenus() {
       case frame::MenuRow::kSeparator: target->addSeparator(); break;
       case frame::MenuRow::kCommand: {
         QAction* action = m_router.Action(e.id);
-        action->setText(QString::fromUtf8(e.text));
+        QString text = QString::fromUtf8(e.text);
+        if (const auto key = keyTexts.find(e.id); key != keyTexts.end())
+          text += QLatin1Char('\t') + key->second;
+        action->setText(text);
         target->addAction(action);
         break;
       }
