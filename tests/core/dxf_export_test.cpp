@@ -12,9 +12,9 @@
 namespace vorla {
 namespace {
 
-using testing::DxfDrawing;
-using testing::HeaderValue;
-using testing::ReadDxf;
+using test::DxfDrawing;
+using test::HeaderValue;
+using test::ReadDxf;
 
 SymbolRecord Outgoing(const BezierPath& path) {
   SymbolRecord r;

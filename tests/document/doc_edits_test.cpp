@@ -16,7 +16,7 @@
 namespace vorla {
 namespace {
 
-using testing::RecordingView;
+using test::RecordingView;
 
 // Two squares in document units: (0,0)-(100,100) and (300,0)-(400,100).
 BezierPath TwoSquares() {

@@ -21,7 +21,7 @@
 #include "shell/SymbolLibrary.h"
 #include "ui/AppMessageBox.h"
 
-namespace vorla::testing {
+namespace vorla::test {
 
 class FakeShell : public IShellContext {
  public:
@@ -135,4 +135,4 @@ inline SymbolRecord ZigzagRecord(int n) {
   return r;
 }
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

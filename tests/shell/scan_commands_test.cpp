@@ -33,7 +33,7 @@
 namespace vorla {
 namespace {
 
-using testing::SaneTestBackend;
+using test::SaneTestBackend;
 
 // The document's view, reduced to what opening a picture asks of it.
 class StubDocView : public IDocView {
@@ -116,7 +116,7 @@ class ScanCommandsTest : public ::testing::Test {
     ASSERT_EQ(m_ctx.m_doc.OpenPicture(picture, "earlier.bmp"), 1);
   }
 
-  testing::ScanWatchdog m_watchdog;
+  test::ScanWatchdog m_watchdog;
   StubDocView m_view;
   StubContext m_ctx;
   std::vector<QString> m_messages;
@@ -342,7 +342,7 @@ namespace {
 // The command from the main window's menu, with the application's scanner.
 TEST(ScanFromMainWindow, TheScannedPictureOpensInTheView) {
   VORLA_SKIP_WITHOUT_SANE_TEST_BACKEND();
-  testing::ScanWatchdog watchdog;
+  test::ScanWatchdog watchdog;
   SaneTestBackend::Get().ConfigureFake(
       "frames=mode resolutions=75,400 pattern=grid ppl=945 lines=630 chunk=65536");
   test::FrameFixture f;

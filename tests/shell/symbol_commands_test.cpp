@@ -20,12 +20,12 @@
 namespace vorla {
 namespace {
 
-using testing::FakeShell;
-using testing::FileDialogAnswer;
-using testing::MessageBoxRecorder;
-using testing::TempFolder;
-using testing::TriangleRecord;
-using testing::WhenModal;
+using test::FakeShell;
+using test::FileDialogAnswer;
+using test::MessageBoxRecorder;
+using test::TempFolder;
+using test::TriangleRecord;
+using test::WhenModal;
 
 QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
@@ -130,7 +130,7 @@ TEST_P(ReadSymbolFailure, ShowsTheRightMessageAndKeepsTheDocument) {
   EXPECT_EQ(shell.doc->GetPath(), pathBefore);
   ASSERT_EQ(boxes.boxes.size(), c.expectMessage ? 1u : 0u);
   if (!c.expectMessage) return;
-  const testing::ShownBox& box = boxes.boxes[0];
+  const test::ShownBox& box = boxes.boxes[0];
   if (c.readFailure) {
     EXPECT_EQ(box.caption, QStringLiteral("VorlaScan"));
     // The configured folder is named even when the file came from another one.

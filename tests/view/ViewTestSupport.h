@@ -20,7 +20,7 @@
 #include "view/MainFrameServices.h"
 #include "view/VorlaScanView.h"
 
-namespace vorla::testing {
+namespace vorla::test {
 
 class FakeFrame : public IMainFrameServices {
  public:
@@ -161,4 +161,4 @@ class ViewHarness {
   std::vector<QString> messages;
 };
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

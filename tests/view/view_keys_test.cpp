@@ -8,8 +8,8 @@
 namespace vorla {
 namespace {
 
-using testing::AddSquareLoop;
-using testing::ViewHarness;
+using test::AddSquareLoop;
+using test::ViewHarness;
 
 struct NudgeCase {
   int32_t x;  // the anchor's x before

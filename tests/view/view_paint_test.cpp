@@ -15,10 +15,10 @@
 namespace vorla {
 namespace {
 
-using testing::AddSquareLoop;
-using testing::InkRect;
-using testing::MakeBilevel;
-using testing::ViewHarness;
+using test::AddSquareLoop;
+using test::InkRect;
+using test::MakeBilevel;
+using test::ViewHarness;
 
 const QRgb kInk = qRgb(128, 144, 192);
 const QRgb kWhite = qRgb(255, 255, 255);

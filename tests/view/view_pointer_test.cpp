@@ -12,8 +12,8 @@
 namespace vorla {
 namespace {
 
-using testing::AddSquareLoop;
-using testing::ViewHarness;
+using test::AddSquareLoop;
+using test::ViewHarness;
 
 // Two squares: loop A (100..200) and loop B (300..400), on a 600 × 400 picture.
 BezierPath TwoSquares() {
