@@ -82,9 +82,6 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   CreateToolBars();
   CreateMenus();
   UpdateTitle();
-  m_sheetDlg.m_fWidth = 210.0f;
-  m_sheetDlg.m_fLength = 297.0f;
-  m_sheetDlg.m_nUnit = CNewSheetDlg::kUnitMillimetre;
   // Wide enough for the docking row of bars, but never larger than the screen.
   const QRect screenArea = screen()->availableGeometry();
   resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));

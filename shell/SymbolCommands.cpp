@@ -20,7 +20,7 @@ namespace vorla {
 namespace {
 
 // What the commands keep from one call to the next: the file name the symbol dialog
-// starts on, the sheet size last accepted and the last block the host sent. It lives as a
+// starts on and the last block the host sent. It lives as a
 // child of the application object, like the library, and ends with it.
 class SymbolCommandState : public QObject {
  public:
@@ -28,9 +28,6 @@ class SymbolCommandState : public QObject {
     setObjectName(QStringLiteral("vorla-symbol-command-state"));
   }
   QString symbolFile;
-  float sheetWidth = 210.0f;
-  float sheetLength = 297.0f;
-  int sheetUnit = CNewSheetDlg::kUnitMillimetre;
   QByteArray receivedBlock;
 
   static SymbolCommandState* Instance() {
@@ -143,20 +140,6 @@ int SaveSymbolFile(IShellContext& ctx) {
     if (lib->VorlaGetErrMsg(&message) != 0) AppMessageBox(message, QString(), MB_OK);
   }
   lib->VorlaSymbolDataFree(&outgoing);
-  return result;
-}
-
-int NewSymbolData(IShellContext& ctx) {
-  SymbolCommandState* state = SymbolCommandState::Instance();
-  if (!state) return 0;
-  CNewSheetDlg sheet(ctx.Window());
-  sheet.m_fWidth = state->sheetWidth;
-  sheet.m_fLength = state->sheetLength;
-  sheet.m_nUnit = state->sheetUnit;
-  const int result = NewSymbolData(ctx, sheet);
-  state->sheetWidth = sheet.m_fWidth;
-  state->sheetLength = sheet.m_fLength;
-  state->sheetUnit = sheet.m_nUnit;
   return result;
 }
 
