@@ -67,14 +67,6 @@ class CairoPathBuilder : public PathVisitor {
   bool m_started = false;
 };
 
-BezierPath PathOf(const SymbolRecord& record) {
-  const size_t n = std::min(record.points.size(), record.kinds.size());
-  BezierPath path(n);
-  for (size_t i = 0; i < n; ++i)
-    path[i] = {record.points[i].x, record.points[i].y, record.kinds[i]};
-  return path;
-}
-
 // The drawing's bytes in the format; false with a reason.
 bool RenderPrint(const SymbolRecord& outgoing, PrintFormat format, std::vector<uint8_t>* bytes,
                  std::string* why) {

@@ -371,5 +371,32 @@ TEST(ExchangeBlock, BlockOfMoreThan7252PointsIsRefusedByOurReceiver) {
   EXPECT_EQ(AcceptExchangeBlock(block.data(), block.size(), nullptr), 0);
 }
 
+// The drawing writers read the record through PathOf: buffers of different lengths give the
+// shorter one, and kinds pass as they are, checked or not.
+TEST(PathOfRecord, TakesThePointsTheBothBuffersHave) {
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    std::vector<uint8_t> kinds;
+    BezierPath expected;
+  };
+  const Case cases[] = {
+      {"Equal",
+       {{1, 2}, {3, 4}, {5, 6}},
+       {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE},
+       {{1, 2, PT_MOVETO}, {3, 4, PT_LINETO}, {5, 6, PT_LINETO | PT_CLOSEFIGURE}}},
+      {"MorePoints", {{1, 2}, {3, 4}, {5, 6}}, {PT_MOVETO}, {{1, 2, PT_MOVETO}}},
+      {"MoreKinds", {{1, 2}}, {PT_MOVETO, PT_LINETO}, {{1, 2, PT_MOVETO}}},
+      {"KindsAsTheyAre", {{7, 8}}, {0xFF}, {{7, 8, 0xFF}}},
+      {"Empty", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SymbolRecord record;
+    record.points = c.points;
+    record.kinds = c.kinds;
+    EXPECT_EQ(PathOf(record), c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vorla
