@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
@@ -57,6 +60,11 @@ constexpr std::array<int, 14> kZoomBoxLevels = {10, 20, 30,  40,  50,  60,  70,
                                                 80, 90, 100, 150, 200, 400, 800};
 constexpr int kZoomBox100 = 9;
 
+// How often files handed over by later starts check whether the window is free for them,
+// and how many may wait.
+constexpr int kLaterStartPollMs = 50;
+constexpr size_t kMaxLaterStarts = 16;
+
 QString ZoomText(int level) { return QString::asprintf("%3d%%", level); }
 
 QString LocalFileOf(const QMimeData* mime) {
@@ -95,6 +103,9 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   const QRect screenArea = screen()->availableGeometry();
   resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));
   SetMessageBoxOwner(this, AppTitle());
+  m_laterStartTimer = new QTimer(this);
+  m_laterStartTimer->setInterval(kLaterStartPollMs);
+  connect(m_laterStartTimer, &QTimer::timeout, this, &CMainFrame::OpenNextLaterStart);
   m_router.UpdateAll();
   m_view->setFocus(Qt::OtherFocusReason);  // the editing keys work from the start
 }
@@ -525,7 +536,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int CMainFrame::OpenPath(const QString& path) {
-  if (IsBusy() || PromptSaveModified() == 0) return 0;
+  if (IsBusy()) return 0;
+  if (!QFileInfo(path).isFile()) {
+    AppMessageBox(VorlaString(str::kFileNotFound).arg(QDir::toNativeSeparators(path)));
+    return 0;
+  }
+  if (PromptSaveModified() == 0) return 0;
   int result = 0;
   if (IsSymbolFile(path)) {
     SymbolRecord record;
@@ -558,10 +574,35 @@ void CMainFrame::BringForward() {
 void CMainFrame::OnLaterStart(const QByteArray& file) {
   BringForward();
   if (file.isEmpty()) return;
-  // Opening may ask questions; the later start must get its answer first.
+  // A flood of starts must not pile up work: one file is opened once, and only a few wait.
   const QString path = QString::fromUtf8(file);
-  QMetaObject::invokeMethod(
-      this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
+  if (m_laterStartFiles.size() >= kMaxLaterStarts ||
+      std::find(m_laterStartFiles.begin(), m_laterStartFiles.end(), path) !=
+          m_laterStartFiles.end())
+    return;
+  m_laterStartFiles.push_back(path);
+  // Not opened here: the hand-over may arrive inside another command's dialog, which would
+  // then go on with a document it did not start with.
+  if (!m_laterStartTimer->isActive()) m_laterStartTimer->start();
+}
+
+bool CMainFrame::IsIdleForLaterStart() const {
+  // The application's own loop is level 1; any deeper loop is a dialog or box of a command.
+  return QApplication::activeModalWidget() == nullptr &&
+         QApplication::activePopupWidget() == nullptr &&
+         QThread::currentThread()->loopLevel() <= 1 && !IsBusy();
+}
+
+void CMainFrame::OpenNextLaterStart() {
+  if (m_laterStartFiles.empty()) {
+    m_laterStartTimer->stop();
+    return;
+  }
+  if (!IsIdleForLaterStart()) return;
+  const QString path = m_laterStartFiles.front();
+  m_laterStartFiles.pop_front();
+  if (m_laterStartFiles.empty()) m_laterStartTimer->stop();
+  OpenPath(path);
 }
 
 }  // namespace vorla

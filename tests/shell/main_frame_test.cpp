@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QDesktopServices>
@@ -611,6 +612,49 @@ TEST(MainFrameServices, BringForwardRestoresAMinimizedWindow) {
   f.frame->BringForward();
   EXPECT_FALSE(f.frame->isMinimized());
   EXPECT_TRUE(f.frame->isVisible());
+}
+
+// A later start's file arrives while a command's dialog is open: it must not open under the
+// dialog (the command would go on with the wrong document), but as soon as it has closed.
+TEST(MainFrameLaterStart, FileWaitsForTheOpenDialogThenOpens) {
+  FrameFixture f;
+  f.frame->show();
+  const QString picture = f.File("later.bmp");
+  ASSERT_NE(IKBmpFileSave(picture.toStdString(), test::PictureWithInk(60, 40, 5, 5, 30, 20), {}),
+            0);
+  QDialog dialog(f.frame.get());
+  dialog.setModal(true);
+  bool openedUnderTheDialog = true;
+  size_t waiting = 0;
+  QTimer::singleShot(0, &dialog, [&] {
+    f.frame->OnLaterStart(picture.toUtf8());
+    // Several of the window's checks run inside the dialog's loop before it closes.
+    QTimer::singleShot(300, &dialog, [&] {
+      openedUnderTheDialog = f.doc.HasPicture();
+      waiting = f.frame->PendingLaterStarts();
+      dialog.accept();
+    });
+  });
+  dialog.exec();
+  EXPECT_FALSE(openedUnderTheDialog);
+  EXPECT_EQ(waiting, 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.doc.HasPicture(); }, 10000));
+  EXPECT_EQ(f.doc.GetTitle(), "later.bmp");
+  EXPECT_EQ(f.frame->PendingLaterStarts(), 0u);
+}
+
+TEST(MainFrameLaterStart, FloodOfMissingFilesSaysNotFoundAFewTimes) {
+  FrameFixture f;
+  const QString missing = f.File("gone.png");
+  for (int i = 0; i < 50; ++i) f.frame->OnLaterStart(missing.toUtf8());
+  for (int i = 0; i < 200; ++i) f.frame->OnLaterStart(f.File("gone-%1.png").arg(i).toUtf8());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.frame->PendingLaterStarts() == 0; }, 20000));
+  ASSERT_FALSE(f.boxes.asked.isEmpty());
+  EXPECT_LE(f.boxes.asked.size(), 20);
+  EXPECT_EQ(f.boxes.asked[0], QStringLiteral("找不到檔案。\n") + missing);
+  for (const QString& text : f.boxes.asked)
+    EXPECT_TRUE(text.startsWith(QStringLiteral("找不到檔案。")));
+  EXPECT_FALSE(f.doc.HasPicture());
 }
 
 }  // namespace
