@@ -319,6 +319,11 @@ void CMainFrame::CreateStatusBar() {
   m_wndReadout->setMinimumWidth(
       m_wndReadout->fontMetrics().horizontalAdvance(QStringLiteral("X=0000.0mm  Y=0000.0mm")));
   bar->addPermanentWidget(m_wndReadout);
+  // Command results sit under the bar's temporary texts, so a button's hint covers them
+  // only while the pointer is on it and never clears them.
+  m_wndResult = new QLabel(this);
+  m_wndResult->setObjectName(QStringLiteral("result"));
+  bar->addWidget(m_wndResult, 1);
   // The lock lights: each pane keeps its width and shows its name only while the light is on.
   const auto lockPane = [this, bar](const char* name) {
     auto* pane = new QLabel(this);
@@ -405,12 +410,16 @@ void CMainFrame::OnZoomBoxActivated(int index) {
 void CMainFrame::OnThresholdReleased(int threshold) {
   if (!m_view) return;
   m_view->OnSetThreshold(threshold);
-  m_view->setFocus(Qt::OtherFocusReason);
+  // The slider keeps the keyboard, so the next press moves it again.
+  m_wndThreshold->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::SetThresholdPos(int threshold) { m_wndThreshold->setValue(threshold); }
 
-void CMainFrame::ShowStatusText(const QString& text) { statusBar()->showMessage(text, 10000); }
+void CMainFrame::ShowStatusText(const QString& text) {
+  m_wndResult->setText(text);
+  statusBar()->clearMessage();  // a hint still shown would hide the result until it goes
+}
 
 bool CMainFrame::IsBarVisible(int index) const {
   if (index == kStatusBarIndex) return !statusBar()->isHidden();
@@ -431,8 +440,11 @@ void CMainFrame::LockFrame(bool on) {
   // A fixed size is what window managers read as "no sizing border, no maximize button".
   // Changing the window's flags instead would recreate the window in the middle of the
   // polygon input that asks for the lock, losing the pointer grab and the focus.
+  // A maximized or full-screen window is sized by the window manager and keeps its size
+  // anyway; fixing it would make the manager take it for one that cannot be maximized and
+  // restore it, partly off the screen.
   if (on) {
-    setFixedSize(size());  // a maximized window stays as it is, only it cannot change
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) setFixedSize(size());
   } else {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -121,6 +121,7 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   QLabel* m_wndThreshLabel = nullptr;
   CThreshOld* m_wndThreshold = nullptr;
   QLabel* m_wndReadout = nullptr;
+  QLabel* m_wndResult = nullptr;  // the last command's result text
   QLabel* m_wndCaps = nullptr;
   QLabel* m_wndNum = nullptr;
   QLabel* m_wndScroll = nullptr;

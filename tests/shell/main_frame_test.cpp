@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QUrl>
 #include <QSignalSpy>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -428,6 +429,28 @@ TEST(MainFrameStatusBar, ReadoutThenTheThreeLockPanesAtTheRight) {
   EXPECT_TRUE(f.frame->findChild<QLabel*>(QStringLiteral("CAP"))->text().isEmpty());
 }
 
+// A toolbar button's hint comes and goes as the pointer passes it; a command's result text
+// stays until the next one replaces it.
+TEST(MainFrameStatusBar, ResultTextOutlivesTheButtonsHint) {
+  FrameFixture f;
+  f.frame->show();
+  auto* bar = f.frame->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QWidget* button = bar->widgetForAction(bar->actions().constFirst());
+  ASSERT_NE(button, nullptr);
+  f.frame->ShowStatusText(QStringLiteral("已自動校正傾斜 3.92 度"));
+  QStatusTipEvent hint(QStringLiteral("a button's hint"));
+  QApplication::sendEvent(button, &hint);
+  QStatusTipEvent gone{QString()};
+  QApplication::sendEvent(button, &gone);
+  auto* result = f.frame->findChild<QLabel*>(QStringLiteral("result"));
+  ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(result->isVisible());
+  EXPECT_EQ(result->text(), QStringLiteral("已自動校正傾斜 3.92 度"));
+  f.frame->ShowStatusText(QStringLiteral("next"));
+  EXPECT_EQ(result->text(), QStringLiteral("next"));
+}
+
 class ContextMenuRule : public ::testing::TestWithParam<std::pair<int, bool>> {};
 
 TEST_P(ContextMenuRule, SwallowedDuringGestures) {
@@ -492,6 +515,25 @@ TEST(MainFrameServices, LockFrameAndBarVisibility) {
   }
   EXPECT_FALSE(f.frame->IsBarVisible(4));
 }
+
+class LockFrameByState : public ::testing::TestWithParam<Qt::WindowState> {};
+
+// Polygon input on a maximized or full-screen window leaves it as it is: its size is not
+// fixed (which window managers answer by restoring it), and its state does not change.
+TEST_P(LockFrameByState, KeepsTheWindowState) {
+  FrameFixture f;
+  f.frame->setWindowState(GetParam());
+  f.frame->show();
+  f.OpenPicture();
+  f.frame->ActiveView()->SetMode(8);
+  EXPECT_EQ(f.frame->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  EXPECT_TRUE(f.frame->windowState() & GetParam());
+  f.frame->ActiveView()->SetMode(3);
+  EXPECT_TRUE(f.frame->windowState() & GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LockFrameByState,
+                         ::testing::Values(Qt::WindowMaximized, Qt::WindowFullScreen));
 
 // Files named outside the dialogs (the command line, a drop): pictures by content, symbol
 // files by their extension; a damaged symbol file is reported and changes nothing.
@@ -580,6 +622,28 @@ TEST(MainFrameThreshold, ReleaseAppliesToTheDocument) {
   QTest::keyRelease(slider, Qt::Key_Down);
   EXPECT_EQ(f.doc.GetThreshold(), 138);
   EXPECT_TRUE(f.doc.CanUndo());
+}
+
+// Each press goes where the keyboard focus is, as a user's would: after each change is
+// applied the slider takes the focus back, so every press moves it.
+TEST(MainFrameThreshold, SliderKeepsTheFocusAcrossPresses) {
+  FrameFixture f;
+  f.frame->show();
+  f.frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.frame.get()));
+  f.OpenPicture();
+  f.frame->UpdateCommandStates();
+  auto* slider = f.frame->findChild<CThreshOld*>(QStringLiteral("threshold"));
+  slider->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), slider);
+  for (int i = 0; i < 8; ++i) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_PageUp);
+  }
+  EXPECT_EQ(slider->value(), 128 - 8 * 5);
+  EXPECT_EQ(f.doc.GetThreshold(), 128 - 8 * 5);
+  EXPECT_EQ(QApplication::focusWidget(), slider);
 }
 
 // Records the URLs the desktop would open, instead of starting a browser.
