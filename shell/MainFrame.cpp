@@ -175,8 +175,8 @@ void CMainFrame::RegisterCommands() {
       {cmd::kHelp,
        {},
        {},
-       [] {
-         if (!OpenHelpPage(QCoreApplication::applicationDirPath()))
+       [this] {
+         if (!OpenHelpPage(QCoreApplication::applicationDirPath(), this))
            AppMessageBox(QStringLiteral("找不到說明網頁。"));
        }},
   };

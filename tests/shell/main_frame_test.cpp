@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <map>
@@ -667,6 +668,25 @@ TEST(MainFrameHelp, F1OpensTheHelpPageInTheBrowser) {
   EXPECT_EQ(browser.opened[0],
             QUrl::fromLocalFile(HelpPagePath(QCoreApplication::applicationDirPath())));
   EXPECT_TRUE(f.boxes.asked.isEmpty());
+}
+
+// The test platform has no browser: the page opens in the program's own window instead of
+// a message that it cannot be found.
+TEST(MainFrameHelp, F1WithoutABrowserShowsThePageInAWindowOfItsOwn) {
+  FrameFixture f;
+  f.frame->show();
+  EXPECT_TRUE(f.frame->Router().Execute(cmd::kHelp));
+  EXPECT_TRUE(f.boxes.asked.isEmpty()) << f.boxes.asked.join(u'|').toStdString();
+  auto* help = f.frame->findChild<QTextBrowser*>(QStringLiteral("helpWindow"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->isWindow());
+  EXPECT_EQ(help->source(),
+            QUrl::fromLocalFile(HelpPagePath(QCoreApplication::applicationDirPath())));
+  EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("方向鍵")));
+  // A second F1 brings the same window forward.
+  EXPECT_TRUE(f.frame->Router().Execute(cmd::kHelp));
+  EXPECT_EQ(f.frame->findChildren<QTextBrowser*>(QStringLiteral("helpWindow")).size(), 1);
 }
 
 TEST(MainFrameServices, BringForwardRestoresAMinimizedWindow) {
