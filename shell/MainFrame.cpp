@@ -484,7 +484,12 @@ int CMainFrame::PromptSaveModified() {
   if (m_doc.IsImageModified()) {
     const int answer = AppMessageBox(VorlaString(kImageModified), QString(), flags);
     if (answer == IDCANCEL) return 0;
-    if (answer == IDYES) SaveImageFile(*this, m_chooseFile);
+    if (answer == IDYES) {
+      SaveImageFile(*this, m_chooseFile);
+      // A save the user cancelled, or one that failed, leaves the picture unsaved: going on
+      // would replace or close it all the same.
+      if (m_doc.IsImageModified()) return 0;
+    }
   }
   if (m_doc.IsSymbolModified()) {
     const int answer = AppMessageBox(VorlaString(kSymbolModified), QString(), flags);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "ShellTestSupport.h"
 #include "document/SymbolFileIO.h"
 #include "shell/AppResources.h"
 #include "shell/ThreshOld.h"
@@ -245,6 +246,56 @@ TEST(PromptSaveModified, YesToThePictureSavesItAndGoesOn) {
   EXPECT_EQ(f.frame->PromptSaveModified(), 1);
   EXPECT_TRUE(f.boxes.asked.isEmpty());
 }
+
+// Yes to a save question, and then the save does not happen: the work must survive both
+// what was about to replace it and the window's closing.
+struct UnsavedCase {
+  const char* name;
+  bool extract;
+  std::vector<int> answers;
+  const char* pictureChosen;  // the save dialog's answer for the picture ("" cancels)
+  const char* symbolChosen;   // the same for the symbol data, or null when not asked
+};
+
+class YesButNotSaved : public ::testing::TestWithParam<UnsavedCase> {};
+
+TEST_P(YesButNotSaved, NothingIsReplacedAndTheWindowStaysOpen) {
+  const UnsavedCase& c = GetParam();
+  FrameFixture f;
+  testing::FileDialogAnswer symbolDialog;
+  if (c.symbolChosen) symbolDialog.path = QString::fromUtf8(c.symbolChosen);
+  const QString other = f.File("other.bmp");
+  ASSERT_NE(IKBmpFileSave(other.toStdString(), test::PictureWithInk(60, 40, 5, 5, 30, 20), {}), 0);
+  if (c.extract)
+    f.OpenAndExtract();
+  else
+    f.OpenPicture();
+  f.frame->show();
+  const size_t points = f.doc.GetPath().size();
+  const auto arm = [&] {
+    f.boxes.answers.assign(c.answers.begin(), c.answers.end());
+    f.chosen.clear();
+    if (*c.pictureChosen) f.chosen.push_back(f.File(c.pictureChosen));
+  };
+  arm();
+  EXPECT_EQ(f.frame->OpenPath(other), 0);
+  EXPECT_EQ(f.doc.GetTitle(), "ink.bmp");
+  EXPECT_TRUE(f.doc.IsImageModified() || f.doc.IsSymbolModified());
+  EXPECT_EQ(f.doc.GetPath().size(), points);
+  arm();
+  EXPECT_FALSE(f.frame->close());
+  EXPECT_TRUE(f.frame->isVisible());
+  EXPECT_EQ(f.doc.GetTitle(), "ink.bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, YesButNotSaved,
+    ::testing::Values(UnsavedCase{"PictureDialogCancelled", false, {IDYES}, "", nullptr},
+                      UnsavedCase{"PictureNotABitmap", false, {IDYES}, "page.png", nullptr},
+                      UnsavedCase{
+                          "PictureFolderMissing", false, {IDYES}, "no/such/page.bmp", nullptr},
+                      UnsavedCase{"SymbolDialogCancelled", true, {IDNO, IDYES}, "", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MainFrameClose, PasteQuestionDecidesWhetherTheWindowCloses) {
   const QString paste = QStringLiteral("您想貼上符號數據嗎？");
