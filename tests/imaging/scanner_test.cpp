@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
