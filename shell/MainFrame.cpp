@@ -417,8 +417,9 @@ void CMainFrame::OnThresholdReleased(int threshold) {
 void CMainFrame::SetThresholdPos(int threshold) { m_wndThreshold->setValue(threshold); }
 
 void CMainFrame::ShowStatusText(const QString& text) {
+  // Shown at once over any hint, and kept beneath the bar's temporary texts afterwards.
   m_wndResult->setText(text);
-  statusBar()->clearMessage();  // a hint still shown would hide the result until it goes
+  statusBar()->showMessage(text, 10000);
 }
 
 bool CMainFrame::IsBarVisible(int index) const {
