@@ -16,7 +16,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIcon().pixmap(32, 32));
-  auto* name = new QLabel(QStringLiteral("VorlaScan Ver. 2.80.00"), this);
+  auto* name = new QLabel(QStringLiteral("VorlaScan Ver. " VORLA_VERSION_TEXT), this);
   name->setObjectName(QStringLiteral("aboutName"));
   auto* line = new QLabel(VorlaString(str::kAboutLine), this);
   line->setObjectName(QStringLiteral("aboutLine"));

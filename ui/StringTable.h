@@ -42,6 +42,13 @@ inline constexpr int kOk = 34301;                  // button texts
 inline constexpr int kCancel = 34302;
 inline constexpr int kYes = 34303;
 inline constexpr int kNo = 34304;
+// The program's own texts, beyond the resources it was first written with.
+inline constexpr int kOtherCopyNoAnswer = 35001;  // another copy holds the lock, no answer
+inline constexpr int kLockNotWritable = 35002;    // %1 folder, %2 reason
+inline constexpr int kCannotListen = 35003;       // %1 reason
+inline constexpr int kFileNotFound = 35004;       // %1 path
+inline constexpr int kHelpTitle = 35005;          // the help window's caption
+inline constexpr int kAllPictures = 35006;        // the open dialog's every-type filter
 // Texts of the windows the resources' numbers do not cover.
 inline constexpr int kAboutTitle = 36001;  // the about box
 inline constexpr int kAboutLine = 36002;
