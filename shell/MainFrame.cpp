@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
@@ -36,26 +39,25 @@
 #include "shell/ScanCommands.h"
 #include "shell/SymbolCommands.h"
 #include "shell/ThreshOld.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
+#include "view/EditModeTraits.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
-
-constexpr int kPasteQuestion = 34025;    // "您想貼上符號數據嗎？"
-constexpr int kExitQuestion = 34029;     // "您希望退出嗎？"
-constexpr int kImageModified = 34024;    // "影像數據已被修改。\n是否儲存？"
-constexpr int kSymbolModified = 34030;   // "符號數據已被修改。\n是否儲存？"
-constexpr int kThreshLabelText = 34103;  // "臨界值"
-constexpr int kBarFontFace = 34105;      // "Arial"
 
 // The zoom box's entries and the level each stands for; the position of 100 % is the one
 // every other value shows as.
 constexpr std::array<int, 14> kZoomBoxLevels = {10, 20, 30,  40,  50,  60,  70,
                                                 80, 90, 100, 150, 200, 400, 800};
 constexpr int kZoomBox100 = 9;
+
+// How often files handed over by later starts check whether the window is free for them,
+// and how many may wait.
+constexpr int kLaterStartPollMs = 50;
+constexpr size_t kMaxLaterStarts = 16;
 
 QString ZoomText(int level) { return QString::asprintf("%3d%%", level); }
 
@@ -88,13 +90,13 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   CreateToolBars();
   CreateMenus();
   UpdateTitle();
-  m_sheetDlg.m_fWidth = 210.0f;
-  m_sheetDlg.m_fLength = 297.0f;
-  m_sheetDlg.m_nUnit = CNewSheetDlg::kUnitMillimetre;
   // Wide enough for the docking row of bars, but never larger than the screen.
   const QRect screenArea = screen()->availableGeometry();
   resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));
   SetMessageBoxOwner(this, AppTitle());
+  m_laterStartTimer = new QTimer(this);
+  m_laterStartTimer->setInterval(kLaterStartPollMs);
+  connect(m_laterStartTimer, &QTimer::timeout, this, &CMainFrame::OpenNextLaterStart);
   m_router.UpdateAll();
   m_view->setFocus(Qt::OtherFocusReason);  // the editing keys work from the start
 }
@@ -164,9 +166,9 @@ void CMainFrame::RegisterCommands() {
       {cmd::kHelp,
        {},
        {},
-       [] {
-         if (!OpenHelpPage(QCoreApplication::applicationDirPath()))
-           AppMessageBox(QStringLiteral("找不到說明網頁。"));
+       [this] {
+         if (!OpenHelpPage(QCoreApplication::applicationDirPath(), this))
+           AppMessageBox(VorlaString(str::kNoHelpPage));
        }},
   };
   for (CommandRule rule : rules) {
@@ -186,8 +188,11 @@ void CMainFrame::ApplyTraceSettings() {
 
 void CMainFrame::CreateMenus() {
   std::map<int, QKeySequence> keys;
-  for (const frame::Accelerator& a : frame::AcceleratorTable())
-    keys[a.id] = QKeySequence(QString::fromUtf8(a.keys), QKeySequence::PortableText);
+  std::map<int, QString> keyTexts;
+  for (const frame::Accelerator& a : frame::AcceleratorTable()) {
+    keyTexts[a.id] = QString::fromUtf8(a.keys);
+    keys[a.id] = QKeySequence(keyTexts[a.id], QKeySequence::PortableText);
+  }
   std::map<int, const frame::CommandText*> texts;
   for (const frame::CommandText& t : frame::CommandTexts()) texts[t.id] = &t;
 
@@ -219,7 +224,10 @@ void CMainFrame::CreateMenus() {
       case frame::MenuRow::kSeparator: target->addSeparator(); break;
       case frame::MenuRow::kCommand: {
         QAction* action = m_router.Action(e.id);
-        action->setText(QString::fromUtf8(e.text));
+        QString text = QString::fromUtf8(e.text);
+        if (const auto key = keyTexts.find(e.id); key != keyTexts.end())
+          text += QLatin1Char('\t') + key->second;
+        action->setText(text);
         target->addAction(action);
         break;
       }
@@ -231,7 +239,7 @@ QWidget* CMainFrame::ControlFor(int entry) {
   if (entry == frame::kZoomBoxEntry) {
     m_wndZoomBox = new QComboBox(this);
     m_wndZoomBox->setObjectName(QStringLiteral("zoomBox"));
-    QFont font(VorlaString(kBarFontFace));
+    QFont font(VorlaString(str::kBarFontFace));
     font.setPixelSize(13);
     m_wndZoomBox->setFont(font);
     m_wndZoomBox->setFixedWidth(60);
@@ -243,9 +251,9 @@ QWidget* CMainFrame::ControlFor(int entry) {
     return m_wndZoomBox;
   }
   if (entry == frame::kThreshLabelEntry) {
-    m_wndThreshLabel = new QLabel(VorlaString(kThreshLabelText), this);
+    m_wndThreshLabel = new QLabel(VorlaString(str::kThresholdLabel), this);
     m_wndThreshLabel->setObjectName(QStringLiteral("threshLabel"));
-    QFont font(VorlaString(kBarFontFace));
+    QFont font(VorlaString(str::kBarFontFace));
     font.setPixelSize(13);
     m_wndThreshLabel->setFont(font);
     m_wndThreshLabel->setFixedWidth(60);
@@ -308,6 +316,11 @@ void CMainFrame::CreateStatusBar() {
   m_wndReadout->setMinimumWidth(
       m_wndReadout->fontMetrics().horizontalAdvance(QStringLiteral("X=0000.0mm  Y=0000.0mm")));
   bar->addPermanentWidget(m_wndReadout);
+  // Command results sit under the bar's temporary texts, so a button's hint covers them
+  // only while the pointer is on it and never clears them.
+  m_wndResult = new QLabel(this);
+  m_wndResult->setObjectName(QStringLiteral("result"));
+  bar->addWidget(m_wndResult, 1);
   // The lock lights: each pane keeps its width and shows its name only while the light is on.
   const auto lockPane = [this, bar](const char* name) {
     auto* pane = new QLabel(this);
@@ -341,16 +354,7 @@ QToolBar* CMainFrame::BarAt(int index) const {
   }
 }
 
-bool CMainFrame::IsBusy() const {
-  if (!m_view) return false;
-  switch (m_view->Mode()) {
-    case 2:
-    case 5:
-    case 8:
-    case 10: return true;
-    default: return false;
-  }
-}
+bool CMainFrame::IsBusy() const { return m_view && TraitsOf(m_view->Mode()).busy; }
 
 void CMainFrame::ShowZoomInBox(int zoom) {
   int index = kZoomBox100;
@@ -394,12 +398,17 @@ void CMainFrame::OnZoomBoxActivated(int index) {
 void CMainFrame::OnThresholdReleased(int threshold) {
   if (!m_view) return;
   m_view->OnSetThreshold(threshold);
-  m_view->setFocus(Qt::OtherFocusReason);
+  // The slider keeps the keyboard, so the next press moves it again.
+  m_wndThreshold->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::SetThresholdPos(int threshold) { m_wndThreshold->setValue(threshold); }
 
-void CMainFrame::ShowStatusText(const QString& text) { statusBar()->showMessage(text, 10000); }
+void CMainFrame::ShowStatusText(const QString& text) {
+  // Shown at once over any hint, and kept beneath the bar's temporary texts afterwards.
+  m_wndResult->setText(text);
+  statusBar()->showMessage(text, 10000);
+}
 
 bool CMainFrame::IsBarVisible(int index) const {
   if (index == kStatusBarIndex) return !statusBar()->isHidden();
@@ -420,8 +429,11 @@ void CMainFrame::LockFrame(bool on) {
   // A fixed size is what window managers read as "no sizing border, no maximize button".
   // Changing the window's flags instead would recreate the window in the middle of the
   // polygon input that asks for the lock, losing the pointer grab and the focus.
+  // A maximized or full-screen window is sized by the window manager and keeps its size
+  // anyway; fixing it would make the manager take it for one that cannot be maximized and
+  // restore it, partly off the screen.
   if (on) {
-    setFixedSize(size());  // a maximized window stays as it is, only it cannot change
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) setFixedSize(size());
   } else {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -459,12 +471,17 @@ void CMainFrame::UpdateTitle() {
 int CMainFrame::PromptSaveModified() {
   const int flags = MB_YESNOCANCEL | MB_ICONQUESTION;
   if (m_doc.IsImageModified()) {
-    const int answer = AppMessageBox(VorlaString(kImageModified), QString(), flags);
+    const int answer = AppMessageBox(VorlaString(str::kImageModified), QString(), flags);
     if (answer == IDCANCEL) return 0;
-    if (answer == IDYES) SaveImageFile(*this, m_chooseFile);
+    if (answer == IDYES) {
+      SaveImageFile(*this, m_chooseFile);
+      // A save the user cancelled, or one that failed, leaves the picture unsaved: going on
+      // would replace or close it all the same.
+      if (m_doc.IsImageModified()) return 0;
+    }
   }
   if (m_doc.IsSymbolModified()) {
-    const int answer = AppMessageBox(VorlaString(kSymbolModified), QString(), flags);
+    const int answer = AppMessageBox(VorlaString(str::kSymbolModified), QString(), flags);
     if (answer == IDCANCEL) return 0;
     if (answer == IDYES && SaveSymbolFile(*this) == 0) return 0;
   }
@@ -475,28 +492,22 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (PromptSaveModified() == 0) return;
   if (m_doc.HasPath()) {
-    const int answer =
-        AppMessageBox(VorlaString(kPasteQuestion), QString(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = AppMessageBox(VorlaString(str::kPasteQuestion), QString(),
+                                     MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return;
     if (answer == IDYES && SendToHost(*this) == 0 &&
-        AppMessageBox(VorlaString(kExitQuestion), QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        AppMessageBox(VorlaString(str::kExitQuestion), QString(), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
       return;
   }
   event->accept();
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
-  // The right button belongs to the gesture under way in these modes.
-  if (m_view) {
-    switch (m_view->Mode()) {
-      case 2:
-      case 4:
-      case 8:
-      case 9:
-      case 10:
-      case 11: event->accept(); return;
-      default: break;
-    }
+  // The right button may belong to the gesture under way.
+  if (m_view && TraitsOf(m_view->Mode()).ownsRightButton) {
+    event->accept();
+    return;
   }
   QMainWindow::contextMenuEvent(event);
 }
@@ -525,7 +536,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int CMainFrame::OpenPath(const QString& path) {
-  if (IsBusy() || PromptSaveModified() == 0) return 0;
+  if (IsBusy()) return 0;
+  if (!QFileInfo(path).isFile()) {
+    AppMessageBox(VorlaString(str::kFileNotFound).arg(QDir::toNativeSeparators(path)));
+    return 0;
+  }
+  if (PromptSaveModified() == 0) return 0;
   int result = 0;
   if (IsSymbolFile(path)) {
     SymbolRecord record;
@@ -535,7 +551,7 @@ int CMainFrame::OpenPath(const QString& path) {
       result = m_doc.LoadSymbolRecord(std::move(record), title.c_str()) == 1 ? 1 : 0;
     }
     if (result == 0)
-      AppMessageBox(QStringLiteral("符號檔案讀取中出誤。") + path +
+      AppMessageBox(VorlaString(str::kSymbolReadError) + path +
                     (why.empty() ? QString() : QLatin1Char('\n') + QString::fromStdString(why)));
   } else {
     result = OpenImagePath(*this, path);
@@ -558,10 +574,35 @@ void CMainFrame::BringForward() {
 void CMainFrame::OnLaterStart(const QByteArray& file) {
   BringForward();
   if (file.isEmpty()) return;
-  // Opening may ask questions; the later start must get its answer first.
+  // A flood of starts must not pile up work: one file is opened once, and only a few wait.
   const QString path = QString::fromUtf8(file);
-  QMetaObject::invokeMethod(
-      this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
+  if (m_laterStartFiles.size() >= kMaxLaterStarts ||
+      std::find(m_laterStartFiles.begin(), m_laterStartFiles.end(), path) !=
+          m_laterStartFiles.end())
+    return;
+  m_laterStartFiles.push_back(path);
+  // Not opened here: the hand-over may arrive inside another command's dialog, which would
+  // then go on with a document it did not start with.
+  if (!m_laterStartTimer->isActive()) m_laterStartTimer->start();
+}
+
+bool CMainFrame::IsIdleForLaterStart() const {
+  // The application's own loop is level 1; any deeper loop is a dialog or box of a command.
+  return QApplication::activeModalWidget() == nullptr &&
+         QApplication::activePopupWidget() == nullptr &&
+         QThread::currentThread()->loopLevel() <= 1 && !IsBusy();
+}
+
+void CMainFrame::OpenNextLaterStart() {
+  if (m_laterStartFiles.empty()) {
+    m_laterStartTimer->stop();
+    return;
+  }
+  if (!IsIdleForLaterStart()) return;
+  const QString path = m_laterStartFiles.front();
+  m_laterStartFiles.pop_front();
+  if (m_laterStartFiles.empty()) m_laterStartTimer->stop();
+  OpenPath(path);
 }
 
 }  // namespace vorla

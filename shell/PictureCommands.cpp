@@ -10,35 +10,24 @@
 #include "imaging/ImagingKit.h"
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
-
-constexpr int kOpenTitle = 34001;
-constexpr int kOpenFilter = 34002;
-constexpr int kCannotRead = 34003;
-constexpr int kSaveTitle = 34004;
-constexpr int kSaveFilter = 34005;
-constexpr int kProgressTitle = 34016;
-constexpr int kLoadingText = 34017;
-constexpr int kCancelText = 34018;
-constexpr int kSavingText = 34022;
-constexpr int kBitmapOnly = 34023;
 
 // The kit's progress window for one long operation: shown only when the operation takes a
 // while, with a cancel button that stops it.
 class KitProgress {
  public:
   KitProgress(QWidget* owner, int textId) {
-    m_progress.title = VorlaString(kProgressTitle).toStdString();
+    m_progress.title = VorlaString(str::kProgressTitle).toStdString();
     m_progress.text = VorlaString(textId).toStdString();
-    m_progress.cancelText = VorlaString(kCancelText).toStdString();
+    m_progress.cancelText = VorlaString(str::kStop).toStdString();
     if (!owner) return;
-    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText), 0,
+    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(str::kStop), 0,
                                                  100, owner);
-    m_dialog->setWindowTitle(VorlaString(kProgressTitle));
+    m_dialog->setWindowTitle(VorlaString(str::kProgressTitle));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(400);
     m_dialog->setAutoClose(false);
@@ -73,17 +62,52 @@ bool IsRefusedType(int known, const IKFileInfo& info) {
 
 }  // namespace
 
+namespace {
+
+// Each pattern with the other spellings of its extension that pictures are saved under.
+QStringList WidenedPatterns(const QString& patterns) {
+  QStringList out;
+  for (const QString& p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    // On this system "*.*" would hide every file without a dot.
+    if (p == QLatin1String("*.*")) {
+      out << QStringLiteral("*");
+      continue;
+    }
+    out << p;
+    if (p.compare(QLatin1String("*.tif"), Qt::CaseInsensitive) == 0)
+      out << QStringLiteral("*.tiff");
+    if (p.compare(QLatin1String("*.jpg"), Qt::CaseInsensitive) == 0)
+      out << QStringLiteral("*.jpeg");
+  }
+  return out;
+}
+
+}  // namespace
+
 QString DialogFilter(const QString& tableFilter) {
   const QStringList parts = tableFilter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    // The dialog reads its patterns from the name's parentheses, so they are written there
+    // from the entry's own pattern list.
     QString name = parts[i];
-    // The dialog reads its patterns from the name's parentheses; on this system "*.*" would
-    // hide every file without a dot.
-    name.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+    const QString patterns = WidenedPatterns(parts[i + 1]).join(QLatin1Char(' '));
+    const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && name.endsWith(QLatin1Char(')')))
+      name = name.left(open + 1) + patterns + QLatin1Char(')');
+    else
+      name += QStringLiteral(" (") + patterns + QLatin1Char(')');
     filters << name;
   }
   return filters.join(QStringLiteral(";;"));
+}
+
+QString OpenPictureFilter() {
+  // Every type the kit reads, first, so that it is the one chosen when the dialog opens.
+  const QString every =
+      QStringLiteral("*.bmp;*.dib;*.tif;*.jpg;*.png;*.pbm;*.pgm;*.ppm;*.pnm;*.gif;*.webp");
+  return VorlaString(str::kAllPictures) + QLatin1Char('|') + every + QLatin1Char('|') +
+         VorlaString(str::kOpenImageFilter);
 }
 
 QString FilterSuffix(const QString& dialogFilter) {
@@ -100,6 +124,8 @@ QString FilterSuffix(const QString& dialogFilter) {
 
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
   QFileDialog dialog(owner, request.title, request.folder, DialogFilter(request.filter));
+  // Extensions match in any case: pictures from cameras and scanners often say ".JPG".
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
@@ -116,8 +142,8 @@ QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
 int OpenImageFile(IShellContext& ctx, const FileChooser& choose) {
   if (ctx.PromptSaveModified() == 0) return 0;
   FileDialogRequest request;
-  request.title = VorlaString(kOpenTitle);
-  request.filter = VorlaString(kOpenFilter);
+  request.title = VorlaString(str::kOpenImageTitle);
+  request.filter = OpenPictureFilter();
   request.folder = ctx.Settings().imageLoadDir;
   const QString path = choose(ctx.Window(), request);
   if (path.isEmpty()) return 0;
@@ -130,7 +156,7 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
 
   IKFileInfo info;
   if (IsRefusedType(IKFileType(file, &info), info)) {
-    AppMessageBox(VorlaString(kCannotRead) + QLatin1Char('\n') + path);
+    AppMessageBox(VorlaString(str::kCannotRead) + QLatin1Char('\n') + path);
     return 0;
   }
   CVorlaScanDoc* doc = ctx.ActiveDocument();
@@ -138,7 +164,7 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
 
   IKImage image;
   {
-    const KitProgress progress(ctx.Window(), kLoadingText);
+    const KitProgress progress(ctx.Window(), str::kWorking);
     // A colour JPEG comes as its grey: the colour is decoded again only if it is turned.
     image = IKFileLoadForTrace(file, progress.Get());
   }
@@ -159,8 +185,8 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
 void SaveImageFile(IShellContext& ctx, const FileChooser& choose) {
   if (!ctx.ActiveDocument()) return;
   FileDialogRequest request;
-  request.title = VorlaString(kSaveTitle);
-  request.filter = VorlaString(kSaveFilter);
+  request.title = VorlaString(str::kSaveImageTitle);
+  request.filter = VorlaString(str::kSaveImageFilter);
   request.folder = ctx.Settings().imageSaveDir;
   request.save = true;
   request.defaultSuffix = QStringLiteral("bmp");
@@ -180,7 +206,7 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
   const QString suffix = QFileInfo(path).suffix();
   if (suffix.compare(QStringLiteral("bmp"), Qt::CaseInsensitive) != 0 &&
       suffix.compare(QStringLiteral("dib"), Qt::CaseInsensitive) != 0) {
-    AppMessageBox(VorlaString(kBitmapOnly));
+    AppMessageBox(VorlaString(str::kBitmapOnly));
     return 0;
   }
 
@@ -196,7 +222,7 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
   }
   int written = 0;
   if (!image.IsNull()) {
-    const KitProgress progress(ctx.Window(), kSavingText);
+    const KitProgress progress(ctx.Window(), str::kSaving);
     written = IKBmpFileSave(QFile::encodeName(path).toStdString(), image, progress.Get());
   }
   if (written == 0) {

@@ -1,6 +1,7 @@
 // The pointer state machine: what a press, a move, a release and a double click do in each
 // edit mode. Each mode has its own small press, move and release handler; HandlersFor picks
-// them by m_nMode, so the table below reads as the list of modes.
+// them by m_nMode, so the table below reads as the list of modes; how the rest of the window
+// treats each mode is its row in EditModeTraits.h.
 #include <QMouseEvent>
 #include <QPolygon>
 #include <QRegion>
@@ -9,11 +10,11 @@
 
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/CommandRouter.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandRouter.h"
+#include "ui/StringTable.h"
 #include "view/MainFrameServices.h"
-#include "view/StringTable.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -92,9 +93,14 @@ void CVorlaScanView::InvalidateLineBand(Point p1, Point p2) {
          << (dy >= 0 ? QPoint(p2.x, p2.y + 2) : QPoint(p2.x, p2.y - 2)) << QPoint(p2.x + 2, p2.y);
   }
   poly << poly.first();
-  const QRegion band(poly, Qt::OddEvenFill);
+  QRegion band(poly, Qt::OddEvenFill);
   // A degenerate polygon has an empty region; its bounding box still must repaint.
-  viewport()->update(band.isEmpty() ? QRegion(poly.boundingRect().adjusted(-1, -1, 1, 1)) : band);
+  if (band.isEmpty()) band = QRegion(poly.boundingRect().adjusted(-1, -1, 1, 1));
+  // The band's edges run through the end points, and a region leaves out the pixels on its
+  // right and bottom edges: without these the line's last pixel would stay as it was.
+  band += QRect(p1.x - 1, p1.y - 1, 3, 3);
+  band += QRect(p2.x - 1, p2.y - 1, 3, 3);
+  viewport()->update(band);
 }
 
 namespace {
@@ -486,15 +492,15 @@ void CVorlaScanView::FinishPolygon(Point client) {
   SetMode(MODE_EDIT);
 }
 
-// Escape in modes 2, 8 and 10: the gesture is dropped.
+// Escape: a gesture that ends on it is dropped.
 void CVorlaScanView::CancelGesture() {
+  if (!TraitsOf(m_nMode).endsOnEscape) return;
   if (m_nMode == MODE_TILT) {
     m_ptStart = m_ptPrev = m_ptCur;
     SetMode(MODE_EDIT);
     InvalidateAll(true);
     return;
   }
-  if (m_nMode != MODE_ADD_POLYGON && m_nMode != MODE_ADD_CIRCLE) return;
   Release();
   m_polyPoints.clear();
   m_bPolygonInput = 0;

@@ -5,13 +5,13 @@
 #include <QScrollBar>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/ViewCursors_p.h"
 
 namespace vorla {
 namespace {
 
-using testing::ViewHarness;
+using test::ViewHarness;
 
 // Pixels that are not the grey of the surround.
 int Count(const QImage& img) {
@@ -96,7 +96,7 @@ TEST(ViewZoom, WildZoomValuesAreRefused) {
 // A picture that fails to open empties the document: nothing is left to scroll or zoom.
 TEST(ViewZoom, FailedOpenLeavesNothingToScroll) {
   ViewHarness h;
-  ASSERT_EQ(h.Open(testing::MakeBilevel(3000, 2000, 254)), 1);
+  ASSERT_EQ(h.Open(test::MakeBilevel(3000, 2000, 254)), 1);
   h.view->OnSetZoom(100);
   ASSERT_GT(h.view->horizontalScrollBar()->maximum(), 0);
   EXPECT_EQ(h.Open(IKImage()), 0);
@@ -226,6 +226,27 @@ TEST_P(WheelByMode, ScrollsOnlyOutsidePointerGestures) {
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(h.vp(), &wheel);
   EXPECT_EQ(h.view->ScrollPos().y > 0, scrolls);
+}
+
+// A page wider than the window but not taller has only the horizontal bar: the wheel moves
+// it, down to the right and up back to the left.
+TEST(Wheel, ScrollsTheHorizontalBarWhenThereIsNoVerticalOne) {
+  ViewHarness h;
+  h.Load(2000, 300, 254, {});
+  ASSERT_EQ(h.view->verticalScrollBar()->maximum(), h.view->verticalScrollBar()->minimum());
+  ASSERT_GT(h.view->horizontalScrollBar()->maximum(), 0);
+  const QPointF at(50, 50);
+  const auto turn = [&](int dy) {
+    QWheelEvent wheel(at, h.vp()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(h.vp(), &wheel);
+  };
+  turn(-120);
+  const int32_t right = h.view->ScrollPos().x;
+  EXPECT_GT(right, 0);
+  EXPECT_EQ(h.view->ScrollPos().y, 0);
+  turn(120);
+  EXPECT_LT(h.view->ScrollPos().x, right);
 }
 
 INSTANTIATE_TEST_SUITE_P(View, WheelByMode,
