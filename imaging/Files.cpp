@@ -350,16 +350,18 @@ IKImage LoadFromMemory(std::vector<uint8_t> bytes, const IKProgress& progress, s
   const IKFormat format = FormatOfContent(bytes);
   if (format == IK_FORMAT_UNKNOWN)
     return Refused(why, "the file is not a picture of a known format");
+  // The bytes go where they may be kept; decoders that take them over get them from there.
+  auto held = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  std::vector<uint8_t>& data = *held;
+  IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(data.data(), data.size(), why)
+                  : format == IK_FORMAT_JPEG ? DecodeJpeg(data, progress, why, forTrace, grey)
+                  : format == IK_FORMAT_PNG  ? DecodePng(data, progress, why)
+                  : format == IK_FORMAT_TIFF ? DecodeTiff(std::move(data), progress, why)
+                  : format == IK_FORMAT_PNM && IsBinaryPbm(data)
+                      ? DecodePbm(std::move(data), progress, why)
+                      : DecodeThroughLeptonica(std::move(data), format, progress, why);
   std::shared_ptr<const std::vector<uint8_t>> kept;
-  if (format == IK_FORMAT_JPEG || format == IK_FORMAT_PNG)
-    kept = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-  IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(bytes.data(), bytes.size(), why)
-                  : format == IK_FORMAT_JPEG ? DecodeJpeg(*kept, progress, why, forTrace, grey)
-                  : format == IK_FORMAT_PNG  ? DecodePng(*kept, progress, why)
-                  : format == IK_FORMAT_TIFF ? DecodeTiff(std::move(bytes), progress, why)
-                  : format == IK_FORMAT_PNM && IsBinaryPbm(bytes)
-                      ? DecodePbm(std::move(bytes), progress, why)
-                      : DecodeThroughLeptonica(std::move(bytes), format, progress, why);
+  if (format == IK_FORMAT_JPEG || format == IK_FORMAT_PNG) kept = std::move(held);
   if (!image) return {};
   // The colour picture's size, whether it was made or only its grey.
   IKImageInfo info;

@@ -179,7 +179,7 @@ IKImage IKPasteCentredGrey(int32_t width, int32_t height, const IKImage& picture
   if (bytes.empty()) return {};
   const DibLayout& s = picture.Layout();
   const size_t stride = DibStride(width, 8);
-  uint8_t* pixels = bytes.data() + kDibHeaderSize + 4 * 256;
+  uint8_t* pixels = bytes.data() + kDibHeaderSize + size_t(4) * 256;
   // The paste's placement: the picture's left pixel and its first stored row.
   const int64_t left = int64_t(cx) - s.width / 2;
   const int64_t startRow = int64_t(cy) - s.height / 2;
