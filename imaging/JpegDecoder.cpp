@@ -13,6 +13,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/Decoders.h"
 #include "imaging/PixBridge.h"
 
@@ -115,12 +119,15 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
   std::vector<uint8_t> band;
   try {
     if (toGrey || !RowsLandWhole(orientation))
-      band.resize(size_t(kBandRows) * size_t(w) * size_t(colour ? 3 : 1) + 1);
+      band.resize(size_t(kBandRows) * size_t(w) * size_t(toGrey ? 4 : bits / 8) + 1);
   } catch (const std::bad_alloc&) {
     return JpegOutcome::kOutOfMemory;
   }
   if (bytes.empty()) return JpegOutcome::kOutOfMemory;
 
+  // Colour made grey comes from libjpeg with a spare byte a pixel, four bytes being easier
+  // to take four pixels at a time; the samples are the same.
+  if (toGrey) d.info.out_color_space = JCS_EXT_BGRX;
   const size_t offset = kDibHeaderSize + 4 * palette.size();
   const Placement place{
       bytes.data() + offset, DibStride(swap ? h : w, bits), w, h, bits / 8, orientation, toGrey};
@@ -186,13 +193,41 @@ size_t StoredRowOf(const Placement& p, int32_t sourceRow) {
   return size_t(p.OutHeight() - 1 - y);
 }
 
-// Each colour row of the band made its lightness, in place at the row's start:
-// (299 R + 587 G + 114 B + 500) ÷ 1000, the kit's formula, never libjpeg's own luminance.
+// Each colour row of the band (blue, green, red and a spare byte a pixel) made its lightness,
+// in place at the row's start: (299 R + 587 G + 114 B + 500) ÷ 1000, the kit's formula,
+// never libjpeg's own luminance. Four pixels at a time where the processor allows: the sums
+// by pairs of products, and the division as (x × 268436) >> 28, exact for every x up to
+// 255500.
 void BandToLightness(uint8_t* band, size_t bandStride, int32_t width, int32_t rows) {
   for (int32_t j = 0; j < rows; ++j) {
     uint8_t* row = band + size_t(j) * bandStride;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* p = row + 3 * size_t(x);
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_set_epi16(0, 299, 587, 114, 0, 299, 587, 114);
+    const __m128i half = _mm_set1_epi32(500);
+    const __m128i scale = _mm_set1_epi32(268436);
+    // Lightness of two pixels, in the even 32-bit lanes.
+    auto two = [&](__m128i pixels) {
+      const __m128i products = _mm_madd_epi16(pixels, weights);
+      const __m128i sums =
+          _mm_add_epi32(_mm_add_epi32(products, _mm_srli_epi64(products, 32)), half);
+      return _mm_srli_epi64(_mm_mul_epu32(sums, scale), 28);
+    };
+    for (; x + 4 <= width; x += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t(x)));
+      const __m128i low =
+          _mm_shuffle_epi32(two(_mm_unpacklo_epi8(v, zero)), _MM_SHUFFLE(3, 1, 2, 0));
+      const __m128i high =
+          _mm_shuffle_epi32(two(_mm_unpackhi_epi8(v, zero)), _MM_SHUFFLE(3, 1, 2, 0));
+      const __m128i four = _mm_unpacklo_epi64(low, high);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four, zero), zero);
+      const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+      std::memcpy(row + x, &packed, 4);
+    }
+#endif
+    for (; x < width; ++x) {
+      const uint8_t* p = row + 4 * size_t(x);
       row[x] = static_cast<uint8_t>((299 * p[2] + 587 * p[1] + 114 * p[0] + 500) / 1000);
     }
   }
@@ -200,7 +235,7 @@ void BandToLightness(uint8_t* band, size_t bandStride, int32_t width, int32_t ro
 
 bool DecodeRows(Decompression& d, const Placement& p, std::vector<uint8_t>* band) {
   const bool whole = !p.toGrey && RowsLandWhole(p.orientation);
-  const size_t bandStride = size_t(p.width) * size_t(p.toGrey ? 3 : p.bytesPerPixel);
+  const size_t bandStride = size_t(p.width) * size_t(p.toGrey ? 4 : p.bytesPerPixel);
   uint8_t* const bandData = band->data();
   return Guarded(d, [&] {
     jpeg_start_decompress(&d.info);

@@ -321,14 +321,19 @@ INSTANTIATE_TEST_SUITE_P(Turns, ColourStandIn,
 // every orientation: the bytes of the grey made from the colour, and the colour again on
 // demand. Grey JPEGs load as they always do.
 TEST(ColourStandIn, LoadedForTracingWithoutTheColour) {
-  const std::vector<uint8_t> colour = Encoded(96, 64, 3, JCS_RGB, JCS_YCbCr, true);
-  for (int orientation = 1; orientation <= 8; ++orientation) {
-    const std::vector<uint8_t> file = WithOrientation(colour, orientation);
-    const IKImage loaded = IKMemoryLoad(file, IKProgress{});
-    const IKImage grey = IKMemoryLoadForTrace(file, IKProgress{});
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(Difference(grey, IKGreyStandIn(loaded)), "") << "orientation " << orientation;
-    EXPECT_EQ(Difference(IKColourOf(grey), loaded), "") << "orientation " << orientation;
+  // Widths of whole groups of four pixels and with some left over.
+  for (const int width : {96, 99}) {
+    const std::vector<uint8_t> colour = Encoded(width, 64, 3, JCS_RGB, JCS_YCbCr, true);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      const std::vector<uint8_t> file = WithOrientation(colour, orientation);
+      const IKImage loaded = IKMemoryLoad(file, IKProgress{});
+      const IKImage grey = IKMemoryLoadForTrace(file, IKProgress{});
+      ASSERT_TRUE(loaded);
+      const std::string what =
+          "width " + std::to_string(width) + " orientation " + std::to_string(orientation);
+      EXPECT_EQ(Difference(grey, IKGreyStandIn(loaded)), "") << what;
+      EXPECT_EQ(Difference(IKColourOf(grey), loaded), "") << what;
+    }
   }
   const std::vector<uint8_t> greyFile = Encoded(96, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, true);
   EXPECT_EQ(Difference(IKMemoryLoadForTrace(greyFile, IKProgress{}),
