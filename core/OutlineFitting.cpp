@@ -46,7 +46,7 @@ double LineDistance(Point a, Point b, double chord, Point k) {
 }
 
 // The stages, in the order the fit runs them; each works on the workspace in place.
-void DropRepeats(const std::vector<Point>& contour, std::vector<Point>& out);
+void DropRepeats(std::span<const Point> contour, std::vector<Point>& out);
 void Simplify(FitWorkspace& w, double tolerance);
 void LengthsAndAngles(FitWorkspace& w);
 void ClassifyLocally(FitWorkspace& w, double tolerance);
@@ -58,7 +58,7 @@ void EmitLoop(FitWorkspace& w, BezierPath& path);
 
 }  // namespace
 
-void FitContourInto(const std::vector<Point>& contour, double tolerance, BezierPath& path,
+void FitContourInto(std::span<const Point> contour, double tolerance, BezierPath& path,
                     FitWorkspace& w) {
   DropRepeats(contour, w.points);
   Simplify(w, tolerance);
@@ -110,7 +110,7 @@ double TurnAngle(Point p, Point c, Point q) {
 namespace {
 
 // The contour without points equal to the one kept before them.
-void DropRepeats(const std::vector<Point>& contour, std::vector<Point>& out) {
+void DropRepeats(std::span<const Point> contour, std::vector<Point>& out) {
   out.clear();
   out.reserve(contour.size());
   for (const Point& p : contour)

@@ -4,6 +4,7 @@
 // and the turning angle, whose rounding rules decide vertex classes.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -32,7 +33,7 @@ struct FitWorkspace {
 double TurnAngle(Point p, Point c, Point q);
 
 // FitContour with the caller's workspace. Throws std::bad_alloc when memory runs out.
-void FitContourInto(const std::vector<Point>& contour, double tolerance, BezierPath& path,
+void FitContourInto(std::span<const Point> contour, double tolerance, BezierPath& path,
                     FitWorkspace& work);
 
 }  // namespace vorla
