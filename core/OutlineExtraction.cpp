@@ -156,15 +156,22 @@ struct Extraction {
   double tolerance;
   ZeroedPlane work;
   ZeroedPlane visited;
-  std::array<ptrdiff_t, 8> step;  // from a pixel's number to its neighbour's, by code
+  // For each search origin b and 3 x 3 block (b·512 + block): the step's code in the low
+  // three bits, above them the step from the pixel's number to the next one's.
+  std::vector<int32_t> moves;
   int64_t stepLimit;
   FitPipeline fits;
 
   Extraction(int32_t w, int32_t h, double t, const ExtractionWork& jobs, BezierPath& out)
-      : width(w), height(h), tolerance(t), work(w, h), visited(w, h),
+      : width(w), height(h), tolerance(t), work(w, h), visited(w, h), moves(8 * 512),
         stepLimit(8 * static_cast<int64_t>(w) * h + 8), fits(t, jobs, out) {
-    for (size_t d = 0; d < 8; ++d)
-      step[d] = kDy[d] * static_cast<ptrdiff_t>(work.rowBits()) + kDx[d];
+    // The next code and the step in one load: the walk waits for it on every step.
+    const auto rowBits = static_cast<int32_t>(work.rowBits());
+    for (size_t b = 0; b < 8; ++b)
+      for (size_t block = 0; block < 512; ++block) {
+        const int32_t d = kNextCode[b][block] & 7;  // 8, no paper around, never walks
+        moves[b * 512 + block] = (kDy[d] * rowBits + kDx[d]) * 8 + d;
+      }
   }
 };
 
@@ -295,15 +302,13 @@ int32_t InitialCode(uint32_t block) {
 // Follows the boundary from pixel (sx, sy), searching round from the direction back to the
 // previous pixel, and appends the turning points in tenths, closed, to the job's points.
 // Returns the step count, 0 when the start pixel has no paper neighbour at all, -1 for a
-// runaway walk. Everything the loop touches is local, so that it stays in registers, and
-// it has no branch that depends on the picture but the end test: a walk is a long chain of
-// steps, each waiting for the one before.
+// runaway walk. Everything the loop touches is local, so that it stays in registers: a walk
+// is a long chain of steps, each found from the one before.
 int64_t WalkContour(Extraction& ex, ContourJob& job, int32_t sx, int32_t sy) {
   const uint64_t* work = ex.work.words();
   uint64_t* seen = ex.visited.words();
   const size_t rowBits = ex.work.rowBits();
-  std::array<size_t, 8> step;
-  for (size_t d = 0; d < 8; ++d) step[d] = static_cast<size_t>(ex.step[d]);
+  const int32_t* moves = ex.moves.data();
   const int64_t limit = ex.stepLimit;
 
   const size_t start = static_cast<size_t>(sy) * rowBits + static_cast<size_t>(sx);
@@ -322,25 +327,26 @@ int64_t WalkContour(Extraction& ex, ContourJob& job, int32_t sx, int32_t sy) {
   out[n++] = {10 * sx, 10 * sy};
   // The first step stops nothing; from the second on, the walk is complete when it leaves
   // the start pixel by the first step's code again.
+  int32_t move = moves[static_cast<size_t>(InitialCode(block)) * 512 + block];
   int32_t d = firstCode;
-  int32_t previous = d;
   size_t p = start;
   int32_t x = sx, y = sy;
   int64_t steps = 1;
   for (;;) {
-    const int32_t back = (d + 4) & 7;
-    p += step[d];
+    const int32_t previous = d;
+    p += static_cast<size_t>(static_cast<ptrdiff_t>(move >> 3));
     x += kDx[d];
     y += kDy[d];
     ++steps;
     seen[p >> 6] |= uint64_t{1} << (p & 63);
-    // Never 8: the pixel the walk came from is paper.
-    d = kNextCode[back][Block(work, rowBits, p)];
+    // Never without a step: the pixel the walk came from is paper.
+    move = moves[static_cast<size_t>((d + 4) & 7) * 512 + Block(work, rowBits, p)];
+    d = move & 7;
     // A pixel inside a straight run, entered and left by the same code, is no turning point:
-    // stored, but not counted.
+    // stored, but not counted. Two steps in three turn on a page of text, so a branch here
+    // would mostly guess wrong.
     out[n] = {10 * x, 10 * y};
     n += d != previous ? 1 : 0;
-    previous = d;
     if (n >= full) {
       room.resize(2 * room.size());
       out = room.data();
