@@ -1,7 +1,8 @@
 // Outline fitting: one closed pixel contour (tenths of a pixel) becomes one loop of straight
 // and cubic Bezier segments. Seven stages, each a single pass except the simplification.
 // Every formula is evaluated in the order written in its comment: results must match other
-// builds bit for bit, so nothing here is rearranged for speed.
+// builds bit for bit, so nothing here is rearranged for speed. The one shortcut, in the
+// simplification, answers only where its answer is certain to be the exact one.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,9 @@ constexpr uint8_t kJoint = 2;
 constexpr uint8_t kCorner = 3;
 constexpr uint8_t kRemoveMark = 10;
 constexpr double kTiny = 0.00001;
+// Spans longer than this take the exact simplification test: the sum of their cross
+// products could leave 64 bits, and the margin of the quick one would grow.
+constexpr int32_t kLongestQuickSpan = 1 << 20;
 
 bool IsBreak(uint8_t c) { return c == kJoint || c == kCorner; }
 
@@ -117,10 +121,12 @@ void DropRepeats(std::span<const Point> contour, std::vector<Point>& out) {
     if (out.empty() || !(out.back() == p)) out.push_back(p);
 }
 
-// Mean deviation test of the span a..b; returns the index to make a key point, or -1.
+}  // namespace
+
 // d_k = dist(P_k, line P_a P_b) ÷ m × 0.1 with m = b - a + 1 (distance from P_a when the
 // ends coincide); split at the first largest d_k when the sum of all d_k exceeds T.
-int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance) {
+
+int32_t ExactSplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance) {
   const double m = static_cast<double>(b - a + 1);
   const Point pa = p[a];
   const Point pb = p[b];
@@ -140,6 +146,42 @@ int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tol
   }
   return sum > tolerance ? bestIndex : -1;
 }
+
+// The same verdict as ExactSplitPoint, mostly without its divisions. With c_k the exact
+// integer cross product, d_k = |c_k| ÷ chord ÷ m × 0.1 rises with |c_k| strictly (the c_k
+// are below 2^40, far apart against rounding), so the first largest |c_k| is the first
+// largest d_k. The sum of the d_k as rounded one by one differs from Σ|c_k| ÷ chord ÷ m
+// × 0.1 by less than (m + 8) units of 2^-53 of it; when that quick sum is clear of T by
+// much more than this, it gives the verdict, and otherwise the exact test does.
+
+int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance) {
+  const Point pa = p[a];
+  const Point pb = p[b];
+  if (pa == pb || b - a >= kLongestQuickSpan) return ExactSplitPoint(p, a, b, tolerance);
+  const int64_t dx = static_cast<int64_t>(pb.x) - pa.x;
+  const int64_t dy = static_cast<int64_t>(pb.y) - pa.y;
+  uint64_t crossSum = 0;
+  int64_t best = -1;
+  int32_t bestIndex = a;
+  for (int32_t k = a; k <= b; ++k) {
+    const int64_t cross =
+        dx * (static_cast<int64_t>(p[k].y) - pa.y) - dy * (static_cast<int64_t>(p[k].x) - pa.x);
+    const int64_t size = cross < 0 ? -cross : cross;
+    crossSum += static_cast<uint64_t>(size);
+    if (size > best) {
+      best = size;
+      bestIndex = k;
+    }
+  }
+  const double m = static_cast<double>(b - a + 1);
+  const double quick = static_cast<double>(crossSum) / Distance(pa, pb) / m * 0.1;
+  const double margin = (m + 16) * 0x1p-50;
+  if (quick > tolerance * (1 + margin)) return bestIndex;
+  if (quick < tolerance * (1 - margin)) return -1;
+  return ExactSplitPoint(p, a, b, tolerance);
+}
+
+namespace {
 
 // Key points by repeated mean-deviation splits, copied out as the polygon.
 // A span's verdict depends only on its two ends, so splitting depth first marks exactly the

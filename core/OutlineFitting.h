@@ -32,6 +32,12 @@ struct FitWorkspace {
 // product of c - p and q - c).
 double TurnAngle(Point p, Point c, Point q);
 
+// The simplification's test of the span a..b of p (a < b): the point to make a key point, or
+// -1 when the mean deviation from the chord is within tolerance. SplitPoint gives the same
+// answer as ExactSplitPoint, mostly without its divisions.
+int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance);
+int32_t ExactSplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance);
+
 // FitContour with the caller's workspace. Throws std::bad_alloc when memory runs out.
 void FitContourInto(std::span<const Point> contour, double tolerance, BezierPath& path,
                     FitWorkspace& work);

@@ -1,10 +1,19 @@
 // Outline extraction on small hand-made rasters whose loops can be followed by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/OutlineExtraction.h"
+#include "core/OutlineExtraction_p.h"
 #include "core/Pbm.h"
 
 namespace vorla {
@@ -18,6 +27,17 @@ class Raster {
         bits_(static_cast<size_t>(rowBytes_ * height), 0xFF) {}
 
   void Ink(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { Fill(x0, y0, x1, y1, false); }
+  // Ink between radii inner and outer round (cx, cy).
+  void Ring(double cx, double cy, double inner, double outer) {
+    const auto from = [](double v) { return static_cast<int32_t>(std::floor(v)); };
+    for (int32_t y = std::max(0, from(cy - outer));
+         y <= std::min(height_ - 1, from(cy + outer) + 1); ++y)
+      for (int32_t x = std::max(0, from(cx - outer));
+           x <= std::min(width_ - 1, from(cx + outer) + 1); ++x) {
+        const double r = std::hypot(x - cx, y - cy);
+        if (r >= inner && r <= outer) Ink(x, y, x, y);
+      }
+  }
   void Paper(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { Fill(x0, y0, x1, y1, true); }
   MonoBitmapRef Ref() const { return {bits_.data(), rowBytes_, width_, height_, 1, 1}; }
   const std::vector<uint8_t>& bits() const { return bits_; }
@@ -224,6 +244,121 @@ TEST(OutlineDocumentSteps, PixelsToUnitsKeepsKinds) {
   PathPixelsToUnits(at600, 600);
   EXPECT_EQ(at600[0].x, 254);
 }
+
+// Rings, discs and bars of assorted sizes: a few hundred contours, long and short, curved and
+// straight, some too short to keep.
+Raster AssortedShapes() {
+  Raster r(420, 300);
+  for (int32_t i = 0; i < 12; ++i)
+    for (int32_t j = 0; j < 8; ++j) {
+      const double cx = 20 + 33 * i, cy = 20 + 35 * j;
+      const double outer = 6 + (i * 7 + j * 3) % 10;
+      r.Ring(cx, cy, (i + j) % 3 == 0 ? 0 : outer / 2, outer);
+      if ((i + j) % 4 == 1)
+        r.Ink(static_cast<int32_t>(cx) - 14, static_cast<int32_t>(cy) + 15,
+              static_cast<int32_t>(cx) + 14, static_cast<int32_t>(cy) + 16);
+    }
+  return r;
+}
+
+struct Sharing {
+  size_t workers;
+  size_t jobPoints;
+};
+
+void PrintTo(const Sharing& s, std::ostream* out) {
+  *out << s.workers << " workers, jobs of " << s.jobPoints << " points";
+}
+
+class SharedFitting : public ::testing::TestWithParam<Sharing> {};
+
+// However the fitting is shared out, the path is the one a single worker fitting one job
+// gives, and no more threads than the workers take part; one worker, or one job, is fitted
+// on the calling thread.
+TEST_P(SharedFitting, GivesTheSamePath) {
+  const Raster r = AssortedShapes();
+  ExtractionWork alone;
+  alone.jobPoints = SIZE_MAX;
+  BezierPath expected;
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), alone, expected), 1);
+  ASSERT_GT(CountLoops(expected), 120u);
+
+  std::mutex guard;
+  std::set<std::thread::id> threads;
+  size_t jobs = 0;
+  ExtractionWork work;
+  work.workers = GetParam().workers;
+  work.jobPoints = GetParam().jobPoints;
+  work.beforeFit = [&](size_t) {
+    const std::lock_guard<std::mutex> hold(guard);
+    threads.insert(std::this_thread::get_id());
+    ++jobs;
+  };
+  BezierPath path = {{1, 2, PT_MOVETO}};
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), work, path), 1);
+  EXPECT_TRUE(path == expected);
+  EXPECT_LE(threads.size(), work.workers);
+  if (work.workers == 1 || work.jobPoints == SIZE_MAX) {
+    EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+  }
+  // One contour a job: at least as many jobs as loops.
+  if (work.jobPoints == 1) {
+    EXPECT_GE(jobs, CountLoops(expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard, SharedFitting,
+                         ::testing::Values(Sharing{1, 1}, Sharing{1, 300}, Sharing{2, 1},
+                                           Sharing{2, 300}, Sharing{3, 40}, Sharing{4, 1},
+                                           Sharing{8, 300}, Sharing{8, SIZE_MAX}));
+
+// The machine's own sharing gives the same path too.
+TEST(SharedFitting, MachineWorkGivesTheSamePath) {
+  const Raster r = AssortedShapes();
+  ExtractionWork alone;
+  alone.jobPoints = SIZE_MAX;
+  BezierPath expected, path;
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), alone, expected), 1);
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), path), 1);
+  EXPECT_TRUE(path == expected);
+  EXPECT_GE(MachineExtractionWork().workers, 1u);
+}
+
+struct Failure {
+  size_t workers;
+  size_t failingJob;  // SIZE_MAX: the last
+};
+
+void PrintTo(const Failure& f, std::ostream* out) {
+  *out << f.workers << " workers, job " << f.failingJob << " fails";
+}
+
+class FailingContourFit : public ::testing::TestWithParam<Failure> {};
+
+// Memory running out in any one job's fit, on whichever thread fits it, fails the whole
+// extraction with an empty path, and the extraction returns: every thread stopped and joined.
+TEST_P(FailingContourFit, FailsTheExtractionWithAnEmptyPath) {
+  const Raster r = AssortedShapes();
+  ExtractionWork work;
+  work.workers = GetParam().workers;
+  work.jobPoints = 100;
+  std::atomic<size_t> jobs = 0;
+  work.beforeFit = [&jobs](size_t) { ++jobs; };
+  BezierPath path;
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), work, path), 1);
+  ASSERT_GT(jobs, 20u);
+  const size_t failing = std::min(GetParam().failingJob, jobs - 1);
+  work.beforeFit = [failing](size_t job) {
+    if (job == failing) throw std::bad_alloc();
+  };
+  EXPECT_EQ(BitmapToOutlines(r.Ref(), work, path), 0);
+  EXPECT_TRUE(path.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard, FailingContourFit,
+                         ::testing::Values(Failure{1, 0}, Failure{1, SIZE_MAX}, Failure{2, 0},
+                                           Failure{2, 7}, Failure{4, 0}, Failure{4, 7},
+                                           Failure{4, SIZE_MAX}));
 
 }  // namespace
 }  // namespace vorla
