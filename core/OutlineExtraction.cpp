@@ -34,6 +34,8 @@ constexpr size_t kMostWorkers = 4;
 // which bounds the contours held: the walk is slower than the fits, so a worker that is
 // done mostly waits for the walk, not for a slot.
 constexpr size_t kSpareJobs = 2;
+// Coordinate ranges up to this wide are converted to document units through a table.
+constexpr int64_t kMostUnitEntries = int64_t{1} << 17;
 // Walks of this many steps or fewer are specks and tiny counters, not fitted.
 constexpr int64_t kMostDiscardedSteps = 29;
 // Room for points made in a job before a walk when less is left, and then doubled as needed.
@@ -220,9 +222,27 @@ void RemoveFrameLoop(BezierPath& path) {
 }
 
 void PathPixelsToUnits(BezierPath& path, uint16_t resolution) {
+  if (path.empty()) return;
+  // A page's points share a few thousand coordinates: each is converted once and looked up.
+  int32_t lo = path.front().x, hi = lo;
+  for (const auto& p : path) {
+    lo = std::min({lo, p.x, p.y});
+    hi = std::max({hi, p.x, p.y});
+  }
+  const int64_t span = int64_t{hi} - lo + 1;
+  if (span > kMostUnitEntries || static_cast<size_t>(span) > 2 * path.size()) {
+    for (auto& p : path) {
+      p.x = PixelsToUnits(p.x, resolution, 100);
+      p.y = PixelsToUnits(p.y, resolution, 100);
+    }
+    return;
+  }
+  std::vector<int32_t> units(static_cast<size_t>(span));
+  for (size_t i = 0; i < units.size(); ++i)
+    units[i] = PixelsToUnits(lo + static_cast<int32_t>(i), resolution, 100);
   for (auto& p : path) {
-    p.x = PixelsToUnits(p.x, resolution, 100);
-    p.y = PixelsToUnits(p.y, resolution, 100);
+    p.x = units[static_cast<size_t>(p.x - lo)];
+    p.y = units[static_cast<size_t>(p.y - lo)];
   }
 }
 

@@ -10,11 +10,13 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/OutlineExtraction.h"
 #include "core/OutlineExtraction_p.h"
 #include "core/Pbm.h"
+#include "core/Units.h"
 
 namespace vorla {
 namespace {
@@ -244,6 +246,31 @@ TEST(OutlineDocumentSteps, PixelsToUnitsKeepsKinds) {
   PathPixelsToUnits(at600, 600);
   EXPECT_EQ(at600[0].x, 254);
 }
+
+class PixelsToUnitsRanges : public ::testing::TestWithParam<std::pair<int32_t, uint16_t>> {};
+
+// Many points over a narrow range (converted through a table) or a few over a wide one
+// (converted one by one): each comes out as the single conversion gives it, halves and
+// negative control points included.
+TEST_P(PixelsToUnitsRanges, EveryPointAsConvertedAlone) {
+  const auto [spread, resolution] = GetParam();
+  BezierPath path;
+  for (int32_t i = 0; i < 3000; ++i)
+    path.push_back({(i * 7919) % spread - spread / 3, (i * 104729) % spread - 5, PT_LINETO});
+  BezierPath want = path;
+  for (auto& p : want) {
+    p.x = PixelsToUnits(p.x, resolution, 100);
+    p.y = PixelsToUnits(p.y, resolution, 100);
+  }
+  PathPixelsToUnits(path, resolution);
+  EXPECT_TRUE(path == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PixelsToUnitsRanges,
+                         ::testing::Values(std::pair{1200, uint16_t{400}},
+                                           std::pair{1200, uint16_t{127}},
+                                           std::pair{1200, uint16_t{1}},
+                                           std::pair{2000000, uint16_t{300}}));
 
 // Rings, discs and bars of assorted sizes: a few hundred contours, long and short, curved and
 // straight, some too short to keep.
