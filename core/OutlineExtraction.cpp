@@ -98,9 +98,11 @@ class ZeroedPlane {
 // Consecutive contours, walked and accepted, that one worker fits; their loops wait here
 // until the loops of every earlier job are in the path.
 struct ContourJob {
-  // The contours back to back, each closed: the first `used` points of room count. The walk
-  // stores a point on every step and keeps it or not, so room is made ahead by hand.
-  std::vector<Point> room;
+  // The contours back to back, each closed, as pixel numbers (row after row, the plane's
+  // rowBits to a row): the first `used` of room count. The walk stores one on every step and
+  // keeps it or not, so room is made ahead by hand; the fitting worker turns them into
+  // points, which keeps that work off the walk.
+  std::vector<uint32_t> room;
   size_t used = 0;
   std::vector<size_t> ends;  // where each contour ends in points
   BezierPath loops;
@@ -117,7 +119,7 @@ struct ContourJob {
 // fit ends the extraction with it; every helper is joined before the jobs go.
 class FitPipeline {
  public:
-  FitPipeline(double tolerance, const ExtractionWork& work, BezierPath& path);
+  FitPipeline(double tolerance, size_t rowBits, const ExtractionWork& work, BezierPath& path);
   ~FitPipeline();
   FitPipeline(const FitPipeline&) = delete;
   FitPipeline& operator=(const FitPipeline&) = delete;
@@ -133,13 +135,15 @@ class FitPipeline {
   void Help();
   void FitOrWait();
   void EmitDone();
-  void Fit(FitWorkspace& workspace, size_t n);
+  void Fit(FitWorkspace& workspace, std::vector<Point>& contour, size_t n);
 
   double tolerance_;
+  uint32_t rowBits_;
   const ExtractionWork& work_;
   BezierPath& path_;
   std::vector<BezierPath> done_;  // the loops of the jobs done, in job order
   FitWorkspace own_;              // the walking thread's
+  std::vector<Point> ownContour_;
   std::vector<ContourJob> slots_;
   std::vector<std::thread> helpers_;
   size_t mostHelpers_;
@@ -150,6 +154,9 @@ class FitPipeline {
   std::exception_ptr failure_;  // the first throw from a helper's fit
   bool stopping_ = false;
 };
+
+// Pixel numbers, row after row, fit in 32 bits on every raster the walk takes.
+static_assert((int64_t{kMaxTraceSide} + 63) / 64 * 64 * kMaxTraceSide < (int64_t{1} << 32));
 
 // The state of one extraction call.
 struct Extraction {
@@ -166,7 +173,7 @@ struct Extraction {
 
   Extraction(int32_t w, int32_t h, double t, const ExtractionWork& jobs, BezierPath& out)
       : width(w), height(h), tolerance(t), work(w, h), visited(w, h), moves(8 * 512),
-        stepLimit(8 * static_cast<int64_t>(w) * h + 8), fits(t, jobs, out) {
+        stepLimit(8 * static_cast<int64_t>(w) * h + 8), fits(t, work.rowBits(), jobs, out) {
     // The next code and the step in one load: the walk waits for it on every step.
     const auto rowBits = static_cast<int32_t>(work.rowBits());
     for (size_t b = 0; b < 8; ++b)
@@ -337,26 +344,23 @@ int64_t WalkContour(Extraction& ex, ContourJob& job, int32_t sx, int32_t sy) {
   const int32_t firstCode = kNextCode[InitialCode(block)][block];
   if (firstCode == 8) return 0;  // no paper neighbour
 
-  // Two points of room beyond n at every store: the one stored, and the closing one.
-  std::vector<Point>& room = job.room;
+  // Two pixels of room beyond n at every store: the one stored, and the closing one.
+  std::vector<uint32_t>& room = job.room;
   const size_t first = job.used;
   if (room.size() < first + kWalkRoom) room.resize(std::max(2 * room.size(), first + kWalkRoom));
-  Point* out = room.data();
+  uint32_t* out = room.data();
   size_t full = room.size() - 2;
   size_t n = first;
-  out[n++] = {10 * sx, 10 * sy};
+  out[n++] = static_cast<uint32_t>(start);
   // The first step stops nothing; from the second on, the walk is complete when it leaves
   // the start pixel by the first step's code again.
   int32_t move = moves[static_cast<size_t>(InitialCode(block)) * 512 + block];
   int32_t d = firstCode;
   size_t p = start;
-  int32_t x = sx, y = sy;
   int64_t steps = 1;
   for (;;) {
     const int32_t previous = d;
     p += static_cast<size_t>(static_cast<ptrdiff_t>(move >> 3));
-    x += kDx[d];
-    y += kDy[d];
     ++steps;
     seen[p >> 6] |= uint64_t{1} << (p & 63);
     // Never without a step: the pixel the walk came from is paper.
@@ -365,7 +369,7 @@ int64_t WalkContour(Extraction& ex, ContourJob& job, int32_t sx, int32_t sy) {
     // A pixel inside a straight run, entered and left by the same code, is no turning point:
     // stored, but not counted. Two steps in three turn on a page of text, so a branch here
     // would mostly guess wrong.
-    out[n] = {10 * x, 10 * y};
+    out[n] = static_cast<uint32_t>(p);
     n += d != previous ? 1 : 0;
     if (n >= full) {
       room.resize(2 * room.size());
@@ -426,8 +430,9 @@ bool ScanRows(Extraction& ex) {
 }
 
 // Room for a job a worker and kSpareJobs more; no helper runs yet.
-FitPipeline::FitPipeline(double tolerance, const ExtractionWork& work, BezierPath& path)
-    : tolerance_(tolerance), work_(work), path_(path),
+FitPipeline::FitPipeline(double tolerance, size_t rowBits, const ExtractionWork& work,
+                         BezierPath& path)
+    : tolerance_(tolerance), rowBits_(static_cast<uint32_t>(rowBits)), work_(work), path_(path),
       slots_(std::max<size_t>(work.workers, 1) + kSpareJobs),
       mostHelpers_(std::max<size_t>(work.workers, 1) - 1) {
   helpers_.reserve(mostHelpers_);
@@ -510,6 +515,7 @@ void FitPipeline::StartHelperIfBehind(size_t behind) {
 // A helper's life: takes the next job, fits it, marks it done, until the end or a failure.
 void FitPipeline::Help() {
   FitWorkspace workspace;
+  std::vector<Point> contour;
   for (;;) {
     size_t n = 0;
     {
@@ -520,7 +526,7 @@ void FitPipeline::Help() {
     }
     std::exception_ptr failed;
     try {
-      Fit(workspace, n);
+      Fit(workspace, contour, n);
     } catch (...) {
       failed = std::current_exception();
     }
@@ -543,7 +549,7 @@ void FitPipeline::FitOrWait() {
   if (taken_ < submitted_) {
     const size_t n = taken_++;
     hold.unlock();
-    Fit(own_, n);
+    Fit(own_, ownContour_, n);
     hold.lock();
     Slot(n).done = true;
     return;
@@ -568,14 +574,21 @@ void FitPipeline::EmitDone() {
   }
 }
 
-// Job n's contours fitted one after another into its loops, with the given workspace.
-void FitPipeline::Fit(FitWorkspace& workspace, size_t n) {
+// Job n's contours fitted one after another into its loops, with the given workspace and
+// room for one contour's points. Pixel number p is (p mod rowBits, p div rowBits), in tenths.
+void FitPipeline::Fit(FitWorkspace& workspace, std::vector<Point>& contour, size_t n) {
   if (work_.beforeFit) work_.beforeFit(n);
   ContourJob& job = Slot(n);
-  const std::span<const Point> points(job.room.data(), job.used);
   size_t from = 0;
   for (const size_t end : job.ends) {
-    FitContourInto(points.subspan(from, end - from), tolerance_, job.loops, workspace);
+    contour.resize(end - from);
+    for (size_t i = from; i < end; ++i) {
+      const uint32_t p = job.room[i];
+      const uint32_t y = p / rowBits_;
+      contour[i - from] = {10 * static_cast<int32_t>(p - y * rowBits_),
+                           10 * static_cast<int32_t>(y)};
+    }
+    FitContourInto(contour, tolerance_, job.loops, workspace);
     from = end;
   }
 }
