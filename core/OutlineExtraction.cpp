@@ -21,6 +21,7 @@
 #include "core/BitRows_p.h"
 #include "core/CanvasLimit.h"
 #include "core/Cores.h"
+#include "core/FreshPages_p.h"
 #include "core/OutlineExtraction_p.h"
 #include "core/OutlineFitting.h"
 #include "core/Units.h"
@@ -74,6 +75,9 @@ class ZeroedPlane {
         words_(static_cast<uint64_t*>(
             std::calloc(stride_ * static_cast<size_t>(height) + 1, sizeof(uint64_t)))) {
     if (!words_) throw std::bad_alloc();
+    // Most pages of both planes are written: the copy fills one, the walks mark the other.
+    PopulateForWriting(words_.get(),
+                       (stride_ * static_cast<size_t>(height) + 1) * sizeof(uint64_t));
   }
 
   size_t stride() const { return stride_; }
@@ -469,6 +473,8 @@ void FitPipeline::Finish() {
   size_t points = path_.size();
   for (const BezierPath& loops : done_) points += loops.size();
   path_.reserve(points);
+  PopulateForWriting(path_.data() + path_.size(),
+                     (points - path_.size()) * sizeof(TAG_BezierArray));
   for (BezierPath& loops : done_) {
     path_.insert(path_.end(), loops.begin(), loops.end());
     loops = BezierPath();
