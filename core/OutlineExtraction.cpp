@@ -99,6 +99,36 @@ class ZeroedPlane {
   std::unique_ptr<uint64_t[], Free> words_;
 };
 
+// Most walks on a page of text never leave a 2 x 2 block of paper: started at its bottom
+// right pixel (ink above it) or its top left one, they go round it and close within a few
+// steps, too few to keep. Such a walk reads only the 4 x 4 pixels around the block, so its
+// outcome follows from those 16 pixels alone: it is worked out once for each pattern that
+// occurs, on the pattern itself, and then only its marks are made.
+class BlockWalks {
+ public:
+  BlockWalks() : known_(static_cast<uint16_t*>(std::calloc(2 * 65536, sizeof(uint16_t)))) {
+    if (!known_) throw std::bad_alloc();
+  }
+
+  // The walk from the start pixel of the block on the given side, whose 4 x 4 pixels are
+  // patch (bit 4·row + column, row and column 0 at the top left): the block pixels it marks,
+  // as bits 4·row + column of the patch, or 0 when it leaves the block or is long enough
+  // to keep (walk it for real then).
+  uint32_t Marks(bool startAtTopLeft, uint32_t patch) {
+    uint16_t& entry = known_.get()[(startAtTopLeft ? 65536 : 0) + patch];
+    if (entry == 0) entry = static_cast<uint16_t>(kKnown | Work(startAtTopLeft, patch));
+    return entry & ~kKnown;
+  }
+
+ private:
+  static constexpr uint16_t kKnown = 0x8000;
+  static uint32_t Work(bool startAtTopLeft, uint32_t patch);
+  struct Free {
+    void operator()(uint16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint16_t[], Free> known_;
+};
+
 // Consecutive contours, walked and accepted, that one worker fits; their loops wait here
 // until the loops of every earlier job are in the path.
 struct ContourJob {
@@ -172,6 +202,7 @@ struct Extraction {
   // For each search origin b and 3 x 3 block (b·512 + block): the step's code in the low
   // three bits, above them the step from the pixel's number to the next one's.
   std::vector<int32_t> moves;
+  BlockWalks blockWalks;
   int64_t stepLimit;
   FitPipeline fits;
 
@@ -389,9 +420,80 @@ int64_t WalkContour(Extraction& ex, ContourJob& job, int32_t sx, int32_t sy) {
   return steps;
 }
 
+// The 4 x 4 pixels from column x and row y, as bits 4·row + column.
+uint32_t Patch(const uint64_t* words, size_t rowBits, int32_t x, int32_t y) {
+  uint32_t patch = 0;
+  for (int32_t r = 0; r < 4; ++r) {
+    const size_t bit = static_cast<size_t>(y + r) * rowBits + static_cast<size_t>(x);
+    uint32_t four;
+    if constexpr (std::endian::native == std::endian::little) {
+      uint16_t pair;
+      std::memcpy(&pair, reinterpret_cast<const uint8_t*>(words) + (bit >> 3), sizeof pair);
+      four = (pair >> (bit & 7)) & 15u;
+    } else {
+      const size_t word = bit >> 6;
+      const unsigned shift = bit & 63;
+      uint64_t v = words[word] >> shift;
+      if (shift > 60) v |= words[word + 1] << (64 - shift);
+      four = static_cast<uint32_t>(v & 15);
+    }
+    patch |= four << (4 * r);
+  }
+  return patch;
+}
+
+// The walk of WalkContour on a 4 x 4 patch from the block pixel (1, 1) or (2, 2), as long
+// as it stays on the block (1..2, 1..2): the marks it makes, or 0 when it leaves the block,
+// finds no paper at the start, or takes more steps than a walk that is forgotten.
+uint32_t BlockWalks::Work(bool startAtTopLeft, uint32_t patch) {
+  const auto block = [patch](int32_t c, int32_t r) {
+    uint32_t bits = 0;
+    for (int32_t dr = -1; dr <= 1; ++dr)
+      for (int32_t dc = -1; dc <= 1; ++dc)
+        bits |= ((patch >> (4 * (r + dr) + (c + dc))) & 1u) << (3 * (dr + 1) + (dc + 1));
+    return bits;
+  };
+  const int32_t start = startAtTopLeft ? 1 : 2;
+  int32_t c = start, r = start;
+  const uint32_t first = block(c, r);
+  const int32_t firstCode = kNextCode[InitialCode(first)][first];
+  if (firstCode == 8) return 0;
+  uint32_t marks = 1u << (4 * r + c);
+  int32_t d = firstCode;
+  for (int64_t steps = 1;;) {
+    c += kDx[d];
+    r += kDy[d];
+    if (c < 1 || c > 2 || r < 1 || r > 2) return 0;
+    if (++steps > kMostDiscardedSteps) return 0;
+    marks |= 1u << (4 * r + c);
+    d = kNextCode[(d + 4) & 7][block(c, r)];
+    if (c == start && r == start && d == firstCode) return marks;
+  }
+}
+
+// A walk from (x, y) that stays on a 2 x 2 block of paper, if it is one: its marks made
+// from what BlockWalks knows of the pattern around it. False when it is not such a walk.
+bool MarkBlockWalk(Extraction& ex, int32_t x, int32_t y) {
+  const uint64_t* work = ex.work.words();
+  const size_t rowBits = ex.work.rowBits();
+  for (const bool topLeft : {false, true}) {
+    // The patch starts a column and a row before the block.
+    const int32_t px = topLeft ? x - 1 : x - 2, py = topLeft ? y - 1 : y - 2;
+    const uint32_t marks = ex.blockWalks.Marks(topLeft, Patch(work, rowBits, px, py));
+    if (marks == 0) continue;
+    for (int32_t r = 1; r <= 2; ++r)
+      for (int32_t c = 1; c <= 2; ++c)
+        if (marks & (1u << (4 * r + c)))
+          ex.visited.set(static_cast<size_t>(py + r) * rowBits + static_cast<size_t>(px + c));
+    return true;
+  }
+  return false;
+}
+
 // One walk from a start pixel; longer walks are kept for fitting, shorter ones forgotten.
 // False when the walk ran away.
 bool TraceFrom(Extraction& ex, int32_t x, int32_t y) {
+  if (MarkBlockWalk(ex, x, y)) return true;
   ContourJob& job = ex.fits.Filling();
   const size_t first = job.used;
   const int64_t steps = WalkContour(ex, job, x, y);
