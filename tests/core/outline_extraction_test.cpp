@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,6 +43,9 @@ class Raster {
   }
   void Paper(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { Fill(x0, y0, x1, y1, true); }
   MonoBitmapRef Ref() const { return {bits_.data(), rowBytes_, width_, height_, 1, 1}; }
+  bool IsPaper(int32_t x, int32_t y) const {
+    return (bits_[static_cast<size_t>(y * rowBytes_ + x / 8)] >> (7 - x % 8)) & 1;
+  }
   const std::vector<uint8_t>& bits() const { return bits_; }
 
  private:
@@ -271,6 +275,100 @@ INSTANTIATE_TEST_SUITE_P(Table, PixelsToUnitsRanges,
                                            std::pair{1200, uint16_t{127}},
                                            std::pair{1200, uint16_t{1}},
                                            std::pair{2000000, uint16_t{300}}));
+
+// The extraction as plainly as it can be written: a pixel at a time, one point list per walk.
+// The real one takes shortcuts (words of pixels, tables of steps, blocks worked out once);
+// on any raster both must give the same path.
+BezierPath PlainOutlines(const Raster& r, int32_t w, int32_t h) {
+  static constexpr int32_t kX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+  static constexpr int32_t kY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+  std::vector<uint8_t> paper(static_cast<size_t>(w * h)), seen(paper.size());
+  const auto at = [w](int32_t x, int32_t y) { return static_cast<size_t>(y * w + x); };
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+      paper[at(x, y)] = !frame && r.IsPaper(x, y);
+    }
+  const double tolerance = std::clamp(std::min(w, h) * 0.001, 0.4, 1.2);
+  BezierPath path;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      if (!paper[at(x, y)] || seen[at(x, y)]) continue;
+      const bool right = paper[at(x + 1, y)], up = paper[at(x, y - 1)];
+      const bool left = paper[at(x - 1, y)], down = paper[at(x, y + 1)];
+      if (right && up && left && down) continue;
+      const int32_t d0 = !right ? 6 : !up ? 4 : !left ? 2 : 0;
+      bool any = false;
+      for (int32_t d = 0; d < 8; ++d) any = any || paper[at(x + kX[d], y + kY[d])];
+      seen[at(x, y)] = 1;
+      if (!any) continue;
+      std::vector<Point> list;
+      int32_t cx = x, cy = y, b = d0, steps = 0, firstCode = -1, stop = -1, previous = -1;
+      for (;;) {
+        list.push_back({10 * cx, 10 * cy});
+        ++steps;
+        seen[at(cx, cy)] = 1;
+        int32_t d = b;
+        do d = (d + 1) & 7;
+        while (!paper[at(cx + kX[d], cy + kY[d])]);
+        if (steps == 1) firstCode = d;
+        if (steps == 2) stop = firstCode;
+        if (d == previous) list.pop_back();
+        previous = d;
+        if (cx == x && cy == y && d == stop) break;
+        b = (d + 4) & 7;
+        cx += kX[d];
+        cy += kY[d];
+      }
+      list.push_back(list.front());
+      if (steps > 29) {
+        EXPECT_EQ(FitContour(list, tolerance, path), 1);
+      }
+    }
+  return path;
+}
+
+struct NoiseCase {
+  const char* name;
+  int32_t width, height;
+  uint32_t seed;
+  int inkPercent;
+  int32_t blob;  // side of the squares of noise
+};
+
+void PrintTo(const NoiseCase& c, std::ostream* out) { *out << c.name; }
+
+class ShortcutsAgainstPlainWalk : public ::testing::TestWithParam<NoiseCase> {};
+
+TEST_P(ShortcutsAgainstPlainWalk, SamePath) {
+  const auto& c = GetParam();
+  Raster r(c.width, c.height);
+  std::mt19937 random(c.seed);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int32_t y = 0; y < c.height; y += c.blob)
+    for (int32_t x = 0; x < c.width; x += c.blob)
+      if (percent(random) < c.inkPercent)
+        r.Ink(x, y, std::min(x + c.blob, c.width) - 1, std::min(y + c.blob, c.height) - 1);
+  const auto w = static_cast<int32_t>(r.Ref().width);
+  ExtractionWork work;
+  work.workers = 3;
+  work.jobPoints = 64;
+  BezierPath path;
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), work, path), 1);
+  EXPECT_TRUE(path == PlainOutlines(r, w, c.height));
+  EXPECT_GT(CountLoops(path), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortcutsAgainstPlainWalk,
+    ::testing::Values(NoiseCase{"SparseSpots", 130, 90, 1, 10, 5},
+                      NoiseCase{"DensePixels", 97, 61, 2, 45, 1},
+                      NoiseCase{"MostlyInk", 200, 70, 3, 80, 1},
+                      NoiseCase{"SmallBlobs", 250, 120, 4, 30, 2},
+                      NoiseCase{"LargeBlobs", 301, 157, 5, 40, 5},
+                      // Rows of 64 pixels and more, with words of paper and of ink.
+                      NoiseCase{"WideBlobs", 700, 80, 6, 50, 9}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Rings, discs and bars of assorted sizes: a few hundred contours, long and short, curved and
 // straight, some too short to keep.
