@@ -106,7 +106,7 @@ class ZeroedPlane {
 // occurs, on the pattern itself, and then only its marks are made.
 class BlockWalks {
  public:
-  BlockWalks() : known_(static_cast<uint16_t*>(std::calloc(2 * 65536, sizeof(uint16_t)))) {
+  BlockWalks() : known_(static_cast<uint16_t*>(std::calloc(size_t{2} * 65536, sizeof(uint16_t)))) {
     if (!known_) throw std::bad_alloc();
   }
 
@@ -207,7 +207,7 @@ struct Extraction {
   FitPipeline fits;
 
   Extraction(int32_t w, int32_t h, double t, const ExtractionWork& jobs, BezierPath& out)
-      : width(w), height(h), tolerance(t), work(w, h), visited(w, h), moves(8 * 512),
+      : width(w), height(h), tolerance(t), work(w, h), visited(w, h), moves(size_t{8} * 512),
         stepLimit(8 * static_cast<int64_t>(w) * h + 8), fits(t, work.rowBits(), jobs, out) {
     // The next code and the step in one load: the walk waits for it on every step.
     const auto rowBits = static_cast<int32_t>(work.rowBits());

@@ -181,7 +181,7 @@ void AppendPathText(std::span<const TAG_BezierArray> points, std::string& out) {
   // Lines are gathered in a block and appended a block at a time. A line is three int32 of
   // up to 11 characters, each with its separator; the conversions are never offered the last
   // byte of the room left, so the separator after each always has room.
-  constexpr size_t kLine = 3 * 12;
+  constexpr size_t kLine = size_t{3} * 12;
   char block[4096];
   char* at = block;
   for (const auto& p : points) {
