@@ -195,7 +195,11 @@ void Simplify(FitWorkspace& w, double tolerance) {
   w.isKey[0] = 1;
   w.isKey[n - 1] = 1;
   w.spans.clear();
-  if (n > 2) w.spans.insert(w.spans.end(), {0, n - 1});
+  const auto push = [&w](int32_t a, int32_t b) {
+    w.spans.push_back(a);
+    w.spans.push_back(b);
+  };
+  if (n > 2) push(0, n - 1);
   while (!w.spans.empty()) {
     const int32_t b = w.spans.back();
     w.spans.pop_back();
@@ -204,8 +208,8 @@ void Simplify(FitWorkspace& w, double tolerance) {
     const int32_t k = SplitPoint(p, a, b, tolerance);
     if (k < 0) continue;
     w.isKey[k] = 1;
-    if (b - k > 1) w.spans.insert(w.spans.end(), {k, b});
-    if (k - a > 1) w.spans.insert(w.spans.end(), {a, k});
+    if (b - k > 1) push(k, b);
+    if (k - a > 1) push(a, k);
   }
   for (int32_t i = 0; i < n; ++i)
     if (w.isKey[i]) w.poly.push_back(p[i]);
