@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Side by side: vorla-outlines and `potrace -b svg` on the same PBM pages, whole processes,
 # run in turn (one of each, RUNS times) so that a busy machine slows both alike; the median
-# wall time and the largest peak resident memory of each, and their ratios. Pages whose
+# wall time and the largest peak resident memory of each (measured in runs of their own),
+# and their ratios. Pages whose
 # shorter side is at least 2000 pixels (full pages at 300 dpi) are held to the target: at
 # least 12 times faster than potrace with no more peak memory.
 # usage: bench/compare-potrace.sh [BUILD_DIR] [FILE.pbm ...]
@@ -43,15 +44,22 @@ if [ ${#pages[@]} -eq 0 ]; then
 fi
 if [ ${#pages[@]} -eq 0 ]; then echo "compare-potrace: no PBM pages found under $shared; skipped"; exit 0; fi
 
-# one NAME CMD...: runs CMD once, appending its wall microseconds to $tmp/NAME.us and its
-# peak resident KiB to $tmp/NAME.kb.
+# one NAME CMD...: runs CMD once, appending its wall microseconds to $tmp/NAME.us; timed by
+# the shell's own clock, so that no helper process is counted.
 one() {
   local name=$1 start end
   shift
-  start=$(date +%s%N)
+  start=${EPOCHREALTIME/./}
+  "${pin[@]}" "$@" >/dev/null 2>"$tmp/err" || { cat "$tmp/err" >&2; return 1; }
+  end=${EPOCHREALTIME/./}
+  echo $(( end - start )) >>"$tmp/$name.us"
+}
+# peak NAME CMD...: runs CMD once under /usr/bin/time, appending its peak resident KiB to
+# $tmp/NAME.kb (a run of its own: the wrapper's start would blur the times).
+peak() {
+  local name=$1
+  shift
   "${pin[@]}" /usr/bin/time -f '%M' -o "$tmp/rss" "$@" >/dev/null 2>"$tmp/err" || { cat "$tmp/err" >&2; return 1; }
-  end=$(date +%s%N)
-  echo $(( (end - start) / 1000 )) >>"$tmp/$name.us"
   tail -n 1 "$tmp/rss" >>"$tmp/$name.kb"
 }
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -71,7 +79,12 @@ for page in "${pages[@]}"; do
   for _ in $(seq "$runs"); do
     one vorla "$tool" "$page"
     one potrace potrace -b svg -o /dev/null "$page"
-    [ -n "$before" ] && one before "$before" "$page"
+    if [ -n "$before" ]; then one before "$before" "$page"; fi
+  done
+  for _ in 1 2 3; do
+    peak vorla "$tool" "$page"
+    peak potrace potrace -b svg -o /dev/null "$page"
+    if [ -n "$before" ]; then peak before "$before" "$page"; fi
   done
   v_us=$(median "$tmp/vorla.us"); v_kb=$(largest "$tmp/vorla.kb")
   p_us=$(median "$tmp/potrace.us"); p_kb=$(largest "$tmp/potrace.kb")
@@ -87,5 +100,5 @@ for page in "${pages[@]}"; do
   [ -n "$before" ] && printf ' %9s %10s' "$(ms "$(median "$tmp/before.us")")" "$(mib "$(largest "$tmp/before.kb")")"
   printf ' %s\n' "$verdict"
 done
-echo "speedup = potrace time / vorla time; memory = vorla peak / potrace peak (medians and largest peaks of $runs runs in turn${CPUS:+, on cores $CPUS})"
+echo "speedup = potrace time / vorla time; memory = vorla peak / potrace peak (median wall time of $runs runs in turn, largest peak of 3 more${CPUS:+, on cores $CPUS})"
 if [ "$failed" -ne 0 ]; then echo "compare-potrace: target missed on some full pages"; fi
