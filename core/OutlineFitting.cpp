@@ -19,6 +19,10 @@ constexpr uint8_t kPlain = 1;
 constexpr uint8_t kJoint = 2;
 constexpr uint8_t kCorner = 3;
 constexpr uint8_t kRemoveMark = 10;
+// Stage 4's record of a vertex that stays: the vertex before it stayed too, and so did the
+// one after it.
+constexpr uint8_t kKeptBefore = 1;
+constexpr uint8_t kKeptAround = 2;
 constexpr double kTiny = 0.00001;
 // Spans longer than this take the exact simplification test: the sum of their cross
 // products could leave 64 bits, and the margin of the quick one would grow.
@@ -336,21 +340,46 @@ void DropStraightRuns(FitWorkspace& w, double tolerance) {
     if (!straight) continue;
     for (int32_t j = a + 1; j < b; ++j) w.cls[j] = static_cast<uint8_t>(w.cls[j] + kRemoveMark);
   }
+  // The vertices left move down with their classes, lengths and angles; where a vertex keeps
+  // the neighbour before it, or both, its length, or its angle, stays valid as well.
+  w.kept.resize(w.poly.size());
   size_t kept = 0;
+  bool previousGone = false;
   for (size_t i = 0; i < w.poly.size(); ++i) {
-    if (w.cls[i] > kCorner) continue;
-    w.poly[kept] = w.poly[i];
-    w.cls[kept] = w.cls[i];
-    ++kept;
+    const bool gone = w.cls[i] > kCorner;
+    const bool nextGone = i + 1 < w.poly.size() && w.cls[i + 1] > kCorner;
+    if (!gone) {
+      const bool inside = i > 0 && i + 1 < w.poly.size();
+      w.kept[kept] = static_cast<uint8_t>((i > 0 && !previousGone ? kKeptBefore : 0) |
+                                          (inside && !previousGone && !nextGone ? kKeptAround : 0));
+      w.poly[kept] = w.poly[i];
+      w.cls[kept] = w.cls[i];
+      w.len[kept] = w.len[i];
+      w.ang[kept] = w.ang[i];
+      ++kept;
+    }
+    previousGone = gone;
   }
   w.poly.resize(kept);
   w.cls.resize(kept);
+  w.len.resize(kept);
+  w.ang.resize(kept);
+  w.kept.resize(kept);
 }
 
 // Lengths and angles of the shortened polygon as running sums: Lc_i = len_0 + ... + len_i and Ac_i
-// = a_0 + ... + a_i, summed in index order.
+// = a_0 + ... + a_i, summed in index order. Lengths and angles by the rules of stage 2; one
+// whose vertices are the same as in stage 2 is the value computed then, the same bits.
 void RunningSums(FitWorkspace& w) {
-  LengthsAndAngles(w);
+  const auto& p = w.poly;
+  const size_t n = p.size();
+  w.len[0] = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (!(w.kept[i] & kKeptBefore)) w.len[i] = Distance(p[i - 1], p[i]) * 0.1;
+  w.ang[0] = TurnAngle(p[n - 2], p[0], p[1]);
+  for (size_t i = 1; i + 1 < n; ++i)
+    if (!(w.kept[i] & kKeptAround)) w.ang[i] = TurnAngle(p[i - 1], p[i], p[i + 1]);
+  w.ang[n - 1] = TurnAngle(p[n - 2], p[n - 1], p[1]);
   for (size_t i = 1; i < w.poly.size(); ++i) {
     w.len[i] = w.len[i - 1] + w.len[i];
     w.ang[i] = w.ang[i - 1] + w.ang[i];

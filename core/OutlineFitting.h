@@ -25,6 +25,7 @@ struct FitWorkspace {
   std::vector<double> len;      // segment lengths, then running sums
   std::vector<double> ang;      // turning angles, then running sums
   std::vector<double> rad;      // local radii
+  std::vector<uint8_t> kept;    // stage 4: which neighbours of a vertex it kept
   std::vector<int32_t> breaks;  // indices of class 2 or 3
 };
 
