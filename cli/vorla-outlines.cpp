@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <span>
@@ -111,23 +110,6 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& why) {
   return true;
 }
 
-// The canvas of a page read in place: its rows padded with paper to whole 32-bit words.
-bool PadRows(const vorla::MonoBitmapRef& rows, vorla::MonoCanvas& canvas) {
-  canvas.width = (rows.width + 31) / 32 * 32;
-  canvas.height = rows.height;
-  canvas.imageWidth = rows.width;
-  canvas.rowBytes = static_cast<size_t>(canvas.width / 8);
-  const auto rowBytes = static_cast<size_t>(rows.rowStep);
-  try {
-    canvas.bits.assign(canvas.rowBytes * static_cast<size_t>(rows.height), 0xFF);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  for (size_t y = 0; y < static_cast<size_t>(rows.height); ++y)
-    std::memcpy(canvas.bits.data() + y * canvas.rowBytes, rows.topRow + y * rowBytes, rowBytes);
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,12 +125,15 @@ int main(int argc, char** argv) {
   vorla::MonoBitmapRef picture;
   // What the standard extraction walks: the canvas, rows padded to whole 32-bit words.
   vorla::MonoBitmapRef raster;
-  // The file's own rows, turned into pixels where they lie, are what the faithful tracer
-  // takes, and the canvas itself when they are whole words already.
-  if (!vorla::ReadPbmInPlace(bytes, picture, why)) return Fail(2, options.file + ": " + why);
-  raster = picture;
-  if (!options.faithful && picture.width % 32 != 0) {
-    if (!PadRows(picture, canvas)) return Fail(2, "not enough memory for the PBM image");
+  vorla::PbmLayout layout;
+  if (!vorla::ReadPbmHeader(bytes, layout, why)) return Fail(2, options.file + ": " + why);
+  if (options.faithful || layout.width % 32 == 0) {
+    // The file's own rows, turned into pixels where they lie, are what the faithful tracer
+    // takes, and the canvas itself when they are whole words already.
+    if (!vorla::ReadPbmInPlace(bytes, picture, why)) return Fail(2, options.file + ": " + why);
+    raster = picture;
+  } else {
+    if (!vorla::ReadPbm(bytes, canvas, why)) return Fail(2, options.file + ": " + why);
     bytes = {};
     raster = canvas.Ref();
     // The report sees the page's own width; the padding is no part of the picture.

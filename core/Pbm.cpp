@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/FreshPages_p.h"
+
 namespace vorla {
 
 namespace {
@@ -138,7 +140,10 @@ bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why
   canvas.rowBytes = static_cast<size_t>(padded / 8);
   // Start all paper: the padding stays paper and each file row is inverted over it.
   try {
-    canvas.bits.assign(canvas.rowBytes * static_cast<size_t>(layout.height), 0xFF);
+    const size_t bytes = canvas.rowBytes * static_cast<size_t>(layout.height);
+    canvas.bits.reserve(bytes);
+    PopulateForWriting(canvas.bits.data(), bytes);
+    canvas.bits.assign(bytes, 0xFF);
   } catch (const std::bad_alloc&) {
     return Refuse(canvas, why, "not enough memory for the PBM image");
   }
