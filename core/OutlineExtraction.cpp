@@ -245,13 +245,16 @@ int BitmapToOutlines(const MonoBitmapRef& raster, const ExtractionWork& work, Be
     Extraction ex(raster.width, raster.height, Tolerance(raster.width, raster.height), work, path);
     CopyRows(raster, ex.work);
     ClearFrame(ex.work, raster.width, raster.height);
-    if (!ScanRows(ex)) return 0;
+    // A walk that runs away fails the extraction; the loops of the contours before it stay.
+    const bool walked = ScanRows(ex);
     // The planes go before the loops are joined into the path, which is when most is held.
     ex.work.Release();
     ex.visited.Release();
     ex.fits.Finish();
-    return 1;
+    return walked ? 1 : 0;
   } catch (const std::bad_alloc&) {
+    // Loops fitted before memory ran out are not joined: the caller undoes the whole call.
+    path.clear();
     return 0;
   }
 }
