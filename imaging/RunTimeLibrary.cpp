@@ -5,8 +5,9 @@
 namespace vorla {
 
 void* OpenRunTimeLibrary(const char* soname, std::string* why) {
-  // Never unloaded: libraries such as these keep state that outlives any one caller.
-  void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  // Never unloaded: libraries such as these keep state that outlives any one caller. Global,
+  // as if linked: the modules they load in turn (SANE's backends) see them as they expect.
+  void* library = dlopen(soname, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
   if (!library && why) {
     const char* error = dlerror();
     *why = std::string(soname) + " cannot be loaded" + (error ? std::string(": ") + error : "");
