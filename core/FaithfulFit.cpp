@@ -62,6 +62,7 @@ void FitBoundary(Fitter& t);
 // Fits the job's boundaries one after another into its loops.
 void FitJob(Fitter& f, Job& job) {
   f.path.clear();
+  f.detours.clear();
   for (size_t i = 0; i < job.used; ++i) {
     f.boundary = &job.boundaries[i];
     FindCorners(f);
@@ -69,6 +70,7 @@ void FitJob(Fitter& f, Job& job) {
     FitBoundary(f);
   }
   std::swap(f.path, job.loops);
+  std::swap(f.detours, job.detours);
 }
 
 namespace {
@@ -515,6 +517,17 @@ size_t FarthestReach(const Fit& fit, size_t i, size_t n, size_t guess, Piece& be
   return r.good;
 }
 
+// The chain's points from `from` to before `to` where the straight way through them turns,
+// for the detour of a piece: those on half pixels (a point inside a run of pixel edges lies
+// on the line between the run's ends, and is left out).
+void KeepWay(Fitter& t, size_t from, size_t to) {
+  for (size_t k = from; k < to; ++k) {
+    const Vec p = 2.0 * t.chain.pts[k];
+    if (p.x == std::floor(p.x) && p.y == std::floor(p.y))
+      t.wayPoints.push_back({static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)});
+  }
+}
+
 // Covers the chain with as few pieces as the greedy choice finds: from each point, the
 // farthest point that one piece still reaches (found by doubling, then halving). Each piece
 // leaves in the direction the previous one arrived in, so the outline is smooth between
@@ -554,6 +567,8 @@ void FitChain(Fitter& t) {
       const Vec* end = c.cyclic ? &closing : nullptr;
       if (FitPiece(c, lastStart, good, lastSmooth ? &lastT0 : nullptr, end, merged, true)) {
         t.pieces.back() = merged;
+        KeepWay(t, i, good);
+        t.wayEnds.back() = static_cast<uint32_t>(t.wayPoints.size());
         break;
       }
     }
@@ -571,6 +586,8 @@ void FitChain(Fitter& t) {
     lastT0 = t0;
     lastSmooth = smooth;
     t.pieces.push_back(best);
+    KeepWay(t, i + 1, good);
+    t.wayEnds.push_back(static_cast<uint32_t>(t.wayPoints.size()));
     if (i == 0) {
       closing = -1.0 * Unit((best.curve ? best.c1 : best.end) - c.pts[0]);
       if (closing.x == 0 && closing.y == 0) closing = -1.0 * c.tangents[0];
@@ -593,26 +610,37 @@ TAG_BezierArray ToUnits(const Fitter& t, Vec p, int32_t kind) {
 // and a loop that rounds to a point is dropped.
 void EmitLoop(Fitter& t, Vec start) {
   const size_t first = t.path.size();
+  const size_t firstDetour = t.detours.points.size(), firstEnd = t.detours.ends.size();
   t.path.push_back(ToUnits(t, start, PT_MOVETO));
-  for (const Piece& p : t.pieces) {
+  // The straight way of a piece left out goes with the next piece kept.
+  size_t wayFrom = 0;
+  for (size_t k = 0; k < t.pieces.size(); ++k) {
+    const Piece& p = t.pieces[k];
     const TAG_BezierArray end = ToUnits(t, p.end, p.curve ? PT_BEZIERTO : PT_LINETO);
     const TAG_BezierArray& last = t.path.back();
     if (!p.curve) {
       if (end.x == last.x && end.y == last.y) continue;
       t.path.push_back(end);
-      continue;
+    } else {
+      const TAG_BezierArray c1 = ToUnits(t, p.c1, PT_BEZIERTO);
+      const TAG_BezierArray c2 = ToUnits(t, p.c2, PT_BEZIERTO);
+      if (end.x == last.x && end.y == last.y && c1.x == last.x && c1.y == last.y &&
+          c2.x == last.x && c2.y == last.y)
+        continue;
+      t.path.push_back(c1);
+      t.path.push_back(c2);
+      t.path.push_back(end);
     }
-    const TAG_BezierArray c1 = ToUnits(t, p.c1, PT_BEZIERTO);
-    const TAG_BezierArray c2 = ToUnits(t, p.c2, PT_BEZIERTO);
-    if (end.x == last.x && end.y == last.y && c1.x == last.x && c1.y == last.y && c2.x == last.x &&
-        c2.y == last.y)
-      continue;
-    t.path.push_back(c1);
-    t.path.push_back(c2);
-    t.path.push_back(end);
+    t.detours.points.insert(t.detours.points.end(),
+                            t.wayPoints.begin() + static_cast<ptrdiff_t>(wayFrom),
+                            t.wayPoints.begin() + static_cast<ptrdiff_t>(t.wayEnds[k]));
+    t.detours.ends.push_back(static_cast<uint32_t>(t.detours.points.size()));
+    wayFrom = t.wayEnds[k];
   }
   if (t.path.size() == first + 1) {
     t.path.resize(first);
+    t.detours.points.resize(firstDetour);
+    t.detours.ends.resize(firstEnd);
     return;
   }
   t.path.back().kind |= PT_CLOSEFIGURE;
@@ -624,6 +652,8 @@ void FitBoundary(Fitter& t) {
   const Boundary& b = *t.boundary;
   const size_t n = b.vertices.size();
   t.pieces.clear();
+  t.wayEnds.clear();
+  t.wayPoints.clear();
   Chain& c = t.chain;
   const bool small = std::abs(b.doubleArea) <= 2 * kSmallMark;
   c.boundAcross = small ? kSmallAcross : kFaithfulAcross;

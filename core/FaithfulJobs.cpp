@@ -78,6 +78,8 @@ void Pipeline::Finish() {
     loops = BezierPath();
   }
   done_.clear();
+  RemoveCrossings(path_, doneDetours_, 254.0 / options_.resolution, work_.workers);
+  doneDetours_.clear();
 }
 
 // Queues the filling job, with one more helper if behind jobs wait now; returns when the
@@ -171,6 +173,8 @@ void Pipeline::EmitDone() {
     }
     done_.push_back(std::move(job.loops));
     job.loops = BezierPath();
+    doneDetours_.push_back(std::move(job.detours));
+    job.detours = Detours();
     ++emitted_;
   }
 }

@@ -140,6 +140,21 @@ struct Chain {
   double boundFloor = kFaithfulFloor;
 };
 
+// For each segment of a path (lines and cubics, in path order), its detour: the straight way
+// through the boundary's samples and corners from the segment's start to its end, which
+// never crosses another boundary's or itself, so a segment that crosses something can always
+// give way to it. Only the points where the way turns are kept (the samples at the ends of
+// runs of pixel edges, and corners), all on half pixels, as twice their pixel coordinates;
+// segment s turns at points[ends[s - 1], ends[s]) and then runs to its own end.
+struct Detours {
+  std::vector<Point> points;
+  std::vector<uint32_t> ends;
+  void clear() {
+    points.clear();
+    ends.clear();
+  }
+};
+
 // What fitting one boundary after another needs; each worker has its own, and only reads
 // the ink.
 struct Fitter {
@@ -155,7 +170,11 @@ struct Fitter {
   std::vector<int32_t> firstSample;  // per vertex: index of the first sample of its run
   Chain chain;
   std::vector<Piece> pieces;
+  // Per piece, the end of its detour's points in wayPoints (as in Detours).
+  std::vector<uint32_t> wayEnds;
+  std::vector<Point> wayPoints;
   BezierPath path;  // the loops of the boundaries fitted since it was last emptied
+  Detours detours;  // for each segment of path, its straight way
 
   Fitter(const InkPlane& i, const FaithfulOptions& o)
       : ink(i), options(o), unitsPerPixel(254.0 / o.resolution) {}
@@ -168,6 +187,7 @@ struct Job {
   size_t used = 0;
   size_t vertices = 0;
   BezierPath loops;
+  Detours detours;
   bool done = false;  // fitted, loops filled
 };
 
@@ -205,7 +225,8 @@ class Pipeline {
   const FaithfulWork& work_;
   BezierPath& path_;
   std::vector<BezierPath> done_;  // the loops of the jobs done, in job order
-  Fitter own_;                    // the walking thread's
+  std::vector<Detours> doneDetours_;
+  Fitter own_;  // the walking thread's
   std::vector<Job> slots_;
   std::vector<std::thread> helpers_;
   size_t mostHelpers_;
@@ -219,6 +240,13 @@ class Pipeline {
 
 // Fits the job's boundaries one after another into its loops.
 void FitJob(Fitter& f, Job& job);
+
+// Replaces every segment of path that crosses another segment or itself, once curves are
+// flattened (as CountCrossings does), by its detour, until nothing crosses. detours holds
+// the jobs' detours in path order. On up to `workers` threads, with the same result for any
+// number.
+void RemoveCrossings(BezierPath& path, const std::vector<Detours>& detours, double unitsPerPixel,
+                     size_t workers);
 
 // The sums of the least-squares problem for the inner control points over the points of a
 // piece at their parameters: the Bernstein weights b1 = 3uv², b2 = 3u²v of the two inner

@@ -101,7 +101,7 @@ void Fill(const std::vector<Edge>& edges, int32_t width, int32_t height,
     const auto end = xs.begin() + count[static_cast<size_t>(y) + 1];
     std::sort(begin, end);
     uint8_t* row = inside.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (auto it = begin; it + 1 < end; it += 2) {
+    for (auto it = begin; end - it >= 2; it += 2) {
       // Pixel x is inside when its centre x + 0.5 lies in [left, right).
       const double left = std::max(std::ceil(*it - 0.5), 0.0);
       const double right = std::min(std::ceil(*(it + 1) - 0.5), static_cast<double>(width));
