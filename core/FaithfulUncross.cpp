@@ -1,7 +1,8 @@
 // The faithful tracer's last stage: outlines that cross. Fitted within a distance of the
 // samples, a curve can still overshoot the piece after a corner, or bulge between samples
 // into the loop across a one-pixel gap; cutting plotters and CAD programs need outlines that
-// never cross, so such a segment gives way to the straight way through its samples.
+// never cross, so such a segment gives way to its detour, the straight way through its
+// samples, and the detour's lines are looked at in turn against what is left.
 //
 // The segments are sorted into square cells by their bounding boxes; a pair is looked at in
 // the cell that holds the lower corner of the overlap of its boxes, so once. A pair whose
@@ -26,18 +27,6 @@ namespace {
 constexpr double kFlatness = 0.01;
 // Cells of this many pixels a side.
 constexpr double kCellPixels = 8;
-// Rounds of replacing; each replaces at least one segment that is not yet straight, and
-// the straight ways do not cross one another, so few are ever needed.
-constexpr int kMostRounds = 64;
-
-// The path's segments by the position of their first point (the one before is where they
-// start), and what is known of each.
-struct Segments {
-  std::vector<uint32_t> first;
-  std::vector<uint8_t> straight;  // a line of a detour already
-  std::vector<uint8_t> fresh;     // new since the last look for crossings
-  std::vector<uint32_t> traced;   // its number in the path as traced, for its detour
-};
 
 // One segment's points in output units; a line has c1 = p0 and c2 = p3.
 struct Seg {
@@ -45,28 +34,83 @@ struct Seg {
   bool curve = false;
 };
 
-void ReadSegments(const BezierPath& path, Segments& s);
-bool FindCrossing(const BezierPath& path, const Segments& s, double flatness, double cell,
-                  size_t workers, std::vector<uint8_t>& replace);
-void Replace(BezierPath& path, Segments& s, const std::vector<uint8_t>& replace,
-             const std::vector<Detours>& detours, double unitsPerPixel);
+struct Box {
+  double minX, minY, maxX, maxY;
+};
+
+// The traced segments, by the position of their first point in the path (the point before
+// is where they start), sorted into cells.
+struct Grid {
+  std::vector<uint32_t> first;
+  std::vector<Box> boxes;
+  double cell = 1, originX = 0, originY = 0;
+  size_t cols = 1, rows = 1;
+  std::vector<uint32_t> start;    // cell k holds members[start[k], start[k + 1])
+  std::vector<uint32_t> members;  // segment numbers
+  size_t Col(double x) const {
+    return std::min(cols - 1, static_cast<size_t>(std::max(0.0, (x - originX) / cell)));
+  }
+  size_t Row(double y) const {
+    return std::min(rows - 1, static_cast<size_t>(std::max(0.0, (y - originY) / cell)));
+  }
+};
+
+// A line of a detour: from a to b, for traced segment `of`.
+struct Line {
+  Vec a, b;
+  uint32_t of;
+};
+
+// Runs work(thread) on up to `workers` threads, the calling one as thread 0.
+template <typename Work>
+void OnThreads(size_t workers, const Work& work) {
+  std::vector<std::jthread> threads;
+  for (size_t t = 1; t < workers; ++t) {
+    try {
+      threads.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      break;  // the threads there are share the work
+    }
+  }
+  work(size_t{0});
+}
+
+void BuildGrid(const BezierPath& path, double cell, size_t workers, Grid& g);
+void FindCrossings(const BezierPath& path, const Grid& g, double flatness, size_t workers,
+                   std::vector<uint8_t>& gone);
+void DetourLines(const BezierPath& path, const Grid& g, const std::vector<Detours>& detours,
+                 const std::vector<uint32_t>& of, double unitsPerPixel, std::vector<Line>& lines);
+void FindLineCrossings(const BezierPath& path, const Grid& g, const std::vector<Line>& lines,
+                       double flatness, std::vector<uint8_t>& gone, std::vector<uint32_t>& newly);
+void WritePath(BezierPath& path, const Grid& g, const std::vector<uint8_t>& gone,
+               const std::vector<Detours>& detours, double unitsPerPixel);
 
 }  // namespace
 
 void RemoveCrossings(BezierPath& path, const std::vector<Detours>& detours, double unitsPerPixel,
                      size_t workers) {
-  Segments s;
-  ReadSegments(path, s);
+  workers = std::max<size_t>(workers, 1);
+  const double flatness = kFlatness * unitsPerPixel;
+  Grid grid;
+  BuildGrid(path, kCellPixels * unitsPerPixel, workers, grid);
   size_t traced = 0;
   for (const Detours& d : detours) traced += d.ends.size();
-  if (s.first.size() != traced) return;
-  std::vector<uint8_t> replace;
-  for (int round = 0; round < kMostRounds; ++round) {
-    if (!FindCrossing(path, s, kFlatness * unitsPerPixel, kCellPixels * unitsPerPixel,
-                      std::max<size_t>(workers, 1), replace))
-      break;
-    Replace(path, s, replace, detours, unitsPerPixel);
+  if (grid.first.size() != traced) return;
+  std::vector<uint8_t> gone;
+  FindCrossings(path, grid, flatness, workers, gone);
+  std::vector<uint32_t> newly;
+  for (uint32_t i = 0; i < gone.size(); ++i)
+    if (gone[i]) newly.push_back(i);
+  if (newly.empty()) return;
+  // The detours of what gave way, against the traced segments still there, until their
+  // lines cross nothing; lines never cross lines.
+  std::vector<Line> lines;
+  while (!newly.empty()) {
+    DetourLines(path, grid, detours, newly, unitsPerPixel, lines);
+    newly.clear();
+    FindLineCrossings(path, grid, lines, flatness, gone, newly);
   }
+  WritePath(path, grid, gone, detours, unitsPerPixel);
 }
 
 namespace {
@@ -89,29 +133,9 @@ Seg SegAt(const BezierPath& path, uint32_t j) {
   return s;
 }
 
-struct Box {
-  double minX, minY, maxX, maxY;
-};
 Box BoxOf(const Seg& s) {
   return {std::min({s.p0.x, s.c1.x, s.c2.x, s.p3.x}), std::min({s.p0.y, s.c1.y, s.c2.y, s.p3.y}),
           std::max({s.p0.x, s.c1.x, s.c2.x, s.p3.x}), std::max({s.p0.y, s.c1.y, s.c2.y, s.p3.y})};
-}
-
-// Every segment of the tracer's loops, all traced, none straight, all fresh.
-void ReadSegments(const BezierPath& path, Segments& s) {
-  for (size_t j = 0; j < path.size();) {
-    const int32_t type = PointType(path[j].kind);
-    if (type == PT_MOVETO) {
-      ++j;
-      continue;
-    }
-    s.first.push_back(static_cast<uint32_t>(j));
-    j += (type & PT_BEZIERTO) ? 3 : 1;
-  }
-  s.straight.assign(s.first.size(), 0);
-  s.fresh.assign(s.first.size(), 1);
-  s.traced.resize(s.first.size());
-  for (size_t i = 0; i < s.traced.size(); ++i) s.traced[i] = static_cast<uint32_t>(i);
 }
 
 // Whether the points a0..a3 and b0..b3 lie on either side of a line across axis d: then
@@ -229,104 +253,155 @@ bool CrossesItself(const Seg& s, double flatness) {
   return PartCrossesItself(WholePart(s, flatness), flatness);
 }
 
-// Marks in replace every segment, not yet straight, of a crossing pair; false when nothing
-// crosses (or only straight ways do, which cannot be helped).
-bool FindCrossing(const BezierPath& path, const Segments& s, double flatness, double cell,
-                  size_t workers, std::vector<uint8_t>& replace) {
-  const size_t n = s.first.size();
-  replace.assign(n, 0);
-  if (n == 0) return false;
-  std::vector<Box> boxes(n);
-  for (size_t i = 0; i < n; ++i) boxes[i] = BoxOf(SegAt(path, s.first[i]));
-  Box all = boxes[0];
-  for (const Box& b : boxes) {
+// Each segment's box and cells, the boxes on all threads.
+void BuildGrid(const BezierPath& path, double cell, size_t workers, Grid& g) {
+  for (size_t j = 0; j < path.size();) {
+    const int32_t type = PointType(path[j].kind);
+    if (type != PT_MOVETO) g.first.push_back(static_cast<uint32_t>(j));
+    j += type == PT_MOVETO ? 1 : (type & PT_BEZIERTO) ? 3 : 1;
+  }
+  const size_t n = g.first.size();
+  if (n == 0) return;
+  g.boxes.resize(n);
+  OnThreads(workers, [&](size_t t) {
+    for (size_t i = n * t / workers; i < n * (t + 1) / workers; ++i)
+      g.boxes[i] = BoxOf(SegAt(path, g.first[i]));
+  });
+  Box all = g.boxes[0];
+  for (const Box& b : g.boxes) {
     all.minX = std::min(all.minX, b.minX);
     all.minY = std::min(all.minY, b.minY);
     all.maxX = std::max(all.maxX, b.maxX);
     all.maxY = std::max(all.maxY, b.maxY);
   }
-  const auto cols = static_cast<size_t>((all.maxX - all.minX) / cell) + 1;
-  const auto rows = static_cast<size_t>((all.maxY - all.minY) / cell) + 1;
-  const auto col = [&](double x) {
-    return std::min(cols - 1, static_cast<size_t>((x - all.minX) / cell));
-  };
-  const auto row = [&](double y) {
-    return std::min(rows - 1, static_cast<size_t>((y - all.minY) / cell));
-  };
+  g.cell = cell;
+  g.originX = all.minX;
+  g.originY = all.minY;
+  g.cols = static_cast<size_t>((all.maxX - all.minX) / cell) + 1;
+  g.rows = static_cast<size_t>((all.maxY - all.minY) / cell) + 1;
   // Cell lists: counted, then filled.
-  std::vector<uint32_t> start(cols * rows + 1, 0);
-  const auto eachCell = [&](const Box& b, auto&& f) {
-    for (size_t y = row(b.minY); y <= row(b.maxY); ++y)
-      for (size_t x = col(b.minX); x <= col(b.maxX); ++x) f(y * cols + x);
+  g.start.assign(g.cols * g.rows + 1, 0);
+  const auto eachCell = [&g](const Box& b, auto&& f) {
+    for (size_t y = g.Row(b.minY); y <= g.Row(b.maxY); ++y)
+      for (size_t x = g.Col(b.minX); x <= g.Col(b.maxX); ++x) f(y * g.cols + x);
   };
-  for (const Box& b : boxes) eachCell(b, [&](size_t k) { ++start[k + 1]; });
-  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-  std::vector<uint32_t> members(start.back());
-  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (const Box& b : g.boxes) eachCell(b, [&](size_t k) { ++g.start[k + 1]; });
+  for (size_t k = 1; k < g.start.size(); ++k) g.start[k] += g.start[k - 1];
+  g.members.resize(g.start.back());
+  std::vector<uint32_t> fill(g.start.begin(), g.start.end() - 1);
   for (size_t i = 0; i < n; ++i)
-    eachCell(boxes[i], [&](size_t k) { members[fill[k]++] = static_cast<uint32_t>(i); });
-  // Bands of cell rows, taken in turn by the threads; each keeps what it finds.
-  const size_t bands = std::min(rows, 16 * workers);
+    eachCell(g.boxes[i], [&](size_t k) { g.members[fill[k]++] = static_cast<uint32_t>(i); });
+}
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// Marks in gone every traced segment that crosses itself or another, on all threads, each
+// taking bands of cell rows in turn.
+void FindCrossings(const BezierPath& path, const Grid& g, double flatness, size_t workers,
+                   std::vector<uint8_t>& gone) {
+  gone.assign(g.first.size(), 0);
+  if (g.first.empty()) return;
+  const size_t bands = std::min(g.rows, 16 * workers);
   std::atomic<size_t> nextBand{0};
   std::vector<std::vector<uint32_t>> found(workers);
-  const auto work = [&](std::vector<uint32_t>& out) {
+  OnThreads(workers, [&](size_t t) {
+    std::vector<uint32_t>& out = found[t];
     for (size_t band = nextBand++; band < bands; band = nextBand++) {
-      const size_t firstRow = rows * band / bands, endRow = rows * (band + 1) / bands;
-      for (size_t k = firstRow * cols; k < endRow * cols; ++k) {
-        for (uint32_t m = start[k]; m < start[k + 1]; ++m) {
-          const uint32_t i = members[m];
-          const Box& a = boxes[i];
+      const size_t firstRow = g.rows * band / bands, endRow = g.rows * (band + 1) / bands;
+      for (size_t k = firstRow * g.cols; k < endRow * g.cols; ++k) {
+        for (uint32_t m = g.start[k]; m < g.start[k + 1]; ++m) {
+          const uint32_t i = g.members[m];
+          const Box& a = g.boxes[i];
+          const Seg si = SegAt(path, g.first[i]);
           // A segment is looked at alone in the cell of its box's lower corner.
-          if (s.fresh[i] && !s.straight[i] && row(a.minY) * cols + col(a.minX) == k &&
-              CrossesItself(SegAt(path, s.first[i]), flatness))
+          if (g.Row(a.minY) * g.cols + g.Col(a.minX) == k && CrossesItself(si, flatness))
             out.push_back(i);
-          for (uint32_t q = m + 1; q < start[k + 1]; ++q) {
-            const uint32_t j = members[q];
-            if ((s.straight[i] && s.straight[j]) || !(s.fresh[i] || s.fresh[j])) continue;
-            const Box& b = boxes[j];
-            if (a.maxX < b.minX || b.maxX < a.minX || a.maxY < b.minY || b.maxY < a.minY) continue;
-            if (row(std::max(a.minY, b.minY)) * cols + col(std::max(a.minX, b.minX)) != k) continue;
-            if (!SegmentsCross(SegAt(path, s.first[i]), SegAt(path, s.first[j]), flatness))
+          for (uint32_t q = m + 1; q < g.start[k + 1]; ++q) {
+            const uint32_t j = g.members[q];
+            const Box& b = g.boxes[j];
+            if (!Overlap(a, b)) continue;
+            if (g.Row(std::max(a.minY, b.minY)) * g.cols + g.Col(std::max(a.minX, b.minX)) != k)
               continue;
-            if (!s.straight[i]) out.push_back(i);
-            if (!s.straight[j]) out.push_back(j);
+            if (!SegmentsCross(si, SegAt(path, g.first[j]), flatness)) continue;
+            out.push_back(i);
+            out.push_back(j);
           }
         }
       }
     }
-  };
-  {
-    std::vector<std::jthread> threads;
-    for (size_t t = 1; t < workers; ++t) {
-      try {
-        threads.emplace_back(work, std::ref(found[t]));
-      } catch (const std::system_error&) {
-        break;  // the threads there are do the work
-      }
-    }
-    work(found[0]);
-  }
-  bool any = false;
+  });
   for (const std::vector<uint32_t>& list : found)
-    for (const uint32_t i : list) {
-      replace[i] = 1;
-      any = true;
-    }
-  return any;
+    for (const uint32_t i : list) gone[i] = 1;
 }
 
-// The path again, each marked segment as the lines of its detour; the lines are straight
-// and fresh, the rest stale.
-void Replace(BezierPath& path, Segments& s, const std::vector<uint8_t>& replace,
-             const std::vector<Detours>& detours, double unitsPerPixel) {
-  // Where each job's segments begin among the traced ones.
-  std::vector<size_t> jobStart(detours.size() + 1, 0);
-  for (size_t k = 0; k < detours.size(); ++k)
-    jobStart[k + 1] = jobStart[k] + detours[k].ends.size();
+// The turns of traced segment i's detour, in units as the tracer rounds its points, then
+// its end; f(point) for each.
+template <typename F>
+void EachDetourPoint(const BezierPath& path, const Grid& g, const std::vector<Detours>& detours,
+                     std::vector<size_t>& jobStart, uint32_t i, double unitsPerPixel, const F& f) {
+  if (jobStart.empty()) {
+    jobStart.assign(detours.size() + 1, 0);
+    for (size_t k = 0; k < detours.size(); ++k)
+      jobStart[k + 1] = jobStart[k] + detours[k].ends.size();
+  }
+  const auto job = static_cast<size_t>(
+      std::upper_bound(jobStart.begin(), jobStart.end(), size_t{i}) - jobStart.begin() - 1);
+  const Detours& d = detours[job];
+  const size_t local = i - jobStart[job];
+  for (size_t k = local == 0 ? 0 : d.ends[local - 1]; k < d.ends[local]; ++k) {
+    const Point half = d.points[k];
+    f(Vec{static_cast<double>(std::lround(half.x / 2.0 * unitsPerPixel)),
+          static_cast<double>(std::lround(half.y / 2.0 * unitsPerPixel))});
+  }
+  const uint32_t j = g.first[i];
+  f(At(path[j + ((PointType(path[j].kind) & PT_BEZIERTO) ? 2 : 0)]));
+}
+
+// The lines of the detours of segments `of`, in place of the lines there were.
+void DetourLines(const BezierPath& path, const Grid& g, const std::vector<Detours>& detours,
+                 const std::vector<uint32_t>& of, double unitsPerPixel, std::vector<Line>& lines) {
+  lines.clear();
+  std::vector<size_t> jobStart;
+  for (const uint32_t i : of) {
+    Vec at = At(path[g.first[i] - 1]);
+    EachDetourPoint(path, g, detours, jobStart, i, unitsPerPixel, [&](Vec p) {
+      if (p.x == at.x && p.y == at.y) return;
+      lines.push_back({at, p, i});
+      at = p;
+    });
+  }
+}
+
+// Marks in gone, and lists in newly, each traced segment still there that a line crosses.
+void FindLineCrossings(const BezierPath& path, const Grid& g, const std::vector<Line>& lines,
+                       double flatness, std::vector<uint8_t>& gone, std::vector<uint32_t>& newly) {
+  for (const Line& line : lines) {
+    const Seg s{line.a, line.a, line.b, line.b, false};
+    const Box box = BoxOf(s);
+    for (size_t y = g.Row(box.minY); y <= g.Row(box.maxY); ++y) {
+      for (size_t x = g.Col(box.minX); x <= g.Col(box.maxX); ++x) {
+        const size_t k = y * g.cols + x;
+        for (uint32_t m = g.start[k]; m < g.start[k + 1]; ++m) {
+          const uint32_t i = g.members[m];
+          if (gone[i] || !Overlap(box, g.boxes[i])) continue;
+          if (!SegmentsCross(s, SegAt(path, g.first[i]), flatness)) continue;
+          gone[i] = 1;
+          newly.push_back(i);
+        }
+      }
+    }
+  }
+}
+
+// The path with each segment that gave way replaced by the lines of its detour.
+void WritePath(BezierPath& path, const Grid& g, const std::vector<uint8_t>& gone,
+               const std::vector<Detours>& detours, double unitsPerPixel) {
   BezierPath out;
   out.reserve(path.size());
-  Segments next;
-  size_t seg = 0;
+  std::vector<size_t> jobStart;
+  uint32_t seg = 0;
   for (size_t j = 0; j < path.size();) {
     if (PointType(path[j].kind) == PT_MOVETO) {
       out.push_back(path[j++]);
@@ -334,45 +409,24 @@ void Replace(BezierPath& path, Segments& s, const std::vector<uint8_t>& replace,
     }
     const size_t count = (PointType(path[j].kind) & PT_BEZIERTO) ? 3 : 1;
     const int32_t close = path[j + count - 1].kind & PT_CLOSEFIGURE;
-    if (!replace[seg]) {
-      next.first.push_back(static_cast<uint32_t>(out.size()));
-      next.straight.push_back(s.straight[seg]);
-      next.fresh.push_back(0);
-      next.traced.push_back(s.traced[seg]);
+    const size_t before = out.size();
+    if (gone[seg]) {
+      EachDetourPoint(path, g, detours, jobStart, seg, unitsPerPixel, [&](Vec p) {
+        const TAG_BezierArray point{static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
+                                    PT_LINETO};
+        if (point.x != out.back().x || point.y != out.back().y) out.push_back(point);
+      });
+    }
+    // A detour that goes nowhere (a curve out and back to its start) keeps the curve.
+    if (out.size() == before)
       out.insert(out.end(), path.begin() + static_cast<ptrdiff_t>(j),
                  path.begin() + static_cast<ptrdiff_t>(j + count));
-    } else {
-      const size_t t = s.traced[seg];
-      const size_t job = static_cast<size_t>(std::upper_bound(jobStart.begin(), jobStart.end(), t) -
-                                             jobStart.begin()) -
-                         1;
-      const Detours& d = detours[job];
-      const size_t local = t - jobStart[job];
-      // The turns, in units as the tracer rounds its points, then the segment's own end.
-      const size_t from = local == 0 ? 0 : d.ends[local - 1];
-      for (size_t k = from; k <= d.ends[local]; ++k) {
-        TAG_BezierArray p = path[j + count - 1];
-        if (k < d.ends[local]) {
-          const Point half = d.points[k];
-          p.x = static_cast<int32_t>(std::lround(half.x / 2.0 * unitsPerPixel));
-          p.y = static_cast<int32_t>(std::lround(half.y / 2.0 * unitsPerPixel));
-        }
-        const TAG_BezierArray& last = out.back();
-        if (p.x == last.x && p.y == last.y) continue;
-        p.kind = PT_LINETO;
-        next.first.push_back(static_cast<uint32_t>(out.size()));
-        next.straight.push_back(1);
-        next.fresh.push_back(1);
-        next.traced.push_back(static_cast<uint32_t>(t));
-        out.push_back(p);
-      }
-    }
+    out.back().kind &= ~PT_CLOSEFIGURE;
     if (close) out.back().kind |= PT_CLOSEFIGURE;
     j += count;
     ++seg;
   }
   path.swap(out);
-  s = std::move(next);
 }
 
 }  // namespace
