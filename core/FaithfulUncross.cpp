@@ -25,8 +25,10 @@ namespace {
 
 // Curves are flattened this close, in pixels, as the crossing measure does.
 constexpr double kFlatness = 0.01;
-// Cells of this many pixels a side.
+// Cells of at least this many pixels a side.
 constexpr double kCellPixels = 8;
+constexpr size_t kSegmentsPerThread = 4096;
+constexpr double kCellsPerSegment = 16;
 
 // One segment's points in output units; a line has c1 = p0 and c2 = p3.
 struct Seg {
@@ -43,15 +45,15 @@ struct Box {
 struct Grid {
   std::vector<uint32_t> first;
   std::vector<Box> boxes;
-  double cell = 1, originX = 0, originY = 0;
+  double cell = 1, perCell = 1, originX = 0, originY = 0;
   size_t cols = 1, rows = 1;
   std::vector<uint32_t> start;    // cell k holds members[start[k], start[k + 1])
   std::vector<uint32_t> members;  // segment numbers
   size_t Col(double x) const {
-    return std::min(cols - 1, static_cast<size_t>(std::max(0.0, (x - originX) / cell)));
+    return std::min(cols - 1, static_cast<size_t>(std::max(0.0, (x - originX) * perCell)));
   }
   size_t Row(double y) const {
-    return std::min(rows - 1, static_cast<size_t>(std::max(0.0, (y - originY) / cell)));
+    return std::min(rows - 1, static_cast<size_t>(std::max(0.0, (y - originY) * perCell)));
   }
 };
 
@@ -75,7 +77,7 @@ void OnThreads(size_t workers, const Work& work) {
   work(size_t{0});
 }
 
-void BuildGrid(const BezierPath& path, double cell, size_t workers, Grid& g);
+void BuildGrid(const BezierPath& path, double cell, Grid& g);
 void FindCrossings(const BezierPath& path, const Grid& g, double flatness, size_t workers,
                    std::vector<uint8_t>& gone);
 void DetourLines(const BezierPath& path, const Grid& g, const std::vector<Detours>& detours,
@@ -92,12 +94,14 @@ void RemoveCrossings(BezierPath& path, const std::vector<Detours>& detours, doub
   workers = std::max<size_t>(workers, 1);
   const double flatness = kFlatness * unitsPerPixel;
   Grid grid;
-  BuildGrid(path, kCellPixels * unitsPerPixel, workers, grid);
+  BuildGrid(path, kCellPixels * unitsPerPixel, grid);
   size_t traced = 0;
   for (const Detours& d : detours) traced += d.ends.size();
   if (grid.first.size() != traced) return;
   std::vector<uint8_t> gone;
-  FindCrossings(path, grid, flatness, workers, gone);
+  // Threads pay where there is work for them: one for every few thousand segments.
+  FindCrossings(path, grid, flatness, std::min(workers, 1 + grid.first.size() / kSegmentsPerThread),
+                gone);
   std::vector<uint32_t> newly;
   for (uint32_t i = 0; i < gone.size(); ++i)
     if (gone[i]) newly.push_back(i);
@@ -253,20 +257,18 @@ bool CrossesItself(const Seg& s, double flatness) {
   return PartCrossesItself(WholePart(s, flatness), flatness);
 }
 
-// Each segment's box and cells, the boxes on all threads.
-void BuildGrid(const BezierPath& path, double cell, size_t workers, Grid& g) {
+// Each segment's box and cells.
+void BuildGrid(const BezierPath& path, double cell, Grid& g) {
   for (size_t j = 0; j < path.size();) {
     const int32_t type = PointType(path[j].kind);
-    if (type != PT_MOVETO) g.first.push_back(static_cast<uint32_t>(j));
+    if (type != PT_MOVETO) {
+      g.first.push_back(static_cast<uint32_t>(j));
+      g.boxes.push_back(BoxOf(SegAt(path, static_cast<uint32_t>(j))));
+    }
     j += type == PT_MOVETO ? 1 : (type & PT_BEZIERTO) ? 3 : 1;
   }
   const size_t n = g.first.size();
   if (n == 0) return;
-  g.boxes.resize(n);
-  OnThreads(workers, [&](size_t t) {
-    for (size_t i = n * t / workers; i < n * (t + 1) / workers; ++i)
-      g.boxes[i] = BoxOf(SegAt(path, g.first[i]));
-  });
   Box all = g.boxes[0];
   for (const Box& b : g.boxes) {
     all.minX = std::min(all.minX, b.minX);
@@ -274,23 +276,38 @@ void BuildGrid(const BezierPath& path, double cell, size_t workers, Grid& g) {
     all.maxX = std::max(all.maxX, b.maxX);
     all.maxY = std::max(all.maxY, b.maxY);
   }
+  // Larger cells where the segments are few on a large page, so that the cells stay few.
+  cell = std::max(cell, std::sqrt((all.maxX - all.minX) * (all.maxY - all.minY) /
+                                  (kCellsPerSegment * static_cast<double>(n))));
   g.cell = cell;
+  g.perCell = 1 / cell;
   g.originX = all.minX;
   g.originY = all.minY;
-  g.cols = static_cast<size_t>((all.maxX - all.minX) / cell) + 1;
-  g.rows = static_cast<size_t>((all.maxY - all.minY) / cell) + 1;
-  // Cell lists: counted, then filled.
-  g.start.assign(g.cols * g.rows + 1, 0);
-  const auto eachCell = [&g](const Box& b, auto&& f) {
-    for (size_t y = g.Row(b.minY); y <= g.Row(b.maxY); ++y)
-      for (size_t x = g.Col(b.minX); x <= g.Col(b.maxX); ++x) f(y * g.cols + x);
+  g.cols = static_cast<size_t>((all.maxX - all.minX) * g.perCell) + 1;
+  g.rows = static_cast<size_t>((all.maxY - all.minY) * g.perCell) + 1;
+  // Cell lists: counted, then filled, from each box's range of cells.
+  struct Range {
+    uint32_t c0, c1, r0, r1;
   };
-  for (const Box& b : g.boxes) eachCell(b, [&](size_t k) { ++g.start[k + 1]; });
+  std::vector<Range> ranges(n);
+  g.start.assign(g.cols * g.rows + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const Box& b = g.boxes[i];
+    const Range r{static_cast<uint32_t>(g.Col(b.minX)), static_cast<uint32_t>(g.Col(b.maxX)),
+                  static_cast<uint32_t>(g.Row(b.minY)), static_cast<uint32_t>(g.Row(b.maxY))};
+    ranges[i] = r;
+    for (size_t y = r.r0; y <= r.r1; ++y)
+      for (size_t x = r.c0; x <= r.c1; ++x) ++g.start[y * g.cols + x + 1];
+  }
   for (size_t k = 1; k < g.start.size(); ++k) g.start[k] += g.start[k - 1];
   g.members.resize(g.start.back());
   std::vector<uint32_t> fill(g.start.begin(), g.start.end() - 1);
-  for (size_t i = 0; i < n; ++i)
-    eachCell(g.boxes[i], [&](size_t k) { g.members[fill[k]++] = static_cast<uint32_t>(i); });
+  for (size_t i = 0; i < n; ++i) {
+    const Range r = ranges[i];
+    for (size_t y = r.r0; y <= r.r1; ++y)
+      for (size_t x = r.c0; x <= r.c1; ++x)
+        g.members[fill[y * g.cols + x]++] = static_cast<uint32_t>(i);
+  }
 }
 
 bool Overlap(const Box& a, const Box& b) {
