@@ -36,8 +36,9 @@ struct Seg {
   bool curve = false;
 };
 
+// In output units, which are whole numbers.
 struct Box {
-  double minX, minY, maxX, maxY;
+  int32_t minX, minY, maxX, maxY;
 };
 
 // The traced segments, by the position of their first point in the path (the point before
@@ -138,8 +139,10 @@ Seg SegAt(const BezierPath& path, uint32_t j) {
 }
 
 Box BoxOf(const Seg& s) {
-  return {std::min({s.p0.x, s.c1.x, s.c2.x, s.p3.x}), std::min({s.p0.y, s.c1.y, s.c2.y, s.p3.y}),
-          std::max({s.p0.x, s.c1.x, s.c2.x, s.p3.x}), std::max({s.p0.y, s.c1.y, s.c2.y, s.p3.y})};
+  return {static_cast<int32_t>(std::min({s.p0.x, s.c1.x, s.c2.x, s.p3.x})),
+          static_cast<int32_t>(std::min({s.p0.y, s.c1.y, s.c2.y, s.p3.y})),
+          static_cast<int32_t>(std::max({s.p0.x, s.c1.x, s.c2.x, s.p3.x})),
+          static_cast<int32_t>(std::max({s.p0.y, s.c1.y, s.c2.y, s.p3.y}))};
 }
 
 // Whether the points a0..a3 and b0..b3 lie on either side of a line across axis d: then
@@ -259,6 +262,8 @@ bool CrossesItself(const Seg& s, double flatness) {
 
 // Each segment's box and cells.
 void BuildGrid(const BezierPath& path, double cell, Grid& g) {
+  g.first.reserve(path.size());
+  g.boxes.reserve(path.size());
   for (size_t j = 0; j < path.size();) {
     const int32_t type = PointType(path[j].kind);
     if (type != PT_MOVETO) {
@@ -277,37 +282,26 @@ void BuildGrid(const BezierPath& path, double cell, Grid& g) {
     all.maxY = std::max(all.maxY, b.maxY);
   }
   // Larger cells where the segments are few on a large page, so that the cells stay few.
-  cell = std::max(cell, std::sqrt((all.maxX - all.minX) * (all.maxY - all.minY) /
-                                  (kCellsPerSegment * static_cast<double>(n))));
+  const double width = all.maxX - all.minX, height = all.maxY - all.minY;
+  cell = std::max(cell, std::sqrt(width * height / (kCellsPerSegment * static_cast<double>(n))));
   g.cell = cell;
   g.perCell = 1 / cell;
   g.originX = all.minX;
   g.originY = all.minY;
-  g.cols = static_cast<size_t>((all.maxX - all.minX) * g.perCell) + 1;
-  g.rows = static_cast<size_t>((all.maxY - all.minY) * g.perCell) + 1;
-  // Cell lists: counted, then filled, from each box's range of cells.
-  struct Range {
-    uint32_t c0, c1, r0, r1;
+  g.cols = static_cast<size_t>(width * g.perCell) + 1;
+  g.rows = static_cast<size_t>(height * g.perCell) + 1;
+  // Cell lists: counted, then filled from the back, so that start[k] ends as the first
+  // member of cell k and start[k + 1] as the one after its last.
+  const auto eachCell = [&g](const Box& b, auto&& f) {
+    for (size_t y = g.Row(b.minY); y <= g.Row(b.maxY); ++y)
+      for (size_t x = g.Col(b.minX); x <= g.Col(b.maxX); ++x) f(y * g.cols + x);
   };
-  std::vector<Range> ranges(n);
   g.start.assign(g.cols * g.rows + 1, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const Box& b = g.boxes[i];
-    const Range r{static_cast<uint32_t>(g.Col(b.minX)), static_cast<uint32_t>(g.Col(b.maxX)),
-                  static_cast<uint32_t>(g.Row(b.minY)), static_cast<uint32_t>(g.Row(b.maxY))};
-    ranges[i] = r;
-    for (size_t y = r.r0; y <= r.r1; ++y)
-      for (size_t x = r.c0; x <= r.c1; ++x) ++g.start[y * g.cols + x + 1];
-  }
+  for (const Box& b : g.boxes) eachCell(b, [&g](size_t k) { ++g.start[k]; });
   for (size_t k = 1; k < g.start.size(); ++k) g.start[k] += g.start[k - 1];
   g.members.resize(g.start.back());
-  std::vector<uint32_t> fill(g.start.begin(), g.start.end() - 1);
-  for (size_t i = 0; i < n; ++i) {
-    const Range r = ranges[i];
-    for (size_t y = r.r0; y <= r.r1; ++y)
-      for (size_t x = r.c0; x <= r.c1; ++x)
-        g.members[fill[y * g.cols + x]++] = static_cast<uint32_t>(i);
-  }
+  for (size_t i = n; i-- > 0;)
+    eachCell(g.boxes[i], [&g, i](size_t k) { g.members[--g.start[k]] = static_cast<uint32_t>(i); });
 }
 
 bool Overlap(const Box& a, const Box& b) {
