@@ -517,15 +517,16 @@ size_t FarthestReach(const Fit& fit, size_t i, size_t n, size_t guess, Piece& be
   return r.good;
 }
 
-// The chain's points from `from` to before `to` where the straight way through them turns,
-// for the detour of a piece: those on half pixels (a point inside a run of pixel edges lies
-// on the line between the run's ends, and is left out).
-void KeepWay(Fitter& t, size_t from, size_t to) {
-  for (size_t k = from; k < to; ++k) {
-    const Vec p = 2.0 * t.chain.pts[k];
-    if (p.x == std::floor(p.x) && p.y == std::floor(p.y))
-      t.wayPoints.push_back({static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)});
-  }
+// The way of a piece that starts at chain point i: the direction of the pixel edge it
+// leaves along, with the ink on its left, from the normal into the ink of the point's edge
+// (of the next point's, the first on the edge leaving a corner).
+Way WayFrom(const Chain& c, size_t i, size_t j) {
+  Vec n = c.across[i];
+  if (n.x == 0 && n.y == 0) n = c.across[i + 1];
+  // Left of a heading d is (d.y, -d.x); with n on the left, d = (-n.y, n.x).
+  const Vec d{-n.y, n.x};
+  const uint8_t dir = d.x > 0.5 ? 0 : d.y > 0.5 ? 1 : d.x < -0.5 ? 2 : 3;
+  return {c.pts[i], c.pts[j], dir};
 }
 
 // Covers the chain with as few pieces as the greedy choice finds: from each point, the
@@ -567,8 +568,7 @@ void FitChain(Fitter& t) {
       const Vec* end = c.cyclic ? &closing : nullptr;
       if (FitPiece(c, lastStart, good, lastSmooth ? &lastT0 : nullptr, end, merged, true)) {
         t.pieces.back() = merged;
-        KeepWay(t, i, good);
-        t.wayEnds.back() = static_cast<uint32_t>(t.wayPoints.size());
+        t.pieceWays.back().to = c.pts[good];
         break;
       }
     }
@@ -586,8 +586,7 @@ void FitChain(Fitter& t) {
     lastT0 = t0;
     lastSmooth = smooth;
     t.pieces.push_back(best);
-    KeepWay(t, i + 1, good);
-    t.wayEnds.push_back(static_cast<uint32_t>(t.wayPoints.size()));
+    t.pieceWays.push_back(WayFrom(c, i, good));
     if (i == 0) {
       closing = -1.0 * Unit((best.curve ? best.c1 : best.end) - c.pts[0]);
       if (closing.x == 0 && closing.y == 0) closing = -1.0 * c.tangents[0];
@@ -610,37 +609,39 @@ TAG_BezierArray ToUnits(const Fitter& t, Vec p, int32_t kind) {
 // and a loop that rounds to a point is dropped.
 void EmitLoop(Fitter& t, Vec start) {
   const size_t first = t.path.size();
-  const size_t firstDetour = t.detours.points.size(), firstEnd = t.detours.ends.size();
+  const size_t firstWay = t.detours.ways.size();
   t.path.push_back(ToUnits(t, start, PT_MOVETO));
-  // The straight way of a piece left out goes with the next piece kept.
-  size_t wayFrom = 0;
+  // The way of pieces left out goes with the next piece kept.
+  bool carried = false;
+  Way carry;
   for (size_t k = 0; k < t.pieces.size(); ++k) {
     const Piece& p = t.pieces[k];
     const TAG_BezierArray end = ToUnits(t, p.end, p.curve ? PT_BEZIERTO : PT_LINETO);
     const TAG_BezierArray& last = t.path.back();
-    if (!p.curve) {
-      if (end.x == last.x && end.y == last.y) continue;
-      t.path.push_back(end);
-    } else {
-      const TAG_BezierArray c1 = ToUnits(t, p.c1, PT_BEZIERTO);
-      const TAG_BezierArray c2 = ToUnits(t, p.c2, PT_BEZIERTO);
-      if (end.x == last.x && end.y == last.y && c1.x == last.x && c1.y == last.y &&
-          c2.x == last.x && c2.y == last.y)
-        continue;
+    const TAG_BezierArray c1 = ToUnits(t, p.curve ? p.c1 : p.end, PT_BEZIERTO);
+    const TAG_BezierArray c2 = ToUnits(t, p.curve ? p.c2 : p.end, PT_BEZIERTO);
+    if (end.x == last.x && end.y == last.y && c1.x == last.x && c1.y == last.y && c2.x == last.x &&
+        c2.y == last.y) {
+      if (!carried) carry = t.pieceWays[k];
+      carried = true;
+      continue;
+    }
+    if (p.curve) {
       t.path.push_back(c1);
       t.path.push_back(c2);
-      t.path.push_back(end);
     }
-    t.detours.points.insert(t.detours.points.end(),
-                            t.wayPoints.begin() + static_cast<ptrdiff_t>(wayFrom),
-                            t.wayPoints.begin() + static_cast<ptrdiff_t>(t.wayEnds[k]));
-    t.detours.ends.push_back(static_cast<uint32_t>(t.detours.points.size()));
-    wayFrom = t.wayEnds[k];
+    t.path.push_back(end);
+    Way way = t.pieceWays[k];
+    if (carried) {
+      way.from = carry.from;
+      way.dir = carry.dir;
+      carried = false;
+    }
+    t.detours.ways.push_back(way);
   }
   if (t.path.size() == first + 1) {
     t.path.resize(first);
-    t.detours.points.resize(firstDetour);
-    t.detours.ends.resize(firstEnd);
+    t.detours.ways.resize(firstWay);
     return;
   }
   t.path.back().kind |= PT_CLOSEFIGURE;
@@ -652,8 +653,7 @@ void FitBoundary(Fitter& t) {
   const Boundary& b = *t.boundary;
   const size_t n = b.vertices.size();
   t.pieces.clear();
-  t.wayEnds.clear();
-  t.wayPoints.clear();
+  t.pieceWays.clear();
   Chain& c = t.chain;
   const bool small = std::abs(b.doubleArea) <= 2 * kSmallMark;
   c.boundAcross = small ? kSmallAcross : kFaithfulAcross;

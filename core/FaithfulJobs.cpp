@@ -78,7 +78,7 @@ void Pipeline::Finish() {
     loops = BezierPath();
   }
   done_.clear();
-  RemoveCrossings(path_, doneDetours_, 254.0 / options_.resolution, work_.workers);
+  RemoveCrossings(path_, doneDetours_, ink_, 254.0 / options_.resolution, work_.workers);
   doneDetours_.clear();
 }
 

@@ -140,19 +140,20 @@ struct Chain {
   double boundFloor = kFaithfulFloor;
 };
 
-// For each segment of a path (lines and cubics, in path order), its detour: the straight way
-// through the boundary's samples and corners from the segment's start to its end, which
-// never crosses another boundary's or itself, so a segment that crosses something can always
-// give way to it. Only the points where the way turns are kept (the samples at the ends of
-// runs of pixel edges, and corners), all on half pixels, as twice their pixel coordinates;
-// segment s turns at points[ends[s - 1], ends[s]) and then runs to its own end.
+// Where a segment of a path runs along the boundary it was fitted to, in pixels: from a
+// point of the boundary, leaving along the pixel edge in direction dir (0 east, 1 south,
+// 2 west, 3 north), to another. The boundary between the two is the segment's detour, which
+// never crosses another boundary or itself (at most it touches one at a pixel corner), so a
+// segment that crosses something can always give way to it.
+struct Way {
+  Vec from, to;
+  uint8_t dir = 0;
+};
+
+// The ways of a path's segments (lines and cubics), in path order.
 struct Detours {
-  std::vector<Point> points;
-  std::vector<uint32_t> ends;
-  void clear() {
-    points.clear();
-    ends.clear();
-  }
+  std::vector<Way> ways;
+  void clear() { ways.clear(); }
 };
 
 // What fitting one boundary after another needs; each worker has its own, and only reads
@@ -170,11 +171,9 @@ struct Fitter {
   std::vector<int32_t> firstSample;  // per vertex: index of the first sample of its run
   Chain chain;
   std::vector<Piece> pieces;
-  // Per piece, the end of its detour's points in wayPoints (as in Detours).
-  std::vector<uint32_t> wayEnds;
-  std::vector<Point> wayPoints;
-  BezierPath path;  // the loops of the boundaries fitted since it was last emptied
-  Detours detours;  // for each segment of path, its straight way
+  std::vector<Way> pieceWays;  // per piece
+  BezierPath path;             // the loops of the boundaries fitted since it was last emptied
+  Detours detours;             // for each segment of path
 
   Fitter(const InkPlane& i, const FaithfulOptions& o)
       : ink(i), options(o), unitsPerPixel(254.0 / o.resolution) {}
@@ -242,11 +241,11 @@ class Pipeline {
 void FitJob(Fitter& f, Job& job);
 
 // Replaces every segment of path that crosses another segment or itself, once curves are
-// flattened (as CountCrossings does), by its detour, until nothing crosses. detours holds
-// the jobs' detours in path order. On up to `workers` threads, with the same result for any
-// number.
-void RemoveCrossings(BezierPath& path, const std::vector<Detours>& detours, double unitsPerPixel,
-                     size_t workers);
+// flattened (as CountCrossings does), by its detour along the boundary of ink, until nothing
+// crosses. detours holds the jobs' ways in path order. On up to `workers` threads, with the
+// same result for any number.
+void RemoveCrossings(BezierPath& path, const std::vector<Detours>& detours, const InkPlane& ink,
+                     double unitsPerPixel, size_t workers);
 
 // The sums of the least-squares problem for the inner control points over the points of a
 // piece at their parameters: the Bernstein weights b1 = 3uv², b2 = 3u²v of the two inner

@@ -29,6 +29,8 @@ constexpr double kFlatness = 0.01;
 constexpr double kCellPixels = 8;
 constexpr size_t kSegmentsPerThread = 4096;
 constexpr double kCellsPerSegment = 16;
+// Steps a detour's walk may take beyond four times the distance between its ends.
+constexpr size_t kMostSteps = size_t(1) << 20;
 
 // One segment's points in output units; a line has c1 = p0 and c2 = p3.
 struct Seg {
@@ -82,22 +84,23 @@ void BuildGrid(const BezierPath& path, double cell, Grid& g);
 void FindCrossings(const BezierPath& path, const Grid& g, double flatness, size_t workers,
                    std::vector<uint8_t>& gone);
 void DetourLines(const BezierPath& path, const Grid& g, const std::vector<Detours>& detours,
-                 const std::vector<uint32_t>& of, double unitsPerPixel, std::vector<Line>& lines);
+                 const InkPlane& ink, std::vector<uint32_t>& of, double unitsPerPixel,
+                 std::vector<uint8_t>& gone, std::vector<Line>& lines);
 void FindLineCrossings(const BezierPath& path, const Grid& g, const std::vector<Line>& lines,
                        double flatness, std::vector<uint8_t>& gone, std::vector<uint32_t>& newly);
 void WritePath(BezierPath& path, const Grid& g, const std::vector<uint8_t>& gone,
-               const std::vector<Detours>& detours, double unitsPerPixel);
+               const std::vector<Detours>& detours, const InkPlane& ink, double unitsPerPixel);
 
 }  // namespace
 
-void RemoveCrossings(BezierPath& path, const std::vector<Detours>& detours, double unitsPerPixel,
-                     size_t workers) {
+void RemoveCrossings(BezierPath& path, const std::vector<Detours>& detours, const InkPlane& ink,
+                     double unitsPerPixel, size_t workers) {
   workers = std::max<size_t>(workers, 1);
   const double flatness = kFlatness * unitsPerPixel;
   Grid grid;
   BuildGrid(path, kCellPixels * unitsPerPixel, grid);
   size_t traced = 0;
-  for (const Detours& d : detours) traced += d.ends.size();
+  for (const Detours& d : detours) traced += d.ways.size();
   if (grid.first.size() != traced) return;
   std::vector<uint8_t> gone;
   // Threads pay where there is work for them: one for every few thousand segments.
@@ -111,11 +114,11 @@ void RemoveCrossings(BezierPath& path, const std::vector<Detours>& detours, doub
   // lines cross nothing; lines never cross lines.
   std::vector<Line> lines;
   while (!newly.empty()) {
-    DetourLines(path, grid, detours, newly, unitsPerPixel, lines);
+    DetourLines(path, grid, detours, ink, newly, unitsPerPixel, gone, lines);
     newly.clear();
     FindLineCrossings(path, grid, lines, flatness, gone, newly);
   }
-  WritePath(path, grid, gone, detours, unitsPerPixel);
+  WritePath(path, grid, gone, detours, ink, unitsPerPixel);
 }
 
 namespace {
@@ -347,41 +350,110 @@ void FindCrossings(const BezierPath& path, const Grid& g, double flatness, size_
     for (const uint32_t i : list) gone[i] = 1;
 }
 
-// The turns of traced segment i's detour, in units as the tracer rounds its points, then
-// its end; f(point) for each.
+// The pixel corners where the boundary turns on the way from w.from to w.to, as units
+// (rounded as the tracer rounds its points), to f; false when the way does not arrive, which
+// leaves the segment as it is. The walk turns as the tracer's walk does: right towards ink
+// that meets the ink on the left only at a corner.
 template <typename F>
-void EachDetourPoint(const BezierPath& path, const Grid& g, const std::vector<Detours>& detours,
-                     std::vector<size_t>& jobStart, uint32_t i, double unitsPerPixel, const F& f) {
+bool WalkWay(const InkPlane& ink, const Way& w, double unitsPerPixel, size_t most, const F& f) {
+  constexpr int32_t kDx[4] = {1, 0, -1, 0}, kDy[4] = {0, 1, 0, -1};
+  int32_t d = w.dir & 3;
+  // The first pixel corner ahead of the start; `from` lies on the edge before it.
+  auto vx = static_cast<int32_t>(kDx[d] > 0   ? std::floor(w.from.x) + 1
+                                 : kDx[d] < 0 ? std::ceil(w.from.x) - 1
+                                              : std::round(w.from.x));
+  auto vy = static_cast<int32_t>(kDy[d] > 0   ? std::floor(w.from.y) + 1
+                                 : kDy[d] < 0 ? std::ceil(w.from.y) - 1
+                                              : std::round(w.from.y));
+  Vec at = w.from;
+  for (size_t step = 0; step < most; ++step) {
+    // Whether `to` lies on the edge from `at` to the corner (the corner included).
+    const Vec corner{static_cast<double>(vx), static_cast<double>(vy)};
+    const Vec run = corner - at, rest = w.to - at;
+    if (std::fabs(Cross(run, rest)) < 1e-9 && Dot(rest, run) > 0 &&
+        Dot(rest, rest) <= Dot(run, run))
+      return true;
+    bool left = false, right = false;
+    switch (d) {
+      case 0:
+        left = ink.ink(vx, vy - 1);
+        right = ink.ink(vx, vy);
+        break;
+      case 1:
+        left = ink.ink(vx, vy);
+        right = ink.ink(vx - 1, vy);
+        break;
+      case 2:
+        left = ink.ink(vx - 1, vy);
+        right = ink.ink(vx - 1, vy - 1);
+        break;
+      default:
+        left = ink.ink(vx - 1, vy - 1);
+        right = ink.ink(vx, vy - 1);
+        break;
+    }
+    const int32_t next = right ? (d + 1) & 3 : left ? d : (d + 3) & 3;
+    if (next != d)
+      f(Vec{static_cast<double>(std::lround(vx * unitsPerPixel)),
+            static_cast<double>(std::lround(vy * unitsPerPixel))});
+    d = next;
+    at = corner;
+    vx += kDx[d];
+    vy += kDy[d];
+  }
+  return false;
+}
+
+// The way of traced segment i, in its job's detours.
+const Way& WayOf(const std::vector<Detours>& detours, std::vector<size_t>& jobStart, uint32_t i) {
   if (jobStart.empty()) {
     jobStart.assign(detours.size() + 1, 0);
     for (size_t k = 0; k < detours.size(); ++k)
-      jobStart[k + 1] = jobStart[k] + detours[k].ends.size();
+      jobStart[k + 1] = jobStart[k] + detours[k].ways.size();
   }
   const auto job = static_cast<size_t>(
       std::upper_bound(jobStart.begin(), jobStart.end(), size_t{i}) - jobStart.begin() - 1);
-  const Detours& d = detours[job];
-  const size_t local = i - jobStart[job];
-  for (size_t k = local == 0 ? 0 : d.ends[local - 1]; k < d.ends[local]; ++k) {
-    const Point half = d.points[k];
-    f(Vec{static_cast<double>(std::lround(half.x / 2.0 * unitsPerPixel)),
-          static_cast<double>(std::lround(half.y / 2.0 * unitsPerPixel))});
-  }
-  const uint32_t j = g.first[i];
-  f(At(path[j + ((PointType(path[j].kind) & PT_BEZIERTO) ? 2 : 0)]));
+  return detours[job].ways[i - jobStart[job]];
 }
 
-// The lines of the detours of segments `of`, in place of the lines there were.
+// The points of traced segment i's detour after its start, its own end last, to f; false
+// when the walk does not arrive.
+template <typename F>
+bool EachDetourPoint(const BezierPath& path, const Grid& g, const std::vector<Detours>& detours,
+                     const InkPlane& ink, std::vector<size_t>& jobStart, uint32_t i,
+                     double unitsPerPixel, const F& f) {
+  const Way& way = WayOf(detours, jobStart, i);
+  std::vector<Vec> turns;
+  const double far = std::fabs(way.to.x - way.from.x) + std::fabs(way.to.y - way.from.y);
+  // A way runs at most around its boundary; a generous bound on that.
+  const auto most = static_cast<size_t>(4 * far) + kMostSteps;
+  if (!WalkWay(ink, way, unitsPerPixel, most, [&](Vec p) { turns.push_back(p); })) return false;
+  for (const Vec p : turns) f(p);
+  const uint32_t j = g.first[i];
+  f(At(path[j + ((PointType(path[j].kind) & PT_BEZIERTO) ? 2 : 0)]));
+  return true;
+}
+
+// The lines of the detours of segments `of`, in place of the lines there were; a segment
+// whose way does not arrive stays.
 void DetourLines(const BezierPath& path, const Grid& g, const std::vector<Detours>& detours,
-                 const std::vector<uint32_t>& of, double unitsPerPixel, std::vector<Line>& lines) {
+                 const InkPlane& ink, std::vector<uint32_t>& of, double unitsPerPixel,
+                 std::vector<uint8_t>& gone, std::vector<Line>& lines) {
   lines.clear();
   std::vector<size_t> jobStart;
   for (const uint32_t i : of) {
+    const size_t before = lines.size();
     Vec at = At(path[g.first[i] - 1]);
-    EachDetourPoint(path, g, detours, jobStart, i, unitsPerPixel, [&](Vec p) {
-      if (p.x == at.x && p.y == at.y) return;
-      lines.push_back({at, p, i});
-      at = p;
-    });
+    const bool arrived =
+        EachDetourPoint(path, g, detours, ink, jobStart, i, unitsPerPixel, [&](Vec p) {
+          if (p.x == at.x && p.y == at.y) return;
+          lines.push_back({at, p, i});
+          at = p;
+        });
+    if (!arrived || lines.size() == before) {
+      lines.resize(before);
+      gone[i] = 0;
+    }
   }
 }
 
@@ -408,7 +480,7 @@ void FindLineCrossings(const BezierPath& path, const Grid& g, const std::vector<
 
 // The path with each segment that gave way replaced by the lines of its detour.
 void WritePath(BezierPath& path, const Grid& g, const std::vector<uint8_t>& gone,
-               const std::vector<Detours>& detours, double unitsPerPixel) {
+               const std::vector<Detours>& detours, const InkPlane& ink, double unitsPerPixel) {
   BezierPath out;
   out.reserve(path.size());
   std::vector<size_t> jobStart;
@@ -422,7 +494,7 @@ void WritePath(BezierPath& path, const Grid& g, const std::vector<uint8_t>& gone
     const int32_t close = path[j + count - 1].kind & PT_CLOSEFIGURE;
     const size_t before = out.size();
     if (gone[seg]) {
-      EachDetourPoint(path, g, detours, jobStart, seg, unitsPerPixel, [&](Vec p) {
+      EachDetourPoint(path, g, detours, ink, jobStart, seg, unitsPerPixel, [&](Vec p) {
         const TAG_BezierArray point{static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
                                     PT_LINETO};
         if (point.x != out.back().x || point.y != out.back().y) out.push_back(point);
