@@ -249,6 +249,8 @@ Part WholePart(const Seg& s, double flatness) {
 }
 
 bool SegmentsCross(const Seg& a, const Seg& b, double flatness) {
+  // Two lines are their own chords.
+  if (!a.curve && !b.curve) return ChordsCross(a.p0, a.p3, b.p0, b.p3);
   if (Apart(a, b)) return false;
   return PartsCross(WholePart(a, flatness), WholePart(b, flatness), flatness);
 }
