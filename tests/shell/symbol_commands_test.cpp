@@ -302,7 +302,7 @@ namespace {
 
 // The library's own dialogs: titled, filtered and opened in the symbol folder.
 TEST_F(SymbolCommandsTest, RealDialogsStartInTheSymbolFolder) {
-  CSymbolLibrary::Instance()->SetFileDialogResponder(nullptr);
+  CSymbolLibrary::Instance()->SetFileChooser(nullptr);
   WriteTriangle(SymbolFile("real.vsym"));
   struct Seen {
     QString title, folder, filter;
