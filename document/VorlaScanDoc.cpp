@@ -190,9 +190,13 @@ int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
   const uint8_t threshold = m_threshold;
   const uint16_t resolution = m_resolution;
   if (setup.threshold) m_threshold = *setup.threshold;
-  const OpenStep step = AcquireImage(image) == 1
-                            ? BuildPictureCanvas(setup.angle, setup.autoThreshold)
-                            : OpenStep::kCanvas;
+  const bool acquired = AcquireImage(image) == 1;
+  if (acquired && setup.colourOnDemand) {
+    IKImage grey = IKGreyStandIn(m_sourceImage);
+    if (grey) m_sourceImage = std::move(grey);
+  }
+  const OpenStep step =
+      acquired ? BuildPictureCanvas(setup.angle, setup.autoThreshold) : OpenStep::kCanvas;
   if (failedAt) *failedAt = step;
   if (step != OpenStep::kDone) {
     m_threshold = threshold;
