@@ -1,5 +1,6 @@
 // Settings the document can propose from its picture: the threshold that separates ink
-// from paper, and the rotation that levels the lines.
+// from paper, and the rotation that levels the lines; and the quarter turns of a picture
+// that arrived sideways.
 #include <algorithm>
 
 #include "document/VorlaScanDoc.h"
@@ -29,6 +30,12 @@ int CVorlaScanDoc::AutoStraighten(IKSkewEstimate* estimate) {
   if (estimate) *estimate = found;
   if (proposed != 1) return -1;
   return RotatePicture(found.angle);
+}
+
+int CVorlaScanDoc::TurnQuarter(QuarterTurn turn) {
+  if (!m_hasPicture || !m_binaryImage || HasPath()) return 0;
+  // The rotation turns the picture anticlockwise by its angle; quarter turns are exact.
+  return RotatePicture(turn == QuarterTurn::kLeft ? 9000 : -9000);
 }
 
 IKArea CVorlaScanDoc::GetPictureArea() const {

@@ -444,6 +444,24 @@ void CVorlaScanDoc::StorePathFromEditor() {
 
 int CVorlaScanDoc::Undo() {
   if (!m_undo.CanUndo()) return 0;
+  m_undo.AddRedoData(*this);
+  TakeNewestStep(Steps::kUndo);
+  return 1;
+}
+
+int CVorlaScanDoc::Redo() {
+  if (!m_undo.CanRedo()) return 0;
+  m_undo.AddUndoDataForRedo(*this);
+  TakeNewestStep(Steps::kRedo);
+  return 1;
+}
+
+void CVorlaScanDoc::RollBack() {
+  if (m_undo.CanUndo()) TakeNewestStep(Steps::kUndo);
+  m_undo.ReinstateDropped();
+}
+
+void CVorlaScanDoc::TakeNewestStep(Steps from) {
   m_savedSourceImage = std::move(m_sourceImage);
   m_savedCanvasImage = std::move(m_canvasImage);
   m_savedBinaryImage = std::move(m_binaryImage);
@@ -452,9 +470,12 @@ int CVorlaScanDoc::Undo() {
   m_binaryImage.Reset();
   m_rotated = 0;
   ClearPaths();
-  m_undo.RestoreUndoData(*this);
+  if (from == Steps::kUndo)
+    m_undo.RestoreUndoData(*this);
+  else
+    m_undo.RestoreRedoData(*this);
   if (m_sourceImage) {
-    // The snapshot carried the pictures: the ones it replaces go.
+    // The step carried the pictures: the ones it replaces go.
     FreeSnapshotImages();
     UpdateImageInfo();
   } else {
@@ -462,7 +483,6 @@ int CVorlaScanDoc::Undo() {
   }
   CopyPathToSymbolRecord();
   LoadPathIntoEditor();
-  return 1;
 }
 
 }  // namespace vorla

@@ -83,6 +83,11 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // rotated, -1 nothing proposed (nothing changed), 0 refused (no picture, or outlines
   // already exist) or failed as RotatePicture fails.
   int AutoStraighten(IKSkewEstimate* estimate = nullptr);
+  // A quarter turn of the picture, anticlockwise (left) or clockwise (right), through
+  // RotatePicture (one undo step, its results). 0 and nothing changed without a picture or
+  // once outlines exist, as the tilt correction requires.
+  enum class QuarterTurn : int32_t { kLeft = 0, kRight = 1 };
+  int TurnQuarter(QuarterTurn turn);
   // Where the picture lies on the working canvas, in pixels counted from its top-left.
   IKArea GetPictureArea() const;
 
@@ -181,12 +186,16 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // canvas too large to trace (one sentence naming the size and the limit); empty otherwise.
   const std::string& GetRefusal() const { return m_refusal; }
 
-  // Undo.
+  // Undo and redo. Undo keeps the state it leaves for Redo, which puts it back as one step
+  // of the history again; any new change (PushUndo) empties the redo list.
   void PushUndo() { m_undo.AddUndoData(*this); }
   bool CanUndo() const { return m_undo.CanUndo(); }
   int Undo();
-  // For a change that failed after its PushUndo: undoes it and leaves the history as it was
-  // before the attempt, its oldest step included.
+  bool CanRedo() const { return m_undo.CanRedo(); }
+  // 1 redone, 0 nothing to redo.
+  int Redo();
+  // For a change that failed after its PushUndo: undoes it and leaves the history and the
+  // redo list as they were before the attempt, the history's oldest step included.
   void RollBack();
 
   // Flags.
@@ -240,6 +249,10 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   int FinishEdit(UndoStep& step, int result);
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
+  // The newest record of the history or of the redo list put into the document: pictures
+  // replaced only when the record carries them, path copied into the record and the engine.
+  enum class Steps { kUndo, kRedo };
+  void TakeNewestStep(Steps from);
   int MakeSymbolCanvas(int withMargin, const std::string& title);
   // Whether the rotated source picture's canvas can be traced; sets m_refusal when not.
   bool RotationFits(int32_t angle);
