@@ -70,7 +70,8 @@ class CBackgroundWork {
   // Starts the type-erased job: run on the worker, then end on the user interface thread.
   bool StartErased(std::function<bool(const CancelFlag&)> run, std::function<void(JobEnd)> end);
   // The finish of job, on the user interface thread.
-  void Finish(const std::shared_ptr<Job>& job, bool computed, const std::function<void(JobEnd)>& end);
+  void Finish(const std::shared_ptr<Job>& job, bool computed,
+              const std::function<void(JobEnd)>& end);
 
   IUiPoster& m_ui;
   std::shared_ptr<Job> m_job;

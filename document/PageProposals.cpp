@@ -3,6 +3,7 @@
 // that arrived sideways.
 #include <algorithm>
 
+#include "document/PictureStages_p.h"
 #include "document/VorlaScanDoc.h"
 
 namespace vorla {
@@ -10,9 +11,7 @@ namespace vorla {
 int CVorlaScanDoc::ComputeAutoThreshold() const { return m_hasPicture ? CanvasAutoThreshold() : 0; }
 
 int CVorlaScanDoc::CanvasAutoThreshold() const {
-  if (!m_canvasImage || m_canvasImage.Layout().bitCount == 1) return 0;
-  const IKArea area = GetPictureArea();
-  return IKAutoThreshold(m_canvasImage, &area);
+  return PictureStages::AutoThresholdOf(m_canvasImage, m_sourceImage);
 }
 
 int CVorlaScanDoc::EstimateSkew(IKSkewEstimate* estimate) const {
@@ -39,24 +38,7 @@ int CVorlaScanDoc::TurnQuarter(QuarterTurn turn) {
 }
 
 IKArea CVorlaScanDoc::GetPictureArea() const {
-  if (!m_canvasImage) return {};
-  const DibLayout& c = m_canvasImage.Layout();
-  const IKArea whole{0, 0, c.width, c.height};
-  if (!m_sourceImage) return whole;
-  const DibLayout& s = m_sourceImage.Layout();
-  // A canvas without margin is a blank page of the picture's size.
-  if (s.width == c.width && s.height == c.height) return whole;
-  // As the paste placed it: centred, a 4-bit picture from the next whole byte, rows counted
-  // from the bottom.
-  const int32_t left = c.width / 2 - s.width / 2;
-  const int32_t startX = c.bitCount == 4 ? 2 * ((left * 4 + 7) / 8) : left;
-  const int32_t bottomRow = c.height / 2 - s.height / 2;
-  IKArea area{startX, c.height - bottomRow - s.height, startX + s.width, c.height - bottomRow};
-  area.left = std::max(area.left, 0);
-  area.top = std::max(area.top, 0);
-  area.right = std::min(area.right, c.width);
-  area.bottom = std::min(area.bottom, c.height);
-  return area;
+  return PictureStages::PictureArea(m_canvasImage, m_sourceImage);
 }
 
 }  // namespace vorla

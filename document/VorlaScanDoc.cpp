@@ -7,6 +7,7 @@
 #include "core/CanvasLimit.h"
 #include "core/OutlineExtraction.h"
 #include "core/Units.h"
+#include "document/PictureStages_p.h"
 #include "document/UndoStep_p.h"
 
 namespace vorla {
@@ -66,27 +67,7 @@ int CVorlaScanDoc::AcquireImage(const IKImage& image) {
 int CVorlaScanDoc::Binarize() { return Binarize(nullptr); }
 
 int CVorlaScanDoc::Binarize(bool* converted) {
-  if (converted) *converted = false;
-  IKImageInfo canvas;
-  if (IKGetImageType(m_canvasImage, &canvas) != 1) return 0;
-  IKImage binary;
-  if (canvas.bitsPerPixel == 1) {
-    binary = IKCopyImage(m_canvasImage);
-    m_imageModified = 0;
-  } else {
-    binary = IKConvertColor(m_canvasImage, 1, m_threshold);
-    m_imageModified = 1;
-  }
-  // A failed conversion keeps the previous binarized picture.
-  if (binary) {
-    m_binaryImage = std::move(binary);
-    if (converted) *converted = true;
-  }
-  // Setting the resolution detaches the image; a bilevel canvas already carries it, and
-  // then the binarized image stays shared with the canvas.
-  if (m_binaryImage.XDpi() != canvas.xDpi || m_binaryImage.YDpi() != canvas.yDpi)
-    IKSetDpi(m_binaryImage, canvas.xDpi, canvas.yDpi);
-  return 1;
+  return WithStages(*this, m_refusal, [&](PictureStages& s) { return s.Binarize(converted); });
 }
 
 int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
@@ -102,19 +83,11 @@ int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
   return 0;
 }
 
-uint16_t CVorlaScanDoc::ResolutionFromDpi(int32_t xDpi, int32_t yDpi) {
-  const int32_t dpi = xDpi != 0 ? xDpi : (yDpi != 0 ? yDpi : 400);
-  // The resolution keeps its low 16 bits; one that truncates to 0 is no resolution at all,
-  // which would make every unit conversion 0.
-  const auto truncated = static_cast<uint16_t>(dpi & 0xFFFF);
-  return truncated != 0 ? truncated : 400;
-}
-
 void CVorlaScanDoc::UpdateImageInfo() {
   m_resolution = 400;
   IKImageInfo info;
   if (IKGetImageType(m_binaryImage, &info) != 1) return;
-  m_resolution = ResolutionFromDpi(info.xDpi, info.yDpi);
+  m_resolution = PictureStages::ResolutionFromDpi(info.xDpi, info.yDpi);
   m_imageWidth = info.width;
   m_imageHeight = info.height;
 }

@@ -231,10 +231,6 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // IUndoSubject: only the history reaches the state through it.
   DocUndoState& UndoableState() override { return *this; }
 
-  // The stages of PrepareCanvas: the picture pasted on a white canvas with a margin, or a
-  // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
-  int BuildCanvasWithMargin(const IKImageInfo& src);
-  int BuildBlankCanvas(const IKImageInfo& src);
   // The acquired picture turned by angle (when not 0), pasted on its canvas and binarized;
   // with autoThreshold the threshold is first read from the unturned canvas.
   OpenStep BuildPictureCanvas(int32_t angle, bool autoThreshold);
@@ -243,8 +239,6 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   int Binarize(bool* converted);
   // ComputeAutoThreshold without the picture check.
   int CanvasAutoThreshold() const;
-  // The document's resolution for a picture stated at these dots per inch.
-  static uint16_t ResolutionFromDpi(int32_t xDpi, int32_t yDpi);
   // Commits step and the working copy on 1; returns what the engine returned.
   int FinishEdit(UndoStep& step, int result);
   void RefreshViews() const;
