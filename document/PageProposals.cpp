@@ -33,8 +33,12 @@ int CVorlaScanDoc::AutoStraighten(IKSkewEstimate* estimate) {
 
 int CVorlaScanDoc::TurnQuarter(QuarterTurn turn) {
   if (!m_hasPicture || !m_binaryImage || HasPath()) return 0;
+  return RotatePicture(QuarterTurnAngle(turn));
+}
+
+int32_t CVorlaScanDoc::QuarterTurnAngle(QuarterTurn turn) {
   // The rotation turns the picture anticlockwise by its angle; quarter turns are exact.
-  return RotatePicture(turn == QuarterTurn::kLeft ? 9000 : -9000);
+  return turn == QuarterTurn::kLeft ? 9000 : -9000;
 }
 
 IKArea CVorlaScanDoc::GetPictureArea() const {

@@ -70,7 +70,7 @@ int PictureStages::BuildBlankCanvas(const IKImageInfo& src) {
 
 PictureStages::OpenStep PictureStages::BuildPictureCanvas(int32_t angle, bool autoThreshold) {
   if (autoThreshold) {
-    if (PrepareCanvas(1) != 1) return OpenStep::kCanvas;
+    if (PrepareCanvas(1) != 1 || Cancelled()) return OpenStep::kCanvas;
     const int chosen = AutoThresholdOf(m_canvasImage, m_sourceImage);
     if (chosen != 0) m_threshold = static_cast<uint8_t>(chosen);
     if (angle == 0) {
@@ -100,8 +100,9 @@ PictureStages::OpenStep PictureStages::BuildPictureCanvas(int32_t angle, bool au
   }
   // A conversion that ran out of memory leaves no binarized picture behind (there is no
   // earlier one to keep): that is a failed opening, not a canvas shown without one.
-  if (PrepareCanvas(1) != 1 || Binarize(nullptr) != 1 || !m_binaryImage)
-    return angle != 0 ? OpenStep::kRotation : OpenStep::kCanvas;
+  const OpenStep failed = angle != 0 ? OpenStep::kRotation : OpenStep::kCanvas;
+  if (Cancelled() || PrepareCanvas(1) != 1) return failed;
+  if (Cancelled() || Binarize(nullptr) != 1 || !m_binaryImage) return failed;
   if (angle != 0) m_imageModified = 1;
   return OpenStep::kDone;
 }
@@ -117,7 +118,8 @@ int PictureStages::Rotate(int32_t angle) {
   // The unrotated binarized picture does not fit the new canvas, so a conversion that runs
   // out of memory must not leave it in place.
   m_binaryImage.Reset();
-  if (PrepareCanvas(1) != 1 || Binarize(nullptr) != 1 || !m_binaryImage) return 0;
+  if (Cancelled() || PrepareCanvas(1) != 1) return 0;
+  if (Cancelled() || Binarize(nullptr) != 1 || !m_binaryImage) return 0;
   m_imageModified = 1;
   return 1;
 }

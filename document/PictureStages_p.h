@@ -39,8 +39,12 @@ class PictureStages : public DocUndoState {
   static int AutoThresholdOf(const IKImage& canvas, const IKImage& source);
 
   std::string m_refusal;
+  // When set, the stages stop at the next point where they can (as a failure the caller
+  // throws away).
+  const CancelFlag* m_cancel = nullptr;
 
  private:
+  bool Cancelled() const { return m_cancel != nullptr && m_cancel->IsSet(); }
   int BuildCanvasWithMargin(const IKImageInfo& src);
   int BuildBlankCanvas(const IKImageInfo& src);
 };

@@ -14,6 +14,7 @@
 #include "core/Geometry.h"
 #include "core/Path.h"
 #include "core/SymbolRecord.h"
+#include "document/BackgroundWork.h"
 #include "document/DocView.h"
 #include "editor/DocUndo.h"
 #include "editor/EditBezier.h"
@@ -88,6 +89,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // once outlines exist, as the tilt correction requires.
   enum class QuarterTurn : int32_t { kLeft = 0, kRight = 1 };
   int TurnQuarter(QuarterTurn turn);
+  // The rotation angle of a quarter turn, in hundredths of a degree.
+  static int32_t QuarterTurnAngle(QuarterTurn turn);
   // Where the picture lies on the working canvas, in pixels counted from its top-left.
   IKArea GetPictureArea() const;
 
@@ -188,7 +191,10 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
 
   // Undo and redo. Undo keeps the state it leaves for Redo, which puts it back as one step
   // of the history again; any new change (PushUndo) empties the redo list.
-  void PushUndo() { m_undo.AddUndoData(*this); }
+  void PushUndo() {
+    ++m_revision;
+    m_undo.AddUndoData(*this);
+  }
   bool CanUndo() const { return m_undo.CanUndo(); }
   int Undo();
   bool CanRedo() const { return m_undo.CanRedo(); }
@@ -197,6 +203,54 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // For a change that failed after its PushUndo: undoes it and leaves the history and the
   // redo list as they were before the attempt, the history's oldest step included.
   void RollBack();
+
+  // Long operations in three steps, for a front end that computes off its user interface
+  // thread: Begin* (user interface thread) takes what the work reads, sharing the pictures;
+  // RunPictureWork (any thread) computes from that alone; FinishPictureWork (user interface
+  // thread) puts the result in as the operation run at once does, with its undo step. Between
+  // Begin and Finish the document must not change; a change, a cancelled run or a failed one
+  // leaves it as it is.
+  struct PictureWork {
+    enum class Kind : int32_t { kOpen = 0, kThreshold = 1, kRotation = 2, kExtraction = 3 };
+    Kind kind = Kind::kOpen;
+    // The state the work starts from, and once run the state it made.
+    DocUndoState state;
+    PictureSetup setup;                          // opening
+    std::string title;                           // opening
+    int32_t angle = 0;                           // rotation
+    TraceMode traceMode = TraceMode::kStandard;  // extraction
+    int32_t despeckle = 0;                       // extraction
+    // Results of the run: 1 done, 0 failed; where an opening stopped and why it was refused.
+    int result = 0;
+    OpenStep failedAt = OpenStep::kCanvas;
+    std::string refusal;
+    bool cancelled = false;
+    // The document's change count when begun.
+    uint64_t revision = 0;
+  };
+  PictureWork BeginOpenPicture(const IKImage& image, const std::string& title,
+                               const PictureSetup& setup) const;
+  PictureWork BeginSetThreshold(uint8_t threshold) const;
+  PictureWork BeginRotatePicture(int32_t angle) const;
+  PictureWork BeginTurnQuarter(QuarterTurn turn) const;
+  PictureWork BeginExtractOutlines() const;
+  // Stops early, with the work marked cancelled, where cancel is set between stages.
+  static void RunPictureWork(PictureWork& work, const CancelFlag* cancel);
+  // 1 applied; 0 the work failed (for an opening, the document is then emptied as a failed
+  // OpenPicture empties it); -1 nothing changed: cancelled, or the document changed since
+  // the work began.
+  int FinishPictureWork(PictureWork&& work);
+
+  // The fidelity measure of MeasurePathFidelity on copies taken now, for any thread.
+  struct FidelityWork {
+    IKImage binary;
+    BezierPath path;
+    TraceMode traceMode = TraceMode::kStandard;
+    int32_t despeckle = 0;
+    uint16_t resolution = 400;
+  };
+  FidelityWork BeginMeasureFidelity() const;
+  static int RunFidelityWork(const FidelityWork& work, FidelityReport& report);
 
   // Flags.
   bool IsImageModified() const { return m_imageModified != 0; }
@@ -237,6 +291,19 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // The binarization; converted, when given, tells whether a new binarized picture replaced
   // the old one.
   int Binarize(bool* converted);
+  // The tracing of binary with the trace mode, in document units; 1 traced.
+  static int TraceToPath(const IKImage& binary, TraceMode mode, int32_t despeckle,
+                         uint16_t resolution, BezierPath& path);
+  // The state before an opening builds its canvas: the picture acquired, all else as a
+  // cleared document has it, threshold and resolution as given.
+  static DocUndoState OpeningState(const IKImage& image, uint8_t threshold, uint16_t resolution);
+  // The start of every opening: the document emptied, history included.
+  void ClearOpening();
+  // The rest of an opening after ClearOpening: the work's state put in and shown, or, when
+  // it failed, the document emptied with threshold and resolution as they were before.
+  int ApplyOpening(PictureWork&& work, uint8_t threshold, uint16_t resolution, OpenStep* failedAt);
+  // The end of an extraction: the traced path in the document and its record.
+  void TakeExtractedPath(BezierPath path);
   // ComputeAutoThreshold without the picture check.
   int CanvasAutoThreshold() const;
   // Commits step and the working copy on 1; returns what the engine returned.
@@ -265,6 +332,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   IKImage m_savedCanvasImage;
   IKImage m_savedSourceImage;
 
+  // Counts the changes that work begun earlier must not be applied over.
+  uint64_t m_revision = 0;
   int m_lastEngineResult = 0;
   std::string m_refusal;
   TraceMode m_traceMode = TraceMode::kStandard;

@@ -14,44 +14,11 @@
 namespace vorla {
 namespace {
 
+using testing::Capture;
+using testing::DocState;
 using testing::MakeColourPicture;
 using testing::RecordingView;
 using testing::SameBytes;
-
-// Everything of the document an undo or redo puts back, as values to compare.
-struct DocState {
-  uint8_t threshold = 0;
-  std::vector<uint8_t> source, canvas, binary;
-  uint16_t resolution = 0;
-  bool rotated = false;
-  BezierPath path;
-  bool imageModified = false, symbolModified = false;
-  Point origin{};
-  int32_t width = 0, height = 0;
-  bool operator==(const DocState&) const = default;
-};
-
-std::vector<uint8_t> Bytes(const IKImage& image) {
-  return image ? std::vector<uint8_t>(image.Data(), image.Data() + image.Size())
-               : std::vector<uint8_t>();
-}
-
-DocState Capture(const CVorlaScanDoc& doc) {
-  DocState s;
-  s.threshold = doc.GetThreshold();
-  s.source = Bytes(doc.GetSourceImage());
-  s.canvas = Bytes(doc.GetCanvasImage());
-  s.binary = Bytes(doc.GetBinaryImage());
-  s.resolution = doc.GetResolution();
-  s.rotated = doc.IsRotated();
-  s.path = doc.GetPath();
-  s.imageModified = doc.IsImageModified();
-  s.symbolModified = doc.IsSymbolModified();
-  s.origin = doc.GetOrigin();
-  s.width = doc.GetImageWidth();
-  s.height = doc.GetImageHeight();
-  return s;
-}
 
 // A grey page with two black bars, open in a document with a view.
 class RedoTest : public ::testing::Test {
