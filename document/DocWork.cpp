@@ -232,10 +232,9 @@ void CVorlaScanDoc::TakeExtractedPath(BezierPath path) {
 // ---------------------------------------------------------------------------------------
 // The fidelity measure
 
-namespace {
-
-int MeasureFidelityOf(const IKImage& binary, const BezierPath& path, TraceMode mode,
-                      int32_t despeckle, uint16_t resolution, FidelityReport& report) {
+int CVorlaScanDoc::MeasureFidelityOf(const IKImage& binary, const BezierPath& path, TraceMode mode,
+                                     int32_t despeckle, uint16_t resolution,
+                                     FidelityReport& report) {
   report = {};
   const MonoBitmapRef raster = IKMonoView(binary, false);
   if (raster.topRow == nullptr || resolution == 0) return 0;
@@ -247,12 +246,6 @@ int MeasureFidelityOf(const IKImage& binary, const BezierPath& path, TraceMode m
   options.despeckle = despeckle;
   options.resolution = resolution;
   return MeasureFidelity(raster, path, options, report);
-}
-
-}  // namespace
-
-int CVorlaScanDoc::MeasurePathFidelity(FidelityReport& report) const {
-  return MeasureFidelityOf(m_binaryImage, m_path, m_traceMode, m_despeckle, m_resolution, report);
 }
 
 CVorlaScanDoc::FidelityWork CVorlaScanDoc::BeginMeasureFidelity() const {

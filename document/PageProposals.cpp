@@ -14,6 +14,12 @@ int CVorlaScanDoc::CanvasAutoThreshold() const {
   return PictureStages::AutoThresholdOf(m_canvasImage, m_sourceImage);
 }
 
+int PictureStages::AutoThresholdOf(const IKImage& canvas, const IKImage& source) {
+  if (!canvas || canvas.Layout().bitCount == 1) return 0;
+  const IKArea area = PictureArea(canvas, source);
+  return IKAutoThreshold(canvas, &area);
+}
+
 int CVorlaScanDoc::EstimateSkew(IKSkewEstimate* estimate) const {
   if (estimate) *estimate = IKSkewEstimate{};
   if (!m_hasPicture || !m_binaryImage) return 0;
@@ -43,6 +49,27 @@ int32_t CVorlaScanDoc::QuarterTurnAngle(QuarterTurn turn) {
 
 IKArea CVorlaScanDoc::GetPictureArea() const {
   return PictureStages::PictureArea(m_canvasImage, m_sourceImage);
+}
+
+IKArea PictureStages::PictureArea(const IKImage& canvas, const IKImage& source) {
+  if (!canvas) return {};
+  const DibLayout& c = canvas.Layout();
+  const IKArea whole{0, 0, c.width, c.height};
+  if (!source) return whole;
+  const DibLayout& s = source.Layout();
+  // A canvas without margin is a blank page of the picture's size.
+  if (s.width == c.width && s.height == c.height) return whole;
+  // As the paste placed it: centred, a 4-bit picture from the next whole byte, rows counted
+  // from the bottom.
+  const int32_t left = c.width / 2 - s.width / 2;
+  const int32_t startX = c.bitCount == 4 ? 2 * ((left * 4 + 7) / 8) : left;
+  const int32_t bottomRow = c.height / 2 - s.height / 2;
+  IKArea area{startX, c.height - bottomRow - s.height, startX + s.width, c.height - bottomRow};
+  area.left = std::max(area.left, 0);
+  area.top = std::max(area.top, 0);
+  area.right = std::min(area.right, c.width);
+  area.bottom = std::min(area.bottom, c.height);
+  return area;
 }
 
 }  // namespace vorla

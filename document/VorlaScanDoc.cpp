@@ -70,6 +70,30 @@ int CVorlaScanDoc::Binarize(bool* converted) {
   return WithStages(*this, m_refusal, [&](PictureStages& s) { return s.Binarize(converted); });
 }
 
+int PictureStages::Binarize(bool* converted) {
+  if (converted) *converted = false;
+  IKImageInfo canvas;
+  if (IKGetImageType(m_canvasImage, &canvas) != 1) return 0;
+  IKImage binary;
+  if (canvas.bitsPerPixel == 1) {
+    binary = IKCopyImage(m_canvasImage);
+    m_imageModified = 0;
+  } else {
+    binary = IKConvertColor(m_canvasImage, 1, m_threshold);
+    m_imageModified = 1;
+  }
+  // A failed conversion keeps the previous binarized picture.
+  if (binary) {
+    m_binaryImage = std::move(binary);
+    if (converted) *converted = true;
+  }
+  // Setting the resolution detaches the image; a bilevel canvas already carries it, and
+  // then the binarized image stays shared with the canvas.
+  if (m_binaryImage.XDpi() != canvas.xDpi || m_binaryImage.YDpi() != canvas.yDpi)
+    IKSetDpi(m_binaryImage, canvas.xDpi, canvas.yDpi);
+  return 1;
+}
+
 int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
   const uint8_t old = m_threshold;
   const int32_t imageModified = m_imageModified;
@@ -81,6 +105,14 @@ int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
   m_threshold = old;
   m_imageModified = imageModified;
   return 0;
+}
+
+uint16_t PictureStages::ResolutionFromDpi(int32_t xDpi, int32_t yDpi) {
+  const int32_t dpi = xDpi != 0 ? xDpi : (yDpi != 0 ? yDpi : 400);
+  // The resolution keeps its low 16 bits; one that truncates to 0 is no resolution at all,
+  // which would make every unit conversion 0.
+  const auto truncated = static_cast<uint16_t>(dpi & 0xFFFF);
+  return truncated != 0 ? truncated : 400;
 }
 
 void CVorlaScanDoc::UpdateImageInfo() {
@@ -323,6 +355,10 @@ int CVorlaScanDoc::ExtractOutlines() {
   step.Commit();
   TakeExtractedPath(std::move(path));
   return 1;
+}
+
+int CVorlaScanDoc::MeasurePathFidelity(FidelityReport& report) const {
+  return MeasureFidelityOf(m_binaryImage, m_path, m_traceMode, m_despeckle, m_resolution, report);
 }
 
 void CVorlaScanDoc::BuildSymbolRecord() {

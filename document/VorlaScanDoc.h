@@ -291,6 +291,9 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // The binarization; converted, when given, tells whether a new binarized picture replaced
   // the old one.
   int Binarize(bool* converted);
+  // MeasurePathFidelity of these.
+  static int MeasureFidelityOf(const IKImage& binary, const BezierPath& path, TraceMode mode,
+                               int32_t despeckle, uint16_t resolution, FidelityReport& report);
   // The tracing of binary with the trace mode, in document units; 1 traced.
   static int TraceToPath(const IKImage& binary, TraceMode mode, int32_t despeckle,
                          uint16_t resolution, BezierPath& path);
