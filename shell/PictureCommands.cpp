@@ -147,6 +147,7 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
   }
   const int r = doc->OpenPicture(image, QFileInfo(path).fileName().toStdString());
   if (r == 0) AppMessageBox(VorlaString(str::kAbort));
+  if (r != 0) ctx.NoteRecentFile(path);
   IKFreeMemory(image);
   return r != 0 ? 1 : 0;
 }
@@ -199,6 +200,7 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
   } else {
     doc->ClearImageModified();
     doc->SetTitle(QFileInfo(path).fileName().toStdString());
+    ctx.NoteRecentFile(path);
   }
   IKFreeMemory(image);
   return written != 0 ? 1 : 0;

@@ -103,6 +103,7 @@ int ReadSymbolFile(IShellContext& ctx) {
     if (lib->VorlaSymbolRead(path, title, &record) == 1) {
       CVorlaScanDoc* doc = ctx.ActiveDocument();
       if (doc) result = doc->LoadSymbolRecord(std::move(record), title.toUtf8().constData()) == 1;
+      if (result == 1) ctx.NoteRecentFile(path);
       lib->VorlaSymbolDataFree(&record);
     } else {
       // Names the configured symbol folder, also when the file came from another one.
@@ -136,6 +137,7 @@ int SaveSymbolFile(IShellContext& ctx) {
     if (!lib->VorlaScanFilename().isEmpty()) {
       doc->SetTitle(lib->VorlaScanFilename().toStdString());
       doc->ClearSymbolModified();
+      ctx.NoteRecentFile(lib->LastWrittenPath());
     }
     result = 1;
   } else {

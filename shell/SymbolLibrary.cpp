@@ -113,6 +113,7 @@ void CSymbolLibrary::VorlaSymbolDataFree(SymbolRecord* record) const {
 int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
                                                  const SymbolRecord& outgoing, QWidget* parent) {
   m_lastWritten.clear();
+  m_lastWrittenPath.clear();
   std::string why;
   // Checked before asking, so the user is not sent through a dialog for nothing.
   if (!CheckSymbolFileRecord(outgoing, &why)) {
@@ -134,6 +135,7 @@ int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
     return 0;
   }
   m_lastWritten = QFileInfo(path).fileName();
+  m_lastWrittenPath = QFileInfo(path).absoluteFilePath();
   SetError(kErrNone, QString());
   return 1;
 }
@@ -150,6 +152,7 @@ void CSymbolLibrary::SetFileDialogResponder(FileDialogResponder responder) {
 void CSymbolLibrary::Reset() {
   SetError(kErrNone, QString());
   m_lastWritten.clear();
+  m_lastWrittenPath.clear();
 }
 
 QString CSymbolLibrary::AskForFile(DialogKind kind, const QString& folder, const QString& fileName,

@@ -64,6 +64,8 @@ class CSymbolLibrary : public QObject {
   int VorlaGetErrMsg(QString* text) const;
   // The file name (without folder) of the file last written; empty when none was.
   const QString& VorlaScanFilename() const { return m_lastWritten; }
+  // The same with its folder.
+  const QString& LastWrittenPath() const { return m_lastWrittenPath; }
 
   // Test seam: an empty responder brings back the real dialogs.
   void SetFileDialogResponder(FileDialogResponder responder);
@@ -79,6 +81,7 @@ class CSymbolLibrary : public QObject {
   int m_errCode = kErrNone;
   QString m_errMsg;
   QString m_lastWritten;
+  QString m_lastWrittenPath;
   FileDialogResponder m_responder;
 };
 

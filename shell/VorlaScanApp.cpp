@@ -143,7 +143,13 @@ bool CVorlaScanApp::ListenForPeers() {
           frame->OnLaterStart(payload);
           return 1;
         }
-        if (dataId == kDataSymbolBlock) return ReceiveSymbolBlock(*frame, payload);
+        if (dataId == kDataSymbolBlock) {
+          const int32_t taken = ReceiveSymbolBlock(*frame, payload);
+          // Taken or refused, the user hears of it.
+          frame->ShowStatusText(taken == 1 ? QStringLiteral("已收到主程式傳來的符號數據")
+                                           : QStringLiteral("主程式傳來的符號數據無法使用"));
+          return taken;
+        }
         return 0;
       },
       &why);

@@ -58,6 +58,7 @@ void CCommandRouter::UpdateAll() {
     action->setEnabled(IsEnabled(id));
     if (action->isCheckable()) action->setChecked(IsChecked(id));
   }
+  if (m_afterUpdate) m_afterUpdate();
 }
 
 void CCommandRouter::ScheduleUpdate() {

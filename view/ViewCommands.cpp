@@ -124,6 +124,18 @@ void CVorlaScanView::RegisterCommands() {
        },
        {},
        [this] { OnUndo(); }},
+      {cmd::kRedo,
+       [this, P] {
+         return P() && m_doc.CanRedo() && m_nMode != MODE_TILT && m_nMode != MODE_ADD_POLYGON &&
+                m_nMode != MODE_ADD_CIRCLE;
+       },
+       {},
+       [this] { OnRedo(); }},
+      {cmd::kTurnLeft, pictureWithoutPath, {}, [this] { OnTurnQuarter(true); }},
+      {cmd::kTurnRight, pictureWithoutPath, {}, [this] { OnTurnQuarter(false); }},
+      {cmd::kZoomFit, [P, D] { return P() && D(); }, {}, [this] { OnZoomCommand(FitZoom()); }},
+      {cmd::kZoomStepIn, canEnlarge, {}, [this] { ZoomAboutCentre(+1); }},
+      {cmd::kZoomStepOut, canReduce, {}, [this] { ZoomAboutCentre(-1); }},
       bar(cmd::kImageBar, IMainFrameServices::kImageBarIndex),
       bar(cmd::kSymbolBar, IMainFrameServices::kSymbolBarIndex),
       bar(cmd::kToolBar, IMainFrameServices::kToolBarIndex),
@@ -216,6 +228,15 @@ void CVorlaScanView::OnDeleteLoop() {
 
 void CVorlaScanView::OnUndo() {
   m_doc.Undo();
+  AfterHistoryStep();
+}
+
+void CVorlaScanView::OnRedo() {
+  m_doc.Redo();
+  AfterHistoryStep();
+}
+
+void CVorlaScanView::AfterHistoryStep() {
   RebuildDisplay(1);
   m_frame.SetThresholdPos(m_doc.GetThreshold());
   const int32_t mode = m_nMode;
@@ -232,6 +253,20 @@ void CVorlaScanView::OnAutoThreshold() {
   if (threshold == 0) return;
   m_frame.SetThresholdPos(threshold);
   OnSetThreshold(threshold);
+  m_frame.ShowStatusText(QStringLiteral("自動臨界值：%1").arg(threshold));
+}
+
+// A quarter turn is a rotation like the tilt correction's: one undo step, a new canvas.
+void CVorlaScanView::OnTurnQuarter(bool left) {
+  BeginWaitCursor();
+  const int r = m_doc.TurnQuarter(left ? CVorlaScanDoc::QuarterTurn::kLeft
+                                       : CVorlaScanDoc::QuarterTurn::kRight);
+  if (r == 1) RebuildDisplay(1);
+  EndWaitCursor();
+  if (r != 1) AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
+  SetMode(MODE_EDIT);
+  InvalidateAll(true);
+  m_router.ScheduleUpdate();
 }
 
 // The tilt correction by the estimated lean of the lines instead of a drawn line.

@@ -217,6 +217,18 @@ void CVorlaScanView::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
+  // With Ctrl the wheel zooms about the pointer, a level per notch, as the zoom tool does.
+  if (event->modifiers() & Qt::ControlModifier) {
+    const int delta = event->angleDelta().y();
+    const int32_t direction = delta > 0 ? +1 : -1;
+    const int32_t next = NextZoom(direction, m_nZoom);
+    if (delta != 0 && next != m_nZoom && CanZoom(next) == 1 && m_bPolygonInput == 0) {
+      const QPoint at = event->position().toPoint();
+      ZoomAbout(direction, at.x(), at.y());
+    }
+    event->accept();
+    return;
+  }
   m_bPainted = 0;
   QAbstractScrollArea::wheelEvent(event);
 }

@@ -93,6 +93,10 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void ReleaseDisplayImage();
   // One zoom step keeping the clicked client point in view.
   void ZoomAbout(int32_t direction, int32_t x, int32_t y);
+  // One zoom step keeping the point at the middle of the client area where it is.
+  void ZoomAboutCentre(int32_t direction);
+  // The largest zoom level at which the whole picture fits the view, as opening chooses it.
+  int32_t FitZoom() const;
   // Repaints the whole view at once with a full paint.
   void RefreshView();
   // Client point to view pixels, kept inside the extent (1 .. W - 1, 1 .. H).
@@ -138,6 +142,13 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   int PictureBuilds() const { return m_scaled.Builds(); }
   // Runs a zoom tool command's toggle (32789, 32790, 32804).
   void ToggleZoomTool(int32_t tool);
+  // Whether every point of the outlines gets its marker, or only those of the loops being
+  // edited (the current vertex's and the selected ones).
+  void SetShowMarkers(bool all);
+  bool ShowMarkers() const { return m_bShowMarkers; }
+  // After the document's history took a step (undo or redo): the display copy, the slider
+  // and the picture follow it.
+  void AfterHistoryStep();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -228,6 +239,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void OnAddCircle();
   void OnDeleteLoop();
   void OnUndo();
+  void OnRedo();
+  void OnTurnQuarter(bool left);
   void OnAutoThreshold();
   void OnAutoStraighten();
 
@@ -255,6 +268,7 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   QImage m_bmpSnapshot;
   int32_t m_bDragArmed = 0;
   int32_t m_bPolygonInput = 0;
+  bool m_bShowMarkers = true;
 
   // The display copy scaled to the zoom for the band around what is on screen.
   ScaledPicture m_scaled;
