@@ -69,6 +69,10 @@ CVorlaScanDoc::PictureWork CVorlaScanDoc::BeginExtractOutlines() const {
   return work;
 }
 
+void CVorlaScanDoc::SetOpeningPicture(PictureWork& work, const IKImage& image) {
+  work.state.m_sourceImage = IKCopyImage(image);
+}
+
 DocUndoState CVorlaScanDoc::OpeningState(const IKImage& image, uint8_t threshold,
                                          uint16_t resolution) {
   DocUndoState state;

@@ -240,6 +240,12 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // OpenPicture empties it); -1 nothing changed: cancelled, or the document changed since
   // the work began.
   int FinishPictureWork(PictureWork&& work);
+  // An opening begun without its picture (one still to be decoded by the work) gets it here,
+  // on the work's thread, before the run.
+  static void SetOpeningPicture(PictureWork& work, const IKImage& image);
+  // Changes with every change of the document's contents, so that a result computed from an
+  // earlier state can be told apart.
+  uint64_t GetRevision() const { return m_revision; }
 
   // The fidelity measure of MeasurePathFidelity on copies taken now, for any thread.
   struct FidelityWork {

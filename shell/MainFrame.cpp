@@ -595,6 +595,11 @@ int CMainFrame::PromptSaveModified() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
+  // Long work under way is stopped first (it changes nothing then); the user closes again.
+  if (m_view && m_view->LongWork().IsBusy()) {
+    m_view->LongWork().Cancel();
+    return;
+  }
   if (PromptSaveModified() == 0) return;
   if (m_doc.HasPath()) {
     const int answer =

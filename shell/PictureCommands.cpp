@@ -12,6 +12,7 @@
 #include "shell/ShellContext.h"
 #include "view/AppMessageBox.h"
 #include "view/StringTable.h"
+#include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
@@ -55,6 +56,31 @@ class KitProgress {
   IKProgress m_progress;
   std::unique_ptr<QProgressDialog> m_dialog;
 };
+
+// The picture decoded, placed on its canvas and binarized off the window's thread, as long
+// work the user can cancel; the same messages as the opening at once.
+int OpenImageInBackground(IShellContext& ctx, CVorlaScanView& view, const QString& path) {
+  CVorlaScanDoc& doc = view.GetDocument();
+  const std::string file = QFile::encodeName(path).toStdString();
+  bool decoded = true;
+  const int r = view.RunDocumentWork(
+      doc.BeginOpenPicture(IKImage(), QFileInfo(path).fileName().toStdString(),
+                           CVorlaScanDoc::PictureSetup{}),
+      VorlaString(kLoadingText),
+      [file, &decoded](CVorlaScanDoc::PictureWork& work, const CancelFlag& cancel) {
+        IKProgress progress;
+        progress.report = [&cancel](int) { return !cancel.IsSet(); };
+        const IKImage image = IKFileLoad(file, progress);
+        // Stopped by the user is no failure to tell of.
+        decoded = !image.IsNull() || cancel.IsSet();
+        if (image.IsNull()) return false;
+        CVorlaScanDoc::SetOpeningPicture(work, image);
+        return true;
+      });
+  if (!decoded || r == 0) AppMessageBox(VorlaString(str::kAbort));
+  if (r == 1) ctx.NoteRecentFile(path);
+  return r == 1 ? 1 : 0;
+}
 
 // The folder of a chosen file, with '/' at its end as the settings keep folders.
 QString FolderOf(const QString& path) {
@@ -135,6 +161,7 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
   }
   CVorlaScanDoc* doc = ctx.ActiveDocument();
   if (!doc) return 0;
+  if (CVorlaScanView* view = ctx.ActiveView()) return OpenImageInBackground(ctx, *view, path);
 
   IKImage image;
   {

@@ -156,19 +156,64 @@ void CVorlaScanView::OnGridSettings() {
   if (m_gridDlg.exec() == QDialog::Accepted) InvalidateAll();
 }
 
+// The outlines go on screen as soon as they are traced; their fidelity summary follows when
+// it has been measured, without holding the window.
 void CVorlaScanView::OnExtract() {
-  BeginWaitCursor();
-  const int r = m_doc.ExtractOutlines();
+  const int r = RunDocumentWork(m_doc.BeginExtractOutlines(), QStringLiteral("正在抽出輪廓…"));
   m_doc.LoadPathIntoEditor();
-  EndWaitCursor();
   if (r == 1) {
     InvalidateAll(true);
-    FidelityReport report;
-    if (m_doc.MeasurePathFidelity(report) == 1)
-      m_frame.ShowStatusText(FidelitySummary(report, m_doc.GetTraceMode() == TraceMode::kFaithful));
-  } else {
+    PaintNow();
+    StartFidelitySummary();
+  } else if (r == 0) {
     AppMessageBox(VorlaString(str::kCannotMakeSymbol), m_frame.AppTitle(), MB_OK);
   }
+}
+
+void CVorlaScanView::StartFidelitySummary() {
+  using Measured = std::pair<int, FidelityReport>;
+  const uint64_t revision = m_doc.GetRevision();
+  const bool faithful = m_doc.GetTraceMode() == TraceMode::kFaithful;
+  m_longWork.RunInBackground<Measured>(
+      [work = m_doc.BeginMeasureFidelity()](const CancelFlag&) {
+        Measured measured;
+        measured.first = CVorlaScanDoc::RunFidelityWork(work, measured.second);
+        return measured;
+      },
+      [this, revision, faithful](std::optional<Measured> measured, JobEnd) {
+        // A summary of outlines the user has changed since would be wrong.
+        if (measured && measured->first == 1 && m_doc.GetRevision() == revision)
+          m_frame.ShowStatusText(FidelitySummary(measured->second, faithful));
+      });
+}
+
+int CVorlaScanView::RunDocumentWork(CVorlaScanDoc::PictureWork work, const QString& text,
+                                    PrepareWork prepare) {
+  using Work = CVorlaScanDoc::PictureWork;
+  int result = -1;
+  m_longWork.RunAndWait<Work>(
+      text, true,
+      [work = std::move(work), prepare = std::move(prepare)](const CancelFlag& cancel) mutable {
+        if (prepare && !prepare(work, cancel))
+          work.cancelled = true;
+        else
+          CVorlaScanDoc::RunPictureWork(work, &cancel);
+        return std::move(work);
+      },
+      [this, &result](std::optional<Work> done, JobEnd end) {
+        if (end == JobEnd::kDone && done) result = m_doc.FinishPictureWork(std::move(*done));
+        if (end == JobEnd::kFailed) result = 0;
+      });
+  m_router.ScheduleUpdate();
+  return result;
+}
+
+int CVorlaScanView::RunRotation(CVorlaScanDoc::PictureWork work) {
+  const bool tilting = m_nMode == MODE_TILT;
+  const int r = RunDocumentWork(std::move(work), QStringLiteral("正在旋轉影像…"));
+  // While tilting the document's finish has rebuilt the display copy already.
+  if (r == 1 && !tilting) RebuildDisplay(1);
+  return r;
 }
 
 void CVorlaScanView::OnEditMode() {
@@ -258,12 +303,9 @@ void CVorlaScanView::OnAutoThreshold() {
 
 // A quarter turn is a rotation like the tilt correction's: one undo step, a new canvas.
 void CVorlaScanView::OnTurnQuarter(bool left) {
-  BeginWaitCursor();
-  const int r = m_doc.TurnQuarter(left ? CVorlaScanDoc::QuarterTurn::kLeft
-                                       : CVorlaScanDoc::QuarterTurn::kRight);
-  if (r == 1) RebuildDisplay(1);
-  EndWaitCursor();
-  if (r != 1) AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
+  const int r = RunRotation(m_doc.BeginTurnQuarter(left ? CVorlaScanDoc::QuarterTurn::kLeft
+                                                        : CVorlaScanDoc::QuarterTurn::kRight));
+  if (r == 0) AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   SetMode(MODE_EDIT);
   InvalidateAll(true);
   m_router.ScheduleUpdate();
@@ -271,13 +313,26 @@ void CVorlaScanView::OnTurnQuarter(bool left) {
 
 // The tilt correction by the estimated lean of the lines instead of a drawn line.
 void CVorlaScanView::OnAutoStraighten() {
-  BeginWaitCursor();
   IKSkewEstimate estimate;
-  const int r = m_doc.AutoStraighten(&estimate);
-  // The rotation made a new canvas; the display copy follows it.
-  if (r == 1) RebuildDisplay(1);
-  EndWaitCursor();
-  if (r == 1) {
+  // As the document's AutoStraighten: refused (0) without a picture or with outlines,
+  // nothing proposed (-1), or the rotation's result; the rotation runs as long work.
+  int r = 0;
+  bool cancelled = false;
+  if (m_doc.HasPicture() && m_doc.HasBinaryImage() && !m_doc.HasPath()) {
+    BeginWaitCursor();
+    const int proposed = m_doc.EstimateSkew(&estimate);
+    EndWaitCursor();
+    if (proposed != 1) {
+      r = -1;
+    } else {
+      const int turned = RunRotation(m_doc.BeginRotatePicture(estimate.angle));
+      cancelled = turned == -1;
+      r = turned == 1 ? 1 : 0;
+    }
+  }
+  if (cancelled) {
+    // The user stopped it: nothing changed, nothing to say.
+  } else if (r == 1) {
     m_frame.ShowStatusText(QStringLiteral("已自動校正傾斜 %1 度")
                                .arg(QString::number(estimate.angle / 100.0, 'f', 2)));
   } else if (r == -1) {
@@ -293,10 +348,12 @@ void CVorlaScanView::OnAutoStraighten() {
 // UM_SETTHRESHOLD: a failed change is rolled back so that the history, its oldest step
 // included, is as it was before the attempt.
 void CVorlaScanView::OnSetThreshold(int32_t threshold) {
-  BeginWaitCursor();
-  m_doc.PushUndo();
-  const int r =
-      threshold >= 0 && threshold <= 255 ? m_doc.SetThreshold(static_cast<uint8_t>(threshold)) : 0;
+  // The binarization runs as long work; one that fails or is cancelled changes nothing, the
+  // history included.
+  const int r = threshold >= 0 && threshold <= 255
+                    ? RunDocumentWork(m_doc.BeginSetThreshold(static_cast<uint8_t>(threshold)),
+                                      QStringLiteral("正在二值化影像…"))
+                    : 0;
   if (r == 1) {
     RebuildDisplay(1);
     const int32_t mode = m_nMode;
@@ -305,12 +362,10 @@ void CVorlaScanView::OnSetThreshold(int32_t threshold) {
     PaintNow();
     SetMode(mode);
   } else {
-    m_doc.RollBack();
     RebuildDisplay(1);
     m_frame.SetThresholdPos(m_doc.GetThreshold());
-    AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
+    if (r == 0) AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   }
-  EndWaitCursor();
   m_router.ScheduleUpdate();
 }
 

@@ -27,6 +27,8 @@ CVorlaScanView::CVorlaScanView(CVorlaScanDoc& doc, IMainFrameServices& frame,
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_doc.SetView(this);
+  // Nothing runs while long work does: the document must not change under it.
+  m_router.SetGate([this] { return !m_longWork.IsBusy(); });
   RegisterCommands();
   UpdateCursor();
 }
