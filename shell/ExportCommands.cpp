@@ -11,6 +11,7 @@
 #include "shell/ShellContext.h"
 #include "view/AppMessageBox.h"
 #include "view/StringTable.h"
+#include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
@@ -32,6 +33,24 @@ QString ExportFilter() {
       "SVG 圖形 (*.svg)|*.svg|PDF 文件 (*.pdf)|*.pdf|EPS 圖形 (*.eps)|*.eps|"
       "DXF 圖面 (*.dxf)|*.dxf|所有圖形 (*.svg *.pdf *.eps *.dxf)|*.svg;*.pdf;*.eps;*.dxf||");
 }
+
+// Writes the drawing; 1 written, 0 failed with why.
+int WriteDrawing(DrawingFormat format, const std::string& file, const SymbolRecord& outgoing,
+                 std::string* why) {
+  switch (format) {
+    case DrawingFormat::kSvg: return WriteOutgoingSvgFile(file, outgoing, why);
+    case DrawingFormat::kPdf: return WriteOutgoingPdfFile(file, outgoing, why);
+    case DrawingFormat::kEps: return WriteOutgoingEpsFile(file, outgoing, why);
+    case DrawingFormat::kDxf: return WriteOutgoingDxfFile(file, outgoing, why);
+    case DrawingFormat::kNone: break;
+  }
+  return 0;
+}
+
+struct Written {
+  int result = 0;
+  std::string why;
+};
 
 }  // namespace
 
@@ -65,12 +84,22 @@ int ExportDrawingToPath(IShellContext& ctx, const QString& chosen) {
   const std::string file = QFile::encodeName(path).toStdString();
   std::string why;
   int written = 0;
-  switch (format) {
-    case DrawingFormat::kSvg: written = WriteOutgoingSvgFile(file, outgoing, &why); break;
-    case DrawingFormat::kPdf: written = WriteOutgoingPdfFile(file, outgoing, &why); break;
-    case DrawingFormat::kEps: written = WriteOutgoingEpsFile(file, outgoing, &why); break;
-    case DrawingFormat::kDxf: written = WriteOutgoingDxfFile(file, outgoing, &why); break;
-    case DrawingFormat::kNone: break;
+  if (CVorlaScanView* view = ctx.ActiveView()) {
+    // Written off the window's thread; an atomic write has no clean point to stop at.
+    view->LongWork().RunAndWait<Written>(
+        QStringLiteral("正在匯出圖形…"), false,
+        [format, file, outgoing](const CancelFlag&) {
+          Written w;
+          w.result = WriteDrawing(format, file, outgoing, &w.why);
+          return w;
+        },
+        [&written, &why](std::optional<Written> w, JobEnd) {
+          if (!w) return;
+          written = w->result;
+          why = std::move(w->why);
+        });
+  } else {
+    written = WriteDrawing(format, file, outgoing, &why);
   }
   if (written != 1) {
     AppMessageBox(VorlaString(str::kAbort) + QLatin1Char('\n') + path +

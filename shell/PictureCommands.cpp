@@ -57,6 +57,19 @@ class KitProgress {
   std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+// The file holds the picture as acquired, binarized with the threshold, not the straightened
+// canvas. Non-zero when written.
+int WriteBinarizedPicture(const std::string& file, const IKImage& source, uint8_t threshold,
+                          const IKProgress& progress) {
+  IKImageInfo info;
+  if (IKGetImageType(source, &info) != 1) return 0;
+  IKImage image =
+      info.bitsPerPixel == 1 ? IKCopyImage(source) : IKConvertColor(source, 1, threshold);
+  if (image.IsNull()) return 0;
+  IKSetDpi(image, info.xDpi, info.yDpi);
+  return IKBmpFileSave(file, image, progress);
+}
+
 // The picture decoded, placed on its canvas and binarized off the window's thread, as long
 // work the user can cancel; the same messages as the opening at once.
 int OpenImageInBackground(IShellContext& ctx, CVorlaScanView& view, const QString& path) {
@@ -207,20 +220,21 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
     return 0;
   }
 
-  // The file holds the picture as acquired, binarized with the current threshold, not the
-  // straightened canvas.
-  const IKImage& source = doc->GetSourceImage();
-  IKImageInfo info;
-  IKImage image;
-  if (IKGetImageType(source, &info) == 1) {
-    image = info.bitsPerPixel == 1 ? IKCopyImage(source)
-                                   : IKConvertColor(source, 1, doc->GetThreshold());
-    if (!image.IsNull()) IKSetDpi(image, info.xDpi, info.yDpi);
-  }
+  const std::string file = QFile::encodeName(path).toStdString();
+  const IKImage source = doc->GetSourceImage();
+  const uint8_t threshold = doc->GetThreshold();
   int written = 0;
-  if (!image.IsNull()) {
+  if (CVorlaScanView* view = ctx.ActiveView()) {
+    // Binarized and written off the window's thread, from a handle of its own.
+    view->LongWork().RunAndWait<int>(
+        VorlaString(kSavingText), false,
+        [file, source, threshold](const CancelFlag&) {
+          return WriteBinarizedPicture(file, source, threshold, IKProgress{});
+        },
+        [&written](std::optional<int> r, JobEnd) { written = r.value_or(0); });
+  } else {
     const KitProgress progress(ctx.Window(), kSavingText);
-    written = IKBmpFileSave(QFile::encodeName(path).toStdString(), image, progress.Get());
+    written = WriteBinarizedPicture(file, source, threshold, progress.Get());
   }
   if (written == 0) {
     AppMessageBox(VorlaString(str::kAbort));
@@ -229,7 +243,6 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
     doc->SetTitle(QFileInfo(path).fileName().toStdString());
     ctx.NoteRecentFile(path);
   }
-  IKFreeMemory(image);
   return written != 0 ? 1 : 0;
 }
 
