@@ -14,6 +14,13 @@ namespace str {
 inline constexpr int kAppTitle = 57344;
 inline constexpr int kAbort = 34019;             // "中止執行"
 inline constexpr int kCannotMakeSymbol = 34035;  // "無法新建符號數據。"
+// The program's own texts, beyond the resources it was first written with.
+inline constexpr int kOtherCopyNoAnswer = 35001;  // another copy holds the lock, no answer
+inline constexpr int kLockNotWritable = 35002;    // %1 folder, %2 reason
+inline constexpr int kCannotListen = 35003;       // %1 reason
+inline constexpr int kFileNotFound = 35004;       // %1 path
+inline constexpr int kHelpTitle = 35005;          // the help window's caption
+inline constexpr int kAllPictures = 35006;        // the open dialog's every-type filter
 }  // namespace str
 
 }  // namespace vorla
