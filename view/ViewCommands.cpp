@@ -204,7 +204,8 @@ int CVorlaScanView::RunDocumentWork(CVorlaScanDoc::PictureWork work, const QStri
         if (end == JobEnd::kDone && done) result = m_doc.FinishPictureWork(std::move(*done));
         if (end == JobEnd::kFailed) result = 0;
       });
-  m_router.ScheduleUpdate();
+  // The controls the work turned off come back at once, before anyone gives them the focus.
+  m_router.UpdateAll();
   return result;
 }
 
