@@ -54,6 +54,7 @@ void CLongWork::Wait(const QString& text, bool cancellable) {
   m_text = text;
   m_cancellable = cancellable;
   m_waiting = true;
+  if (m_busyChanged) m_busyChanged();
   qApp->installEventFilter(this);
   m_progressTimer.start(kProgressDelayMs);
   // The finish step comes through the event loop; until it has, the window is served here.
@@ -64,6 +65,7 @@ void CLongWork::Wait(const QString& text, bool cancellable) {
     m_loop = nullptr;
   }
   m_waiting = false;
+  if (m_busyChanged) m_busyChanged();
 }
 
 void CLongWork::EndWait() {

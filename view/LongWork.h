@@ -54,6 +54,8 @@ class CLongWork : public QObject {
   // Shows the progress window now, as the half-second timer does; the window, or null.
   QProgressDialog* ShowProgress();
   QProgressDialog* Progress() const { return m_progress; }
+  // Runs here when waiting work begins and when it has ended, so that the commands follow.
+  void SetBusyChanged(std::function<void()> changed) { m_busyChanged = std::move(changed); }
   // Runs on the worker before every compute step (tests hold the work with it).
   void SetComputeHook(std::function<void()> hook) { m_hook = std::move(hook); }
   // Serves events until the background work is done; false when it does not end within the
@@ -92,6 +94,7 @@ class CLongWork : public QObject {
   QString m_text;
   bool m_cancellable = false;
   std::function<void()> m_hook;
+  std::function<void()> m_busyChanged;
 };
 
 template <class Result>

@@ -204,8 +204,6 @@ int CVorlaScanView::RunDocumentWork(CVorlaScanDoc::PictureWork work, const QStri
         if (end == JobEnd::kDone && done) result = m_doc.FinishPictureWork(std::move(*done));
         if (end == JobEnd::kFailed) result = 0;
       });
-  // The controls the work turned off come back at once, before anyone gives them the focus.
-  m_router.UpdateAll();
   return result;
 }
 

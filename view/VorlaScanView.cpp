@@ -29,6 +29,8 @@ CVorlaScanView::CVorlaScanView(CVorlaScanDoc& doc, IMainFrameServices& frame,
   m_doc.SetView(this);
   // Nothing runs while long work does: the document must not change under it.
   m_router.SetGate([this] { return !m_longWork.IsBusy(); });
+  // The buttons and menu items show it at once, and come back at once.
+  m_longWork.SetBusyChanged([this] { m_router.UpdateAll(); });
   RegisterCommands();
   UpdateCursor();
 }

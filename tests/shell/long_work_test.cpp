@@ -102,6 +102,7 @@ TEST_P(CancelledWork, LeavesTheDocumentAsItWas) {
   f.frame->UpdateCommandStates();
   CVorlaScanView* view = f.frame->ActiveView();
   CLongWork& work = view->LongWork();
+  ASSERT_TRUE(f.frame->Router().Action(cmd::kTilt)->isEnabled());
   const Held before = Hold(f);
   const size_t boxes = f.boxes.asked.size();
   PaintCounter paints(view);
@@ -113,6 +114,7 @@ TEST_P(CancelledWork, LeavesTheDocumentAsItWas) {
     EXPECT_TRUE(work.IsBusy());
     EXPECT_FALSE(f.frame->Router().IsEnabled(cmd::kUndo)) << "commands are off";
     EXPECT_FALSE(f.frame->Router().Execute(cmd::kExtract));
+    EXPECT_FALSE(f.frame->Router().Action(cmd::kTilt)->isEnabled()) << "the buttons show it";
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);  // held back
     EXPECT_TRUE(!work.Progress() || !work.Progress()->isVisible()) << "not before its time";
     view->viewport()->update();
