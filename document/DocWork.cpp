@@ -227,7 +227,7 @@ void CVorlaScanDoc::TakeExtractedPath(BezierPath path) {
   m_path = std::move(path);
   BuildRecordFromPath(m_path, m_symbol);
   if (m_view) {
-    m_view->SetMode(IDocView::MODE_EDIT);
+    m_view->SetMode(MODE_EDIT);
     m_view->RefreshAllViews();
   }
   m_symbolModified = 1;

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "document/VorlaScanDoc.h"
-#include "view/MainFrameServices.h"
+#include "ui/GridSettings.h"
 
 namespace vorla {
 

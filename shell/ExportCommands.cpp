@@ -9,8 +9,8 @@
 #include "document/VorlaScanDoc.h"
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -25,13 +25,6 @@ DrawingFormat FormatOf(const QString& path) {
   if (suffix == QLatin1String("eps")) return DrawingFormat::kEps;
   if (suffix == QLatin1String("dxf")) return DrawingFormat::kDxf;
   return DrawingFormat::kNone;
-}
-
-// The dialog's filter in the string table's form: each format, then all four.
-QString ExportFilter() {
-  return QStringLiteral(
-      "SVG 圖形 (*.svg)|*.svg|PDF 文件 (*.pdf)|*.pdf|EPS 圖形 (*.eps)|*.eps|"
-      "DXF 圖面 (*.dxf)|*.dxf|所有圖形 (*.svg *.pdf *.eps *.dxf)|*.svg;*.pdf;*.eps;*.dxf||");
 }
 
 // Writes the drawing; 1 written, 0 failed with why.
@@ -58,8 +51,8 @@ int ExportDrawing(IShellContext& ctx, const FileChooser& choose) {
   CVorlaScanDoc* doc = ctx.ActiveDocument();
   if (!doc || !doc->HasPath()) return 0;
   FileDialogRequest request;
-  request.title = QStringLiteral("匯出圖形");
-  request.filter = ExportFilter();
+  request.title = VorlaString(str::kExportTitle);
+  request.filter = VorlaString(str::kExportFilter);
   request.folder = ctx.Settings().symbolPath;
   request.save = true;
   request.defaultSuffix = QStringLiteral("svg");
@@ -76,7 +69,7 @@ int ExportDrawingToPath(IShellContext& ctx, const QString& chosen) {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".svg");
   const DrawingFormat format = FormatOf(path);
   if (format == DrawingFormat::kNone) {
-    AppMessageBox(QStringLiteral("只能匯出 SVG、PDF、EPS 或 DXF 圖形。\n") + path);
+    AppMessageBox(VorlaString(str::kExportFormatsOnly) + path);
     return 0;
   }
   // The record as the save command makes it: the path copied in first.
@@ -87,7 +80,7 @@ int ExportDrawingToPath(IShellContext& ctx, const QString& chosen) {
   if (CVorlaScanView* view = ctx.ActiveView()) {
     // Written off the window's thread; an atomic write has no clean point to stop at.
     view->LongWork().RunAndWait<Written>(
-        QStringLiteral("正在匯出圖形…"), false,
+        VorlaString(str::kExporting), false,
         [format, file, outgoing](const CancelFlag&) {
           Written w;
           w.result = WriteDrawing(format, file, outgoing, &w.why);

@@ -10,36 +10,25 @@
 #include "imaging/ImagingKit.h"
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
-
-constexpr int kOpenTitle = 34001;
-constexpr int kOpenFilter = 34002;
-constexpr int kCannotRead = 34003;
-constexpr int kSaveTitle = 34004;
-constexpr int kSaveFilter = 34005;
-constexpr int kProgressTitle = 34016;
-constexpr int kLoadingText = 34017;
-constexpr int kCancelText = 34018;
-constexpr int kSavingText = 34022;
-constexpr int kBitmapOnly = 34023;
 
 // The kit's progress window for one long operation: shown only when the operation takes a
 // while, with a cancel button that stops it.
 class KitProgress {
  public:
   KitProgress(QWidget* owner, int textId) {
-    m_progress.title = VorlaString(kProgressTitle).toStdString();
+    m_progress.title = VorlaString(str::kProgressTitle).toStdString();
     m_progress.text = VorlaString(textId).toStdString();
-    m_progress.cancelText = VorlaString(kCancelText).toStdString();
+    m_progress.cancelText = VorlaString(str::kStop).toStdString();
     if (!owner) return;
-    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText), 0,
+    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(str::kStop), 0,
                                                  100, owner);
-    m_dialog->setWindowTitle(VorlaString(kProgressTitle));
+    m_dialog->setWindowTitle(VorlaString(str::kProgressTitle));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(400);
     m_dialog->setAutoClose(false);
@@ -72,14 +61,14 @@ int WriteBinarizedPicture(const std::string& file, const IKImage& source, uint8_
 
 // The picture decoded, placed on its canvas and binarized off the window's thread, as long
 // work the user can cancel; the same messages as the opening at once.
-int OpenImageInBackground(IShellContext& ctx, CVorlaScanView& view, const QString& path) {
-  CVorlaScanDoc& doc = view.GetDocument();
+int OpenImageInBackground(IShellContext& ctx, CVorlaScanDoc& doc, CVorlaScanView& view,
+                          const QString& path) {
   const std::string file = QFile::encodeName(path).toStdString();
   bool decoded = true;
   const int r = view.RunDocumentWork(
       doc.BeginOpenPicture(IKImage(), QFileInfo(path).fileName().toStdString(),
                            CVorlaScanDoc::PictureSetup{}),
-      VorlaString(kLoadingText),
+      VorlaString(str::kWorking),
       [file, &decoded](CVorlaScanDoc::PictureWork& work, const CancelFlag& cancel) {
         IKProgress progress;
         progress.report = [&cancel](int) { return !cancel.IsSet(); };
@@ -157,7 +146,7 @@ QString OpenPictureFilter() {
   const QString every =
       QStringLiteral("*.bmp;*.dib;*.tif;*.jpg;*.png;*.pbm;*.pgm;*.ppm;*.pnm;*.gif;*.webp");
   return VorlaString(str::kAllPictures) + QLatin1Char('|') + every + QLatin1Char('|') +
-         VorlaString(kOpenFilter);
+         VorlaString(str::kOpenImageFilter);
 }
 
 QString FilterSuffix(const QString& dialogFilter) {
@@ -192,7 +181,7 @@ QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
 int OpenImageFile(IShellContext& ctx, const FileChooser& choose) {
   if (ctx.PromptSaveModified() == 0) return 0;
   FileDialogRequest request;
-  request.title = VorlaString(kOpenTitle);
+  request.title = VorlaString(str::kOpenImageTitle);
   request.filter = OpenPictureFilter();
   request.folder = ctx.Settings().imageLoadDir;
   const QString path = choose(ctx.Window(), request);
@@ -206,16 +195,16 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
 
   IKFileInfo info;
   if (IsRefusedType(IKFileType(file, &info), info)) {
-    AppMessageBox(VorlaString(kCannotRead) + QLatin1Char('\n') + path);
+    AppMessageBox(VorlaString(str::kCannotRead) + QLatin1Char('\n') + path);
     return 0;
   }
   CVorlaScanDoc* doc = ctx.ActiveDocument();
   if (!doc) return 0;
-  if (CVorlaScanView* view = ctx.ActiveView()) return OpenImageInBackground(ctx, *view, path);
+  if (CVorlaScanView* view = ctx.ActiveView()) return OpenImageInBackground(ctx, *doc, *view, path);
 
   IKImage image;
   {
-    const KitProgress progress(ctx.Window(), kLoadingText);
+    const KitProgress progress(ctx.Window(), str::kWorking);
     image = IKFileLoad(file, progress.Get());
   }
   if (image.IsNull()) {
@@ -232,8 +221,8 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
 void SaveImageFile(IShellContext& ctx, const FileChooser& choose) {
   if (!ctx.ActiveDocument()) return;
   FileDialogRequest request;
-  request.title = VorlaString(kSaveTitle);
-  request.filter = VorlaString(kSaveFilter);
+  request.title = VorlaString(str::kSaveImageTitle);
+  request.filter = VorlaString(str::kSaveImageFilter);
   request.folder = ctx.Settings().imageSaveDir;
   request.save = true;
   request.defaultSuffix = QStringLiteral("bmp");
@@ -253,7 +242,7 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
   const QString suffix = QFileInfo(path).suffix();
   if (suffix.compare(QStringLiteral("bmp"), Qt::CaseInsensitive) != 0 &&
       suffix.compare(QStringLiteral("dib"), Qt::CaseInsensitive) != 0) {
-    AppMessageBox(VorlaString(kBitmapOnly));
+    AppMessageBox(VorlaString(str::kBitmapOnly));
     return 0;
   }
 
@@ -264,13 +253,13 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
   if (CVorlaScanView* view = ctx.ActiveView()) {
     // Binarized and written off the window's thread, from a handle of its own.
     view->LongWork().RunAndWait<int>(
-        VorlaString(kSavingText), false,
+        VorlaString(str::kSaving), false,
         [file, source, threshold](const CancelFlag&) {
           return WriteBinarizedPicture(file, source, threshold, IKProgress{});
         },
         [&written](std::optional<int> r, JobEnd) { written = r.value_or(0); });
   } else {
-    const KitProgress progress(ctx.Window(), kSavingText);
+    const KitProgress progress(ctx.Window(), str::kSaving);
     written = WriteBinarizedPicture(file, source, threshold, progress.Get());
   }
   if (written == 0) {

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "ui/StringTable.h"
+
 namespace vorla {
 
 namespace {
@@ -89,7 +91,7 @@ QProgressDialog* CLongWork::ShowProgress() {
   m_progress->setLabelText(m_text);
   m_progress->setWindowTitle(m_owner ? m_owner->window()->windowTitle() : QString());
   if (m_cancellable) {
-    m_progress->setCancelButtonText(QStringLiteral("取消"));
+    m_progress->setCancelButtonText(VorlaString(str::kStop));
   } else {
     m_progress->setCancelButton(nullptr);
   }

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "document/VorlaScanDoc.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/CommandRouter.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandRouter.h"
+#include "ui/StringTable.h"
 #include "view/FidelitySummary.h"
 #include "view/MainFrameServices.h"
-#include "view/StringTable.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -118,10 +118,7 @@ void CVorlaScanView::RegisterCommands() {
        {},
        [this] { OnDeleteLoop(); }},
       {cmd::kUndo,
-       [this, P] {
-         return P() && m_doc.CanUndo() && m_nMode != MODE_TILT && m_nMode != MODE_ADD_POLYGON &&
-                m_nMode != MODE_ADD_CIRCLE;
-       },
+       [this, P] { return P() && m_doc.CanUndo() && !TraitsOf(m_nMode).endsOnEscape; },
        {},
        [this] { OnUndo(); }},
       {cmd::kRedo,
@@ -159,7 +156,7 @@ void CVorlaScanView::OnGridSettings() {
 // The outlines go on screen as soon as they are traced; their fidelity summary follows when
 // it has been measured, without holding the window.
 void CVorlaScanView::OnExtract() {
-  const int r = RunDocumentWork(m_doc.BeginExtractOutlines(), QStringLiteral("正在抽出輪廓…"));
+  const int r = RunDocumentWork(m_doc.BeginExtractOutlines(), VorlaString(str::kExtracting));
   m_doc.LoadPathIntoEditor();
   if (r == 1) {
     InvalidateAll(true);
@@ -209,7 +206,7 @@ int CVorlaScanView::RunDocumentWork(CVorlaScanDoc::PictureWork work, const QStri
 
 int CVorlaScanView::RunRotation(CVorlaScanDoc::PictureWork work) {
   const bool tilting = m_nMode == MODE_TILT;
-  const int r = RunDocumentWork(std::move(work), QStringLiteral("正在旋轉影像…"));
+  const int r = RunDocumentWork(std::move(work), VorlaString(str::kRotating));
   // While tilting the document's finish has rebuilt the display copy already.
   if (r == 1 && !tilting) RebuildDisplay(1);
   return r;
@@ -236,13 +233,13 @@ void CVorlaScanView::OnAddVertexMode() {
 }
 
 void CVorlaScanView::OnDeleteVertex() {
-  if (m_nMode == MODE_TILT || m_nMode == MODE_ADD_POLYGON || m_nMode == MODE_ADD_CIRCLE) return;
+  if (TraitsOf(m_nMode).endsOnEscape) return;
   if (m_doc.IsCurVertexAnchor() == 1) m_doc.DeleteCurVertex();
   SetMode(MODE_EDIT);
 }
 
 void CVorlaScanView::OnToggleLineCurve() {
-  if (m_nMode == MODE_TILT || m_nMode == MODE_ADD_POLYGON || m_nMode == MODE_ADD_CIRCLE) return;
+  if (TraitsOf(m_nMode).endsOnEscape) return;
   if (m_doc.IsCurVertexAnchor() == 1) m_doc.ToggleLineCurve();
   SetMode(MODE_EDIT);
 }
@@ -297,7 +294,7 @@ void CVorlaScanView::OnAutoThreshold() {
   if (threshold == 0) return;
   m_frame.SetThresholdPos(threshold);
   OnSetThreshold(threshold);
-  m_frame.ShowStatusText(QStringLiteral("自動臨界值：%1").arg(threshold));
+  m_frame.ShowStatusText(VorlaString(str::kAutoThresholdChosen).arg(threshold));
 }
 
 // A quarter turn is a rotation like the tilt correction's: one undo step, a new canvas.
@@ -332,10 +329,10 @@ void CVorlaScanView::OnAutoStraighten() {
   if (cancelled) {
     // The user stopped it: nothing changed, nothing to say.
   } else if (r == 1) {
-    m_frame.ShowStatusText(QStringLiteral("已自動校正傾斜 %1 度")
-                               .arg(QString::number(estimate.angle / 100.0, 'f', 2)));
+    m_frame.ShowStatusText(
+        VorlaString(str::kStraightened).arg(QString::number(estimate.angle / 100.0, 'f', 2)));
   } else if (r == -1) {
-    m_frame.ShowStatusText(QStringLiteral("找不到需要校正的傾斜"));
+    m_frame.ShowStatusText(VorlaString(str::kNothingToStraighten));
   } else {
     AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   }
@@ -351,7 +348,7 @@ void CVorlaScanView::OnSetThreshold(int32_t threshold) {
   // history included.
   const int r = threshold >= 0 && threshold <= 255
                     ? RunDocumentWork(m_doc.BeginSetThreshold(static_cast<uint8_t>(threshold)),
-                                      QStringLiteral("正在二值化影像…"))
+                                      VorlaString(str::kBinarizing))
                     : 0;
   if (r == 1) {
     RebuildDisplay(1);

@@ -21,10 +21,10 @@
 namespace vorla {
 namespace {
 
-using testing::Capture;
-using testing::DocState;
-using testing::MakeColourPicture;
-using testing::RecordingView;
+using test::Capture;
+using test::DocState;
+using test::MakeColourPicture;
+using test::RecordingView;
 
 // The test's own user interface thread: tasks wait in a queue until the test runs them.
 class QueuePoster : public IUiPoster {

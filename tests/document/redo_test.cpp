@@ -14,11 +14,11 @@
 namespace vorla {
 namespace {
 
-using testing::Capture;
-using testing::DocState;
-using testing::MakeColourPicture;
-using testing::RecordingView;
-using testing::SameBytes;
+using test::Capture;
+using test::DocState;
+using test::MakeColourPicture;
+using test::RecordingView;
+using test::SameBytes;
 
 // A grey page with two black bars, open in a document with a view.
 class RedoTest : public ::testing::Test {

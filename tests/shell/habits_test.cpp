@@ -22,7 +22,7 @@
 #include "FrameTestSupport.h"
 #include "shell/SettingsStore.h"
 #include "shell/ThreshOld.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {

@@ -18,7 +18,7 @@
 #include <future>
 
 #include "FrameTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -51,17 +51,20 @@ class WorkGate {
   std::shared_future<void> m_released{m_release.get_future().share()};
 };
 
-// Counts the view's paints that happen while long work is under way.
+// Counts the view's paints, and those that happen while long work is under way.
 class PaintCounter : public QObject {
  public:
   explicit PaintCounter(CVorlaScanView* view) : m_view(view) {
     view->viewport()->installEventFilter(this);
   }
   int whileBusy = 0;
+  int all = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && m_view->LongWork().IsBusy()) ++whileBusy;
+    if (event->type() != QEvent::Paint) return false;
+    ++all;
+    if (m_view->LongWork().IsBusy()) ++whileBusy;
     return false;
   }
 
@@ -196,9 +199,10 @@ TEST(LongWork, SummaryFollowsTheOutlinesWithoutHoldingTheWindow) {
     CVorlaScanView* view = f.frame->ActiveView();
     f.frame->statusBar()->clearMessage();
     WorkGate gate(view->LongWork(), 2);  // the extraction goes through, the summary waits
+    PaintCounter paints(view);
     ASSERT_TRUE(f.frame->Router().Execute(cmd::kExtract));
     EXPECT_TRUE(f.doc.HasPath());
-    EXPECT_TRUE(view->IsPainted());
+    EXPECT_GT(paints.all, paints.whileBusy) << "the outlines were painted";
     EXPECT_FALSE(view->LongWork().IsBusy()) << "the window is free";
     EXPECT_TRUE(view->LongWork().HasBackgroundWork());
     f.frame->UpdateCommandStates();

@@ -26,8 +26,9 @@
 #include "ShellTestSupport.h"
 #include "document/SymbolFileIO.h"
 #include "shell/AppResources.h"
+#include "shell/MainFrameTables_p.h"
 #include "shell/ThreshOld.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -62,17 +63,22 @@ TEST(MainFrameMenus, TitlesTextsAndAcceleratorsAsListed) {
                                  QStringLiteral("檢視(&V)"), QStringLiteral("說明(&H)")}));
 
   const std::map<int, QString> texts = MenuTexts(f.frame->menuBar());
+  // Every command row of the menu table is an item showing its text and, after a tab, the
+  // first key the accelerator tables give it (the listed ones, then the editor's own).
+  std::map<int, QString> keyTexts;
+  for (const auto table : {frame::AcceleratorTable(), frame::EditorKeyTable()})
+    for (const frame::Accelerator& a : table) keyTexts.emplace(a.id, QString::fromUtf8(a.keys));
+  for (const frame::MenuEntry& e : frame::MenuTable()) {
+    if (e.row != frame::MenuRow::kCommand) continue;
+    ASSERT_TRUE(texts.count(e.id)) << e.id;
+    const QString key = keyTexts.count(e.id) ? QLatin1Char('\t') + keyTexts[e.id] : QString();
+    EXPECT_EQ(texts.at(e.id), QString::fromUtf8(e.text) + key) << e.id;
+  }
+  // How a few items read, the key after a tab.
   const std::map<int, const char*> quoted = {
       {cmd::kNewSymbol, "開啟新檔(&N)..."},
       {cmd::kReadSymbol, "取讀符號數據(&R)...\tCtrl+O"},
-      {cmd::kSaveSymbol, "保存符號數據(&S)...\tCtrl+S"},
-      {cmd::kReadImage, "取讀影像數據(&I)...\tCtrl+I"},
       {cmd::kSaveImage, "保存影像數據(&B)...\tCtrl+B"},
-      {cmd::kSelectScanner, "選擇影像掃描器(&C)..."},
-      {cmd::kReadScanner, "取讀影像掃描器(&S)..."},
-      {cmd::kExit, "結束(&X)"},
-      {cmd::kImageBar, "影像欄(&I)"},
-      {cmd::kSymbolBar, "符號數據欄(&Y)"},
       {cmd::kHelp, "目錄(&C)\tF1"},
       {cmd::kAbout, "關於 VorlaScan...(&A)"},
   };
@@ -89,24 +95,13 @@ TEST(MainFrameMenus, TitlesTextsAndAcceleratorsAsListed) {
     EXPECT_TRUE(texts.count(id)) << id;
   for (const cmd::ZoomCommand& z : cmd::kZoomCommands) EXPECT_TRUE(texts.count(z.id)) << z.id;
 
-  const std::map<int, const char*> keys = {
-      {cmd::kAddVertex, "Ctrl+A"},
-      {cmd::kSaveImage, "Ctrl+B"},
-      {cmd::kToggleLineCurve, "Ctrl+C"},
-      {cmd::kDeleteVertex, "Ctrl+D"},
-      {cmd::kReadImage, "Ctrl+I"},
-      {cmd::kAddPolygon, "Ctrl+L"},
-      {cmd::kReadSymbol, "Ctrl+O"},
-      {cmd::kEdit, "Ctrl+P"},
-      {cmd::kSaveSymbol, "Ctrl+S"},
-      {cmd::kUndo, "Ctrl+Z"},
-      {cmd::kHelp, "F1"},
-      {cmd::kToggleBackground, "F2"},
-      {cmd::kZoomTool, "F3"},
-      {cmd::kExtract, "F5"},
-  };
-  for (const auto& [id, key] : keys)
-    EXPECT_EQ(f.frame->Router().Action(id)->shortcut(), QKeySequence(QString::fromUtf8(key))) << id;
+  // Every accelerator row is its command's key, the ones without a menu item included.
+  for (const frame::Accelerator& a : frame::AcceleratorTable())
+    EXPECT_EQ(f.frame->Router().Action(a.id)->shortcut(), QKeySequence(QString::fromUtf8(a.keys)))
+        << a.id;
+  EXPECT_EQ(frame::AcceleratorTable().size(), 14u);
+  EXPECT_EQ(f.frame->Router().Action(cmd::kZoomTool)->shortcut(), QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(f.frame->Router().Action(cmd::kUndo)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
 }
 
 // The entries of a bar: command ids, 0 for a separator, the control's object name otherwise.
@@ -133,10 +128,12 @@ TEST(MainFrameBars, ThreeBarsInOneRowWithTheirEntries) {
   EXPECT_EQ(main->windowTitle(), QStringLiteral("工具列"));
   EXPECT_EQ(image->windowTitle(), QStringLiteral("影像列"));
   EXPECT_EQ(symbol->windowTitle(), QStringLiteral("編輯符號數據"));
-  EXPECT_EQ(BarEntries(main).join(QLatin1Char(' ')),
-            QStringLiteral("32816 32774 32775 0 32772 0 57643 57644 0 32789 32790 0 zoomBox 0 57666"));
-  EXPECT_EQ(BarEntries(image).join(QLatin1Char(' ')),
-            QStringLiteral("threshLabel threshold thresholdValue 32844 0 32829 32845 32830 32847 32828"));
+  EXPECT_EQ(
+      BarEntries(main).join(QLatin1Char(' ')),
+      QStringLiteral("32816 32774 32775 0 32772 0 57643 57644 0 32789 32790 0 zoomBox 0 57666"));
+  EXPECT_EQ(
+      BarEntries(image).join(QLatin1Char(' ')),
+      QStringLiteral("threshLabel threshold thresholdValue 32844 0 32829 32845 32830 32847 32828"));
   EXPECT_EQ(BarEntries(symbol).join(QLatin1Char(' ')),
             QStringLiteral("32831 32832 32833 32834 32835 32843 32836 0 32804"));
   // One row: the same top edge, left to right in this order.
@@ -262,7 +259,7 @@ class YesButNotSaved : public ::testing::TestWithParam<UnsavedCase> {};
 TEST_P(YesButNotSaved, NothingIsReplacedAndTheWindowStaysOpen) {
   const UnsavedCase& c = GetParam();
   FrameFixture f;
-  testing::FileDialogAnswer symbolDialog;
+  test::FileDialogAnswer symbolDialog;
   if (c.symbolChosen) symbolDialog.path = QString::fromUtf8(c.symbolChosen);
   const QString other = f.File("other.bmp");
   ASSERT_NE(IKBmpFileSave(other.toStdString(), test::PictureWithInk(60, 40, 5, 5, 30, 20), {}), 0);
