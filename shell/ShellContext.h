@@ -26,6 +26,8 @@ class IShellContext {
   virtual AppSettings& Settings() = 0;
   // A picture or symbol file was opened or saved under this path (for the recent files).
   virtual void NoteRecentFile(const QString& /*path*/) {}
+  // A passing note on how something went, in the status bar.
+  virtual void ShowStatusText(const QString& /*text*/) {}
 };
 
 }  // namespace vorla

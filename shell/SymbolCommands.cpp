@@ -190,11 +190,16 @@ int SendToHost(IShellContext& ctx, int timeoutMs) {
   return r;
 }
 
-int32_t ReceiveSymbolBlock(IShellContext& /*ctx*/, const QByteArray& block) {
+int32_t ReceiveSymbolBlock(IShellContext& ctx, const QByteArray& block) {
   SymbolCommandState* state = SymbolCommandState::Instance();
-  if (!state || !CheckReceivedBlock(block, nullptr, nullptr)) return 0;
+  // Taken or refused, the user hears of it.
+  if (!state || !CheckReceivedBlock(block, nullptr, nullptr)) {
+    ctx.ShowStatusText(VorlaString(str::kBlockRefused));
+    return 0;
+  }
   // Kept whole; nothing in the program reads it yet.
   state->receivedBlock = block;
+  ctx.ShowStatusText(VorlaString(str::kBlockReceived));
   return 1;
 }
 

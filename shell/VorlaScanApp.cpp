@@ -191,12 +191,7 @@ bool CVorlaScanApp::ListenForPeers() {
           frame->OnLaterStart(payload);
           return 1;
         }
-        if (dataId == kDataSymbolBlock) {
-          const int32_t taken = ReceiveSymbolBlock(*frame, payload);
-          // Taken or refused, the user hears of it.
-          frame->ShowStatusText(VorlaString(taken == 1 ? str::kBlockReceived : str::kBlockRefused));
-          return taken;
-        }
+        if (dataId == kDataSymbolBlock) return ReceiveSymbolBlock(*frame, payload);
         return 0;
       },
       &why);

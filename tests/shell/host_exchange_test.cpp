@@ -15,6 +15,7 @@
 #include "shell/LocalEndpoint.h"
 #include "shell/SymbolCommands.h"
 #include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
@@ -220,6 +221,15 @@ TEST_P(ReceiveFromHost, AcceptsOnlyWellFormedBlocks) {
     EXPECT_EQ(LastReceivedBlock(), block);
   } else {
     EXPECT_EQ(LastReceivedBlock(), before);
+  }
+  // The user hears of every block that reaches the program, taken or not (a frame of the
+  // wrong size is turned away by the endpoint before).
+  if (c.accepted) {
+    EXPECT_EQ(shell.statusTexts, QStringList{VorlaString(str::kBlockReceived)});
+  } else if (block.size() == qsizetype(kExchangeBlockSize)) {
+    EXPECT_EQ(shell.statusTexts, QStringList{VorlaString(str::kBlockRefused)});
+  } else {
+    EXPECT_TRUE(shell.statusTexts.isEmpty());
   }
 }
 
