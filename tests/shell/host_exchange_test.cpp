@@ -222,11 +222,11 @@ TEST_P(ReceiveFromHost, AcceptsOnlyWellFormedBlocks) {
   } else {
     EXPECT_EQ(LastReceivedBlock(), before);
   }
-  // The user hears of every block that reaches the program, taken or not (a frame of the
-  // wrong size is turned away by the endpoint before).
+  // The user hears of every block that reaches the program, taken or not (a larger
+  // block is turned away by the endpoint before).
   if (c.accepted) {
     EXPECT_EQ(shell.statusTexts, QStringList{VorlaString(str::kBlockReceived)});
-  } else if (block.size() == qsizetype(kExchangeBlockSize)) {
+  } else if (block.size() <= qsizetype(kExchangeBlockSize)) {
     EXPECT_EQ(shell.statusTexts, QStringList{VorlaString(str::kBlockRefused)});
   } else {
     EXPECT_TRUE(shell.statusTexts.isEmpty());
