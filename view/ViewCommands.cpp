@@ -311,20 +311,23 @@ void CVorlaScanView::OnTurnQuarter(bool left) {
 void CVorlaScanView::OnAutoStraighten() {
   IKSkewEstimate estimate;
   // As the document's AutoStraighten: refused (0) without a picture or with outlines,
-  // nothing proposed (-1), or the rotation's result; the rotation runs as long work.
+  // nothing proposed (-1), or the rotation's result. The estimate and the rotation both run
+  // as long work, the estimate first on the work's own copy of the binarized picture.
   int r = 0;
   bool cancelled = false;
   if (m_doc.HasPicture() && m_doc.HasBinaryImage() && !m_doc.HasPath()) {
-    BeginWaitCursor();
-    const int proposed = m_doc.EstimateSkew(&estimate);
-    EndWaitCursor();
-    if (proposed != 1) {
-      r = -1;
-    } else {
-      const int turned = RunRotation(m_doc.BeginRotatePicture(estimate.angle));
-      cancelled = turned == -1;
-      r = turned == 1 ? 1 : 0;
-    }
+    int proposed = 0;
+    const bool tilting = m_nMode == MODE_TILT;
+    const int turned = RunDocumentWork(
+        m_doc.BeginRotatePicture(0), VorlaString(str::kRotating),
+        [&proposed, &estimate](CVorlaScanDoc::PictureWork& work, const CancelFlag&) {
+          proposed = IKEstimateSkew(work.state.m_binaryImage, &estimate);
+          work.angle = estimate.angle;
+          return proposed == 1;
+        });
+    if (turned == 1 && !tilting) RebuildDisplay(1);
+    cancelled = proposed == 1 && turned == -1;
+    r = proposed != 1 ? -1 : (turned == 1 ? 1 : 0);
   }
   if (cancelled) {
     // The user stopped it: nothing changed, nothing to say.
