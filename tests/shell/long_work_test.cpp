@@ -158,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"Extraction",
                    [](FrameFixture& f) { ASSERT_TRUE(f.frame->Router().Execute(cmd::kExtract)); }},
         CancelCase{"Threshold", [](FrameFixture& f) { f.frame->ActiveView()->OnSetThreshold(90); }},
+        CancelCase{
+            "Straightening",
+            [](FrameFixture& f) { ASSERT_TRUE(f.frame->Router().Execute(cmd::kAutoStraighten)); }},
         CancelCase{"QuarterTurn",
                    [](FrameFixture& f) { ASSERT_TRUE(f.frame->Router().Execute(cmd::kTurnLeft)); }},
         CancelCase{"Opening",
