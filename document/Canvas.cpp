@@ -44,24 +44,33 @@ int PictureStages::BuildCanvasWithMargin(const IKImageInfo& src) {
   const CanvasExtent extent = MarginCanvasExtent(src.width, src.height, src.xDpi, src.yDpi);
   const auto W = static_cast<int32_t>(extent.width);
   const auto H = static_cast<int32_t>(extent.height);
-  IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
-  if (!white) return 0;
-  // The white canvas's memory becomes the pasted one's: every pixel of it is written anew.
-  IKImage pasted = IKPasteCentred(std::move(white), m_sourceImage, W / 2, H / 2);
-  IKImageInfo out;
-  if (!pasted || IKGetImageType(pasted, &out) != 1) return 0;
-  if (out.bitsPerPixel == t) {
-    m_canvasImage = std::move(pasted);
+  // A colour picture is only ever binarized by its lightness: its canvas is that lightness on
+  // white grey, made in one pass, a third of the size of a colour canvas and never filled first.
+  IKImage canvas;
+  if (t == 24) {
+    canvas = IKPasteCentredGrey(W, H, m_sourceImage, W / 2, H / 2);
   } else {
-    m_canvasImage = IKConvertColor(pasted, t, 128);
-    IKFreeMemory(pasted);
+    canvas = PasteOnWhite(W, H, t);
   }
+  if (!canvas) return 0;
+  m_canvasImage = std::move(canvas);
   IKSetDpi(m_canvasImage, UsableDpi(src.xDpi), UsableDpi(src.yDpi));
   // origin = PixelsToUnits(trunc(W × 0.1 × 0.5)), the left and top margins, at the
   // document's resolution as it stands now
   m_originX = PixelsToUnits(static_cast<int32_t>(W * 0.1 * 0.5), m_resolution, 100);
   m_originY = PixelsToUnits(static_cast<int32_t>(H * 0.1 * 0.5), m_resolution, 100);
   return 1;
+}
+
+IKImage PictureStages::PasteOnWhite(int32_t W, int32_t H, int t) const {
+  IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
+  if (!white) return {};
+  // The white canvas's memory becomes the pasted one's: every pixel of it is written anew.
+  IKImage pasted = IKPasteCentred(std::move(white), m_sourceImage, W / 2, H / 2);
+  IKImageInfo out;
+  if (!pasted || IKGetImageType(pasted, &out) != 1) return {};
+  if (out.bitsPerPixel == t) return pasted;
+  return IKConvertColor(pasted, t, 128);
 }
 
 PictureStages::OpenStep PictureStages::BuildPictureCanvas(int32_t angle, bool autoThreshold) {
@@ -88,7 +97,7 @@ PictureStages::OpenStep PictureStages::BuildPictureCanvas(int32_t angle, bool au
     // given the document, as when the picture is opened first and turned after.
     m_resolution = ResolutionFromDpi(UsableDpi(src.xDpi), UsableDpi(src.yDpi));
     IKImage extra;
-    IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+    IKImage rotated = IKRotationForTrace(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
     IKFreeMemory(extra);
     if (!rotated) return OpenStep::kRotation;
     m_sourceImage = std::move(rotated);
@@ -156,7 +165,7 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
 
 int PictureStages::Rotate(int32_t angle) {
   IKImage extra;
-  IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+  IKImage rotated = IKRotationForTrace(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
   IKFreeMemory(extra);
   // A rotation the kit could not make is a failure, not an unchanged success.
   if (!rotated) return 0;

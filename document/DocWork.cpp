@@ -100,6 +100,10 @@ void CVorlaScanDoc::RunPictureWork(PictureWork& work, const CancelFlag* cancel) 
   switch (work.kind) {
     case PictureWork::Kind::kOpen:
       work.failedAt = OpenStep::kCanvas;
+      if (work.state.m_sourceImage && work.setup.colourOnDemand) {
+        IKImage grey = IKGreyStandIn(work.state.m_sourceImage);
+        if (grey) work.state.m_sourceImage = std::move(grey);
+      }
       if (work.state.m_sourceImage) {
         work.failedAt = stages([&](PictureStages& s) {
           return s.BuildPictureCanvas(work.setup.angle, work.setup.autoThreshold);

@@ -47,6 +47,8 @@ class PictureStages : public DocUndoState {
   bool Cancelled() const { return m_cancel != nullptr && m_cancel->IsSet(); }
   int BuildCanvasWithMargin(const IKImageInfo& src);
   int BuildBlankCanvas(const IKImageInfo& src);
+  // The source pasted centred on a white canvas of W x H at depth t; null on failure.
+  IKImage PasteOnWhite(int32_t W, int32_t H, int t) const;
 };
 
 // Runs stage on state and refusal in place: both are moved into the stages and back, so

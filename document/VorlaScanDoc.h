@@ -102,10 +102,15 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // With autoThreshold the threshold is the one ComputeAutoThreshold proposes for the picture
   // on its canvas before any turn (a bilevel picture keeps the document's), and threshold is
   // not used; the canvas is then built twice when the picture is turned, binarized once.
+  // With colourOnDemand a colour picture loaded from a compressed file is held as its grey
+  // alone (IKGreyStandIn), the colour decoded again only when a turn needs it: for a caller
+  // that lets go of the picture once it is open, whose memory then holds a third of it. What
+  // is traced, binarized and saved is the same either way.
   struct PictureSetup {
     std::optional<uint8_t> threshold;
     int32_t angle = 0;
     bool autoThreshold = false;
+    bool colourOnDemand = false;
   };
   // Where an opening stopped: done, at the canvas (no view, no picture, or a canvas that
   // could not be made or binarized), or at the rotation.

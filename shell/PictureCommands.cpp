@@ -65,14 +65,17 @@ int OpenImageInBackground(IShellContext& ctx, CVorlaScanDoc& doc, CVorlaScanView
                           const QString& path) {
   const std::string file = QFile::encodeName(path).toStdString();
   bool decoded = true;
+  // As the opening at once: a colour picture held as its grey, its colour decoded again only
+  // if it is turned.
+  CVorlaScanDoc::PictureSetup setup;
+  setup.colourOnDemand = true;
   const int r = view.RunDocumentWork(
-      doc.BeginOpenPicture(IKImage(), QFileInfo(path).fileName().toStdString(),
-                           CVorlaScanDoc::PictureSetup{}),
+      doc.BeginOpenPicture(IKImage(), QFileInfo(path).fileName().toStdString(), setup),
       VorlaString(str::kWorking),
       [file, &decoded](CVorlaScanDoc::PictureWork& work, const CancelFlag& cancel) {
         IKProgress progress;
         progress.report = [&cancel](int) { return !cancel.IsSet(); };
-        const IKImage image = IKFileLoad(file, progress);
+        const IKImage image = IKFileLoadForTrace(file, progress);
         // Stopped by the user is no failure to tell of.
         decoded = !image.IsNull() || cancel.IsSet();
         if (image.IsNull()) return false;
@@ -162,7 +165,9 @@ QString FilterSuffix(const QString& dialogFilter) {
 }
 
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
-  QFileDialog dialog(owner, request.title, request.folder, DialogFilter(request.filter));
+  const QString start =
+      request.fileName.isEmpty() ? request.folder : QDir(request.folder).filePath(request.fileName);
+  QFileDialog dialog(owner, request.title, start, DialogFilter(request.filter));
   // Extensions match in any case: pictures from cameras and scanners often say ".JPG".
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -205,13 +210,18 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
   IKImage image;
   {
     const KitProgress progress(ctx.Window(), str::kWorking);
-    image = IKFileLoad(file, progress.Get());
+    // A colour JPEG comes as its grey: the colour is decoded again only if it is turned.
+    image = IKFileLoadForTrace(file, progress.Get());
   }
   if (image.IsNull()) {
     AppMessageBox(VorlaString(str::kAbort));
     return 0;
   }
-  const int r = doc->OpenPicture(image, QFileInfo(path).fileName().toStdString());
+  // The window lets go of the picture once it is open: the document may hold a colour one
+  // as its grey and decode the colour again when it is turned.
+  CVorlaScanDoc::PictureSetup setup;
+  setup.colourOnDemand = true;
+  const int r = doc->OpenPicture(image, QFileInfo(path).fileName().toStdString(), setup);
   if (r == 0) AppMessageBox(VorlaString(str::kAbort));
   if (r != 0) ctx.NoteRecentFile(path);
   IKFreeMemory(image);

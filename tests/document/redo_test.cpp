@@ -250,7 +250,8 @@ TEST_P(QuarterTurnTable, TurnsThePictureAsOneStep) {
   const DocState before = Capture(doc);
 
   ASSERT_EQ(doc.TurnQuarter(c.turn), 1);
-  const IKImage& turned = doc.GetSourceImage();
+  // The source may be held as the grey the trace needs; its colour is made when asked for.
+  const IKImage turned = IKColourOf(doc.GetSourceImage());
   ASSERT_EQ(turned.Layout().width, 20);
   ASSERT_EQ(turned.Layout().height, 30);
   for (const Point p : {Point{0, 0}, Point{3, 2}, Point{25, 17}, Point{29, 19}}) {
@@ -283,7 +284,7 @@ TEST_F(RedoTest, QuarterTurnsBothWaysGiveThePictureBack) {
   const IKImage source = doc.GetSourceImage();
   ASSERT_EQ(doc.TurnQuarter(CVorlaScanDoc::QuarterTurn::kLeft), 1);
   ASSERT_EQ(doc.TurnQuarter(CVorlaScanDoc::QuarterTurn::kRight), 1);
-  EXPECT_TRUE(SameBytes(doc.GetSourceImage(), source));
+  EXPECT_TRUE(SameBytes(IKColourOf(doc.GetSourceImage()), source));
   EXPECT_EQ(doc.GetUndo().GetSize(), 2u);
 }
 
