@@ -74,7 +74,7 @@ int CVorlaScanDoc::Binarize(bool* converted) {
     binary = IKCopyImage(m_canvasImage);
     m_imageModified = 0;
   } else {
-    binary = IKConvertColor(m_canvasImage, 1, m_threshold);
+    binary = BinarizeColour(m_canvasImage, GetPictureArea());
     m_imageModified = 1;
   }
   // A failed conversion keeps the previous binarized picture.
@@ -89,15 +89,40 @@ int CVorlaScanDoc::Binarize(bool* converted) {
   return 1;
 }
 
+IKImage CVorlaScanDoc::BinarizeColour(const IKImage& picture, const IKArea& area) const {
+  if (m_binarize.kind == BinarizeKind::kAdaptive)
+    return IKAdaptiveBinarize(picture, &area, m_binarize.offset);
+  return IKConvertColor(picture, 1, m_threshold);
+}
+
+IKImage CVorlaScanDoc::BinarizeSource() const {
+  IKImageInfo info;
+  if (IKGetImageType(m_sourceImage, &info) != 1) return {};
+  if (info.bitsPerPixel == 1) return IKCopyImage(m_sourceImage);
+  return BinarizeColour(m_sourceImage, IKArea{0, 0, info.width, info.height});
+}
+
 int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
-  const uint8_t old = m_threshold;
+  return ChangeBinarization(threshold, BinarizeChoice{});
+}
+
+int CVorlaScanDoc::SetAdaptive(int32_t offset) {
+  const int32_t clamped = std::clamp(offset, kAdaptiveOffsetLowest, kAdaptiveOffsetHighest);
+  return ChangeBinarization(m_threshold, BinarizeChoice{BinarizeKind::kAdaptive, clamped});
+}
+
+int CVorlaScanDoc::ChangeBinarization(uint8_t threshold, const BinarizeChoice& choice) {
+  const uint8_t oldThreshold = m_threshold;
+  const BinarizeChoice oldChoice = m_binarize;
   const int32_t imageModified = m_imageModified;
   m_threshold = threshold;
-  // A conversion that ran out of memory keeps the old picture, which the new threshold did
+  m_binarize = choice;
+  // A conversion that ran out of memory keeps the old picture, which the new setting did
   // not make: the change failed.
   bool converted = false;
   if (Binarize(&converted) == 1 && converted) return 1;
-  m_threshold = old;
+  m_threshold = oldThreshold;
+  m_binarize = oldChoice;
   m_imageModified = imageModified;
   return 0;
 }
@@ -196,14 +221,24 @@ int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
     return 0;
   }
   const uint8_t threshold = m_threshold;
+  const BinarizeChoice binarize = m_binarize;
   const uint16_t resolution = m_resolution;
-  if (setup.threshold) m_threshold = *setup.threshold;
-  const OpenStep step = AcquireImage(image) == 1
-                            ? BuildPictureCanvas(setup.angle, setup.autoThreshold)
-                            : OpenStep::kCanvas;
+  // A threshold given or chosen is one threshold for the page; the adaptive method replaces
+  // both.
+  if (setup.adaptive)
+    m_binarize = {BinarizeKind::kAdaptive, std::clamp(setup.adaptiveOffset, kAdaptiveOffsetLowest,
+                                                      kAdaptiveOffsetHighest)};
+  else if (setup.threshold || setup.autoThreshold)
+    m_binarize = BinarizeChoice{};
+  if (setup.threshold && !setup.adaptive) m_threshold = *setup.threshold;
+  const OpenStep step =
+      AcquireImage(image) == 1
+          ? BuildPictureCanvas(setup.angle, setup.autoThreshold && !setup.adaptive)
+          : OpenStep::kCanvas;
   if (failedAt) *failedAt = step;
   if (step != OpenStep::kDone) {
     m_threshold = threshold;
+    m_binarize = binarize;
     m_resolution = resolution;
     ClearAll();
     // Nor does the canvas begun, or the symbol record of what was open.

@@ -18,6 +18,7 @@
 #include "editor/DocUndo.h"
 #include "editor/EditBezier.h"
 #include "editor/EditorHost.h"
+#include "imaging/AdaptiveBinarize.h"
 #include "imaging/ImagingKit.h"
 #include "imaging/PageAnalysis.h"
 
@@ -59,7 +60,18 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   int AcquireImage(const IKImage& image);
   int PrepareCanvas(int withMargin);
   int Binarize();
+  // Stores the threshold, returns to one threshold for the whole page and re-binarizes; on
+  // failure the threshold and the binarization are as before.
   int SetThreshold(uint8_t threshold);
+  // Binarizes adaptively from now on, with offset (clamped to kAdaptiveOffsetLowest-
+  // kAdaptiveOffsetHighest; positive takes fainter marks as ink); the threshold is kept for the
+  // return to it. On failure everything is as before.
+  int SetAdaptive(int32_t offset);
+  const BinarizeChoice& GetBinarization() const { return m_binarize; }
+  bool IsAdaptive() const { return m_binarize.kind == BinarizeKind::kAdaptive; }
+  // The source picture binarized as the canvas is (a bilevel one copied), for saving the
+  // picture as acquired; null when there is none or memory runs out.
+  IKImage BinarizeSource() const;
   int RotatePicture(int32_t angle);
   void UpdateImageInfo();
   int SourceNeedsThreshold() const;
@@ -99,10 +111,14 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // With autoThreshold the threshold is the one ComputeAutoThreshold proposes for the picture
   // on its canvas before any turn (a bilevel picture keeps the document's), and threshold is
   // not used; the canvas is then built twice when the picture is turned, binarized once.
+  // With adaptive, the picture is binarized by the adaptive method with adaptiveOffset, and
+  // neither threshold nor autoThreshold is used.
   struct PictureSetup {
     std::optional<uint8_t> threshold;
     int32_t angle = 0;
     bool autoThreshold = false;
+    bool adaptive = false;
+    int32_t adaptiveOffset = 0;
   };
   // Where an opening stopped: done, at the canvas (no view, no picture, or a canvas that
   // could not be made or binarized), or at the rotation.
@@ -232,6 +248,11 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // The binarization; converted, when given, tells whether a new binarized picture replaced
   // the old one.
   int Binarize(bool* converted);
+  // A picture of more than one bit binarized by the document's choice; area is where the
+  // picture lies (the adaptive method reads its paper there alone).
+  IKImage BinarizeColour(const IKImage& picture, const IKArea& area) const;
+  // Sets threshold and choice and re-binarizes; on failure both are put back.
+  int ChangeBinarization(uint8_t threshold, const BinarizeChoice& choice);
   // ComputeAutoThreshold without the picture check.
   int CanvasAutoThreshold() const;
   // The document's resolution for a picture stated at these dots per inch.

@@ -1,0 +1,465 @@
+// The adaptive binarization. The paper's level is estimated on a grid of small cells, first
+// as the median around each cell, then, once a first pass has found the ink, as the mean of
+// the paper pixels near it. Each pixel's lightness divided by that level evens the page out;
+// Otsu's split of the evened lightness separates ink from paper, strong marks seed the ink
+// and fainter pixels join them only where they touch, and specks of a few pixels are
+// dropped. Every stage is one pass over the page or over the grid, so the whole costs a few
+// passes over the picture whatever the sizes of the windows.
+#include "imaging/AdaptiveBinarize.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "imaging/Otsu_p.h"
+#include "imaging/PixBridge.h"
+
+namespace vorla {
+
+namespace {
+
+// Pixels to a cell side: the grid the paper level is estimated on.
+constexpr int32_t kCell = 4;
+// The median's window, in cells either way from the centre (15 cells, 60 pixels, across):
+// wide enough that text strokes are a minority in it.
+constexpr int32_t kMedianReach = 7;
+// The paper mean's windows, in cells either way: near (5 cells, 20 pixels) where enough paper
+// is left between the ink, wide (15 cells) where little is.
+constexpr int32_t kNearReach = 2;
+constexpr int32_t kWideReach = 7;
+// The least share of paper, in hundredths, that makes a window's mean usable.
+constexpr int kNearPaperShare = 15;
+constexpr int kWidePaperShare = 5;
+// How much fainter than the split a pixel may be and still join ink it touches: this share,
+// in hundredths, of the way from the split to white.
+constexpr int kFaintShare = 20;
+// Ink and paper classes closer than this (evened levels) are noise on one paper, not ink.
+constexpr double kLeastContrast = 24;
+// Ink specks of at most this many pixels are dropped.
+constexpr int32_t kSpeck = 6;
+
+// A plane of one byte per pixel (or per cell), rows from the top.
+struct Plane {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> v;
+  uint8_t* Row(int32_t y) { return v.data() + size_t(y) * size_t(width); }
+  const uint8_t* Row(int32_t y) const { return v.data() + size_t(y) * size_t(width); }
+};
+
+// The paper's level per cell, as lightness 0-255 (kept as a real number).
+struct CellLevels {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<float> v;
+  float At(int32_t x, int32_t y) const { return v[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Pixel classes in the work plane once a split is known.
+constexpr uint8_t kInk = 0;
+constexpr uint8_t kFaint = 1;
+constexpr uint8_t kPaper = 2;
+constexpr uint8_t kSeen = 3;  // ink already walked by the speck pass
+
+// The lightness of the area's pixels, in the kit's one formula.
+Plane ReadLightness(const IKImage& image, const IKArea& area);
+// The mean lightness of each cell of the plane.
+CellLevels CellMeans(const Plane& grey);
+// The median of the cells around each cell.
+CellLevels MedianLevels(const CellLevels& cells);
+// The level below which no paper is taken to lie: a third of the page's typical paper, so
+// that a large black area stays ink instead of becoming its own paper.
+float LevelFloor(const CellLevels& levels);
+// The evened page into work: min(255, 255 × lightness ÷ level), the level bilinear between
+// cell centres and at least floor; returns its histogram.
+LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
+                               Plane* work);
+// Otsu's split of the evened page, or 0 when its two classes do not differ by the least
+// contrast.
+int ContrastSplit(const LevelHistogram& histogram);
+// work from evened levels to classes at split (ink below it, faint up to the faint share
+// above it), then every faint pixel touching ink, directly or through other faint ones,
+// becomes ink and the rest paper.
+void GrowInk(int split, Plane* work);
+// The paper level per cell from the pixels that are neither ink nor next to it: the mean of
+// the near window, else of the wide window, else fallback's level.
+CellLevels PaperMeans(const Plane& grey, const Plane& ink, const CellLevels& fallback);
+// Ink components of at most kSpeck pixels (8-connected) become paper; returns the ink left.
+int64_t DropSpecks(Plane* work);
+// Every pixel of the area one class, for pages without contrast.
+void FillArea(uint8_t cls, Plane* work);
+// The bilevel image: the area's classes, paper elsewhere.
+IKImage PackBilevel(const IKImage& image, const IKArea& area, const Plane& work);
+
+}  // namespace
+
+IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
+                           IKAdaptiveReport* report) {
+  if (report) *report = IKAdaptiveReport{};
+  if (!image || image.Layout().bitCount == 1) return {};
+  const DibLayout& l = image.Layout();
+  IKArea a = area ? *area : IKArea{0, 0, l.width, l.height};
+  a.left = std::max(a.left, 0);
+  a.top = std::max(a.top, 0);
+  a.right = std::min(a.right, l.width);
+  a.bottom = std::min(a.bottom, l.height);
+  if (a.left >= a.right || a.top >= a.bottom) return {};
+  offset = std::clamp(offset, kAdaptiveOffsetLowest, kAdaptiveOffsetHighest);
+  try {
+    const Plane grey = ReadLightness(image, a);
+    const CellLevels median = MedianLevels(CellMeans(grey));
+    const float floor = LevelFloor(median);
+    Plane work;
+    int split = ContrastSplit(EvenedLightness(grey, median, floor, &work));
+    if (split != 0) {
+      // The first pass only shows where the ink is, so that the paper level can be read
+      // between it; the offset applies to the final split alone.
+      GrowInk(split, &work);
+      const CellLevels paper = PaperMeans(grey, work, median);
+      split = ContrastSplit(EvenedLightness(grey, paper, floor, &work));
+    }
+    int64_t inkPixels = 0;
+    if (split != 0) {
+      // The offset, halved, in evened levels: the slider's reach is about a quarter of the
+      // scale either way, which spans faint pencil to only the darkest print.
+      const int moved = std::clamp(split + offset / 2, 1, 255);
+      GrowInk(moved, &work);
+      inkPixels = DropSpecks(&work);
+      if (report) report->level = moved;
+    } else {
+      const bool dark = floor * 3 < 128;
+      FillArea(dark ? kInk : kPaper, &work);
+      inkPixels = dark ? int64_t(work.width) * work.height : 0;
+    }
+    if (report) report->inkPixels = inkPixels;
+    return PackBilevel(image, a, work);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+// Stages.
+namespace {
+
+Plane ReadLightness(const IKImage& image, const IKArea& area) {
+  const DibLayout& l = image.Layout();
+  Plane grey;
+  grey.width = area.right - area.left;
+  grey.height = area.bottom - area.top;
+  grey.v.resize(size_t(grey.width) * size_t(grey.height));
+  std::vector<uint8_t> light;
+  if (l.bitCount != 24) {
+    const uint8_t* table = image.Data() + kDibHeaderSize;
+    light.assign(size_t(1) << l.bitCount, 255);
+    for (size_t i = 0; i < light.size(); ++i) {
+      const uint8_t* e = table + 4 * (i < l.paletteEntries ? i : 0);
+      light[i] = static_cast<uint8_t>(Lightness(e[2], e[1], e[0]));
+    }
+  }
+  for (int32_t y = 0; y < grey.height; ++y) {
+    const uint8_t* row = image.RowFromTop(area.top + y);
+    uint8_t* out = grey.Row(y);
+    if (l.bitCount == 24) {
+      const uint8_t* p = row + 3 * size_t(area.left);
+      for (int32_t x = 0; x < grey.width; ++x, p += 3)
+        out[x] = static_cast<uint8_t>(Lightness(p[2], p[1], p[0]));
+    } else if (l.bitCount == 8) {
+      for (int32_t x = 0; x < grey.width; ++x) out[x] = light[row[area.left + x]];
+    } else {
+      for (int32_t x = 0; x < grey.width; ++x) {
+        const int32_t sx = area.left + x;
+        out[x] = light[(row[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0xFu];
+      }
+    }
+  }
+  return grey;
+}
+
+CellLevels CellMeans(const Plane& grey) {
+  CellLevels cells;
+  cells.width = (grey.width + kCell - 1) / kCell;
+  cells.height = (grey.height + kCell - 1) / kCell;
+  std::vector<uint32_t> sums(size_t(cells.width) * size_t(cells.height), 0);
+  for (int32_t y = 0; y < grey.height; ++y) {
+    const uint8_t* row = grey.Row(y);
+    uint32_t* s = sums.data() + size_t(y / kCell) * size_t(cells.width);
+    for (int32_t x = 0; x < grey.width; ++x) s[x / kCell] += row[x];
+  }
+  cells.v.resize(sums.size());
+  for (int32_t cy = 0; cy < cells.height; ++cy) {
+    const int32_t rows = std::min(kCell, grey.height - cy * kCell);
+    for (int32_t cx = 0; cx < cells.width; ++cx) {
+      const int32_t cols = std::min(kCell, grey.width - cx * kCell);
+      const size_t i = size_t(cy) * size_t(cells.width) + size_t(cx);
+      cells.v[i] = float(sums[i]) / float(rows * cols);
+    }
+  }
+  return cells;
+}
+
+// Huang's running median: one histogram slides along each row of cells, a column in and a
+// column out per step, and the median moves from where it was by the counts that changed.
+CellLevels MedianLevels(const CellLevels& cells) {
+  const int32_t w = cells.width, h = cells.height;
+  std::vector<uint8_t> q(cells.v.size());
+  for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<uint8_t>(cells.v[i] + 0.5f);
+  CellLevels out{w, h, std::vector<float>(cells.v.size())};
+  std::array<int32_t, 256> hist{};
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t top = std::max(0, y - kMedianReach), bottom = std::min(h - 1, y + kMedianReach);
+    hist.fill(0);
+    int32_t count = 0, median = 0, below = 0;
+    auto column = [&](int32_t x, int32_t sign) {
+      for (int32_t r = top; r <= bottom; ++r) {
+        const uint8_t v = q[size_t(r) * size_t(w) + size_t(x)];
+        hist[v] += sign;
+        if (v < median) below += sign;
+      }
+      count += sign * (bottom - top + 1);
+    };
+    for (int32_t x = 0; x < std::min(w, kMedianReach); ++x) column(x, 1);
+    for (int32_t x = 0; x < w; ++x) {
+      if (x + kMedianReach < w) column(x + kMedianReach, 1);
+      if (x - kMedianReach - 1 >= 0) column(x - kMedianReach - 1, -1);
+      // The lower median: the level holding the value of rank (count - 1) ÷ 2.
+      const int32_t rank = (count - 1) / 2;
+      while (below > rank) below -= hist[size_t(--median)];
+      while (below + hist[size_t(median)] <= rank) below += hist[size_t(median++)];
+      out.v[size_t(y) * size_t(w) + size_t(x)] = float(median);
+    }
+  }
+  return out;
+}
+
+float LevelFloor(const CellLevels& levels) {
+  std::vector<float> sorted = levels.v;
+  const auto mid = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+  std::nth_element(sorted.begin(), mid, sorted.end());
+  return std::max(1.0f, *mid / 3);
+}
+
+// Cell cx's centre lies at pixel kCell × cx + (kCell − 1) ÷ 2; between two centres the level
+// is interpolated linearly, beyond the outer ones it is held.
+LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
+                               Plane* work) {
+  const int32_t w = grey.width, h = grey.height;
+  work->width = w;
+  work->height = h;
+  work->v.resize(grey.v.size());
+  constexpr float kHalf = float(kCell - 1) / 2;
+  struct Tap {
+    int32_t i0, i1;
+    float f;
+  };
+  auto taps = [&](int32_t n, int32_t cellsAcross) {
+    std::vector<Tap> t(static_cast<size_t>(n));
+    for (int32_t p = 0; p < n; ++p) {
+      const float at = (float(p) - kHalf) / float(kCell);
+      const int32_t i0 = std::clamp(int32_t(at < 0 ? -1 : at), 0, cellsAcross - 1);
+      const int32_t i1 = std::min(i0 + 1, cellsAcross - 1);
+      t[size_t(p)] = {i0, i1, std::clamp(at - float(i0), 0.0f, 1.0f)};
+    }
+    return t;
+  };
+  const std::vector<Tap> across = taps(w, levels.width);
+  const std::vector<Tap> down = taps(h, levels.height);
+  std::vector<float> rowLevel(size_t(levels.width));
+  std::array<uint64_t, 256> hist{};
+  for (int32_t y = 0; y < h; ++y) {
+    const Tap& d = down[size_t(y)];
+    for (int32_t cx = 0; cx < levels.width; ++cx) {
+      const float a = levels.At(cx, d.i0), b = levels.At(cx, d.i1);
+      rowLevel[size_t(cx)] = a + (b - a) * d.f;
+    }
+    const uint8_t* g = grey.Row(y);
+    uint8_t* out = work->Row(y);
+    for (int32_t x = 0; x < w; ++x) {
+      const Tap& t = across[size_t(x)];
+      const float a = rowLevel[size_t(t.i0)], b = rowLevel[size_t(t.i1)];
+      const float level = std::max(floor, a + (b - a) * t.f);
+      // evened = min(255, 255 × g ÷ level), truncated
+      const float e = 255.0f * float(g[x]) / level;
+      out[x] = e >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(e);
+      ++hist[out[x]];
+    }
+  }
+  LevelHistogram total{};
+  std::copy(hist.begin(), hist.end(), total.begin());
+  return total;
+}
+
+// With the split t, the ink class's mean μ₀ (levels below t) and the paper class's mean μ₁
+// must differ by the least contrast.
+int ContrastSplit(const LevelHistogram& histogram) {
+  const int t = OtsuThreshold(histogram);
+  if (t <= 0) return 0;
+  double n0 = 0, s0 = 0, n1 = 0, s1 = 0;
+  for (int i = 0; i < 256; ++i) {
+    const double c = double(histogram[size_t(i)]);
+    if (i < t) {
+      n0 += c;
+      s0 += c * i;
+    } else {
+      n1 += c;
+      s1 += c * i;
+    }
+  }
+  if (n0 == 0 || n1 == 0) return 0;
+  return s1 / n1 - s0 / n0 >= kLeastContrast ? t : 0;
+}
+
+// faint limit = split + (255 − split) × share ÷ 100, rounded
+void GrowInk(int split, Plane* work) {
+  const int faint = split + ((255 - split) * kFaintShare + 50) / 100;
+  std::array<uint8_t, 256> cls{};
+  for (int v = 0; v < 256; ++v) cls[size_t(v)] = v < split ? kInk : v < faint ? kFaint : kPaper;
+  for (uint8_t& p : work->v) p = cls[p];
+  const int32_t w = work->width, h = work->height;
+  std::vector<uint32_t> stack;
+  uint8_t* px = work->v.data();
+  for (size_t i = 0; i < work->v.size(); ++i) {
+    if (px[i] != kInk) continue;
+    // Only ink next to faint pixels starts a walk; the walk turns them to ink as it goes.
+    stack.push_back(uint32_t(i));
+    while (!stack.empty()) {
+      const uint32_t at = stack.back();
+      stack.pop_back();
+      const int32_t x = int32_t(at % uint32_t(w)), y = int32_t(at / uint32_t(w));
+      for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+        for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+          const size_t j = size_t(ny) * size_t(w) + size_t(nx);
+          if (px[j] != kFaint) continue;
+          px[j] = kInk;
+          stack.push_back(uint32_t(j));
+        }
+      }
+    }
+  }
+  for (uint8_t& p : work->v)
+    if (p == kFaint) p = kPaper;
+}
+
+// The windows' sums come from summed-area tables of the cells' paper sums and counts.
+CellLevels PaperMeans(const Plane& grey, const Plane& ink, const CellLevels& fallback) {
+  const int32_t w = grey.width, h = grey.height;
+  const int32_t cw = fallback.width, ch = fallback.height;
+  std::vector<uint64_t> sum(size_t(cw) * size_t(ch), 0), paper(sum.size(), 0), all(sum.size(), 0);
+  // near[x]: ink in the 3 × 3 pixels around (x, y); built from the three rows' vertical OR.
+  std::vector<uint8_t> column(static_cast<size_t>(w)), nearInk(static_cast<size_t>(w));
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* up = ink.Row(std::max(0, y - 1));
+    const uint8_t* mid = ink.Row(y);
+    const uint8_t* dn = ink.Row(std::min(h - 1, y + 1));
+    for (int32_t x = 0; x < w; ++x)
+      column[size_t(x)] = (up[x] == kInk || mid[x] == kInk || dn[x] == kInk) ? 1 : 0;
+    for (int32_t x = 0; x < w; ++x)
+      nearInk[size_t(x)] = column[size_t(std::max(0, x - 1))] | column[size_t(x)] |
+                           column[size_t(std::min(w - 1, x + 1))];
+    const uint8_t* g = grey.Row(y);
+    const size_t base = size_t(y / kCell) * size_t(cw);
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t c = base + size_t(x / kCell);
+      ++all[c];
+      if (nearInk[size_t(x)]) continue;
+      sum[c] += g[x];
+      ++paper[c];
+    }
+  }
+  // Summed-area tables with a zero row and column in front.
+  auto table = [&](const std::vector<uint64_t>& v) {
+    std::vector<uint64_t> t(size_t(cw + 1) * size_t(ch + 1), 0);
+    for (int32_t y = 0; y < ch; ++y) {
+      uint64_t run = 0;
+      for (int32_t x = 0; x < cw; ++x) {
+        run += v[size_t(y) * size_t(cw) + size_t(x)];
+        t[size_t(y + 1) * size_t(cw + 1) + size_t(x + 1)] =
+            t[size_t(y) * size_t(cw + 1) + size_t(x + 1)] + run;
+      }
+    }
+    return t;
+  };
+  const std::vector<uint64_t> tSum = table(sum), tPaper = table(paper), tAll = table(all);
+  auto box = [&](const std::vector<uint64_t>& t, int32_t cx, int32_t cy, int32_t reach) {
+    const size_t x0 = size_t(std::max(0, cx - reach)), x1 = size_t(std::min(cw, cx + reach + 1));
+    const size_t y0 = size_t(std::max(0, cy - reach)), y1 = size_t(std::min(ch, cy + reach + 1));
+    const size_t s = size_t(cw + 1);
+    return t[y1 * s + x1] - t[y0 * s + x1] - t[y1 * s + x0] + t[y0 * s + x0];
+  };
+  CellLevels out{cw, ch, std::vector<float>(fallback.v.size())};
+  for (int32_t cy = 0; cy < ch; ++cy) {
+    for (int32_t cx = 0; cx < cw; ++cx) {
+      float level = fallback.At(cx, cy);
+      for (const auto& [reach, share] :
+           {std::pair{kNearReach, kNearPaperShare}, std::pair{kWideReach, kWidePaperShare}}) {
+        const uint64_t n = box(tPaper, cx, cy, reach);
+        if (n == 0 || n * 100 < box(tAll, cx, cy, reach) * uint64_t(share)) continue;
+        level = float(double(box(tSum, cx, cy, reach)) / double(n));
+        break;
+      }
+      out.v[size_t(cy) * size_t(cw) + size_t(cx)] = level;
+    }
+  }
+  return out;
+}
+
+int64_t DropSpecks(Plane* work) {
+  const int32_t w = work->width, h = work->height;
+  uint8_t* px = work->v.data();
+  std::vector<uint32_t> members;
+  int64_t kept = 0;
+  for (size_t i = 0; i < work->v.size(); ++i) {
+    if (px[i] != kInk) continue;
+    // The whole component, walked breadth-first through members itself.
+    members.clear();
+    members.push_back(uint32_t(i));
+    px[i] = kSeen;
+    for (size_t k = 0; k < members.size(); ++k) {
+      const int32_t x = int32_t(members[k] % uint32_t(w)), y = int32_t(members[k] / uint32_t(w));
+      for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+        for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+          const size_t j = size_t(ny) * size_t(w) + size_t(nx);
+          if (px[j] != kInk) continue;
+          px[j] = kSeen;
+          members.push_back(uint32_t(j));
+        }
+      }
+    }
+    if (int64_t(members.size()) > kSpeck) {
+      kept += int64_t(members.size());
+    } else {
+      for (const uint32_t m : members) px[m] = kPaper;
+    }
+  }
+  for (uint8_t& p : work->v)
+    if (p == kSeen) p = kInk;
+  return kept;
+}
+
+void FillArea(uint8_t cls, Plane* work) { std::fill(work->v.begin(), work->v.end(), cls); }
+
+IKImage PackBilevel(const IKImage& image, const IKArea& area, const Plane& work) {
+  const DibLayout& l = image.Layout();
+  IKImage out = IKImage::FromDib(NewDibBytes(l.width, l.height, 1, {{0, 0, 0}, {255, 255, 255}},
+                                             image.XDpi(), image.YDpi()));
+  if (!out) return {};
+  IKSetDpi(out, image.XDpi(), image.YDpi());
+  const size_t stride = out.Layout().stride;
+  uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
+  std::fill(pixels, pixels + stride * size_t(l.height), uint8_t(0xFF));
+  for (int32_t y = 0; y < work.height; ++y) {
+    const uint8_t* cls = work.Row(y);
+    uint8_t* row = pixels + size_t(l.height - 1 - (area.top + y)) * stride;
+    for (int32_t x = 0; x < work.width; ++x) {
+      if (cls[x] != kInk) continue;
+      const int32_t px = area.left + x;
+      row[px >> 3] = static_cast<uint8_t>(row[px >> 3] & ~(0x80u >> (px & 7)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+}  // namespace vorla
