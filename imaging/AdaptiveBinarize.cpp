@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <vector>
 
 #include "imaging/Otsu_p.h"
 #include "imaging/PixBridge.h"
+#include "imaging/RowBands_p.h"
 
 namespace vorla {
 
@@ -22,9 +24,11 @@ namespace {
 
 // Pixels to a cell side: the grid the paper level is estimated on.
 constexpr int32_t kCell = 4;
-// The median's window, in cells either way from the centre (15 cells, 60 pixels, across):
-// wide enough that text strokes are a minority in it.
-constexpr int32_t kMedianReach = 7;
+// The first estimate, the median, is taken on a coarser grid of cells this many pixels wide,
+// over a window of this many of them either way from the centre (9 cells, 72 pixels,
+// across): wide enough that text strokes are a minority in it.
+constexpr int32_t kMedianCell = 8;
+constexpr int32_t kMedianReach = 4;
 // The paper mean's windows, in cells either way: near (5 cells, 20 pixels) where enough paper
 // is left between the ink, wide (15 cells) where little is.
 constexpr int32_t kNearReach = 2;
@@ -49,8 +53,9 @@ struct Plane {
   const uint8_t* Row(int32_t y) const { return v.data() + size_t(y) * size_t(width); }
 };
 
-// The paper's level per cell, as lightness 0-255 (kept as a real number).
+// The paper's level per cell of side pixels, as lightness 0-255 (kept as a real number).
 struct CellLevels {
+  int32_t side = kCell;
   int32_t width = 0;
   int32_t height = 0;
   std::vector<float> v;
@@ -65,8 +70,8 @@ constexpr uint8_t kSeen = 3;  // ink already walked by the speck pass
 
 // The lightness of the area's pixels, in the kit's one formula.
 Plane ReadLightness(const IKImage& image, const IKArea& area);
-// The mean lightness of each cell of the plane.
-CellLevels CellMeans(const Plane& grey);
+// The mean lightness of each cell of the plane, cells of side pixels.
+CellLevels CellMeans(const Plane& grey, int32_t side);
 // The median of the cells around each cell.
 CellLevels MedianLevels(const CellLevels& cells);
 // The level below which no paper is taken to lie: a third of the page's typical paper, so
@@ -109,7 +114,7 @@ IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
   offset = std::clamp(offset, kAdaptiveOffsetLowest, kAdaptiveOffsetHighest);
   try {
     const Plane grey = ReadLightness(image, a);
-    const CellLevels median = MedianLevels(CellMeans(grey));
+    const CellLevels median = MedianLevels(CellMeans(grey, kMedianCell));
     const float floor = LevelFloor(median);
     Plane work;
     int split = ContrastSplit(EvenedLightness(grey, median, floor, &work));
@@ -158,40 +163,49 @@ Plane ReadLightness(const IKImage& image, const IKArea& area) {
       light[i] = static_cast<uint8_t>(Lightness(e[2], e[1], e[0]));
     }
   }
-  for (int32_t y = 0; y < grey.height; ++y) {
-    const uint8_t* row = image.RowFromTop(area.top + y);
-    uint8_t* out = grey.Row(y);
-    if (l.bitCount == 24) {
-      const uint8_t* p = row + 3 * size_t(area.left);
-      for (int32_t x = 0; x < grey.width; ++x, p += 3)
-        out[x] = static_cast<uint8_t>(Lightness(p[2], p[1], p[0]));
-    } else if (l.bitCount == 8) {
-      for (int32_t x = 0; x < grey.width; ++x) out[x] = light[row[area.left + x]];
-    } else {
-      for (int32_t x = 0; x < grey.width; ++x) {
-        const int32_t sx = area.left + x;
-        out[x] = light[(row[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0xFu];
+  ForRowBands(grey.height, l.stride, 1, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const uint8_t* row = image.RowFromTop(area.top + y);
+      uint8_t* out = grey.Row(y);
+      if (l.bitCount == 24) {
+        const uint8_t* p = row + 3 * size_t(area.left);
+        for (int32_t x = 0; x < grey.width; ++x, p += 3)
+          out[x] = static_cast<uint8_t>(Lightness(p[2], p[1], p[0]));
+      } else if (l.bitCount == 8) {
+        for (int32_t x = 0; x < grey.width; ++x) out[x] = light[row[area.left + x]];
+      } else {
+        for (int32_t x = 0; x < grey.width; ++x) {
+          const int32_t sx = area.left + x;
+          out[x] = light[(row[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0xFu];
+        }
       }
     }
-  }
+  });
   return grey;
 }
 
-CellLevels CellMeans(const Plane& grey) {
+CellLevels CellMeans(const Plane& grey, int32_t side) {
   CellLevels cells;
-  cells.width = (grey.width + kCell - 1) / kCell;
-  cells.height = (grey.height + kCell - 1) / kCell;
+  cells.side = side;
+  cells.width = (grey.width + side - 1) / side;
+  cells.height = (grey.height + side - 1) / side;
   std::vector<uint32_t> sums(size_t(cells.width) * size_t(cells.height), 0);
-  for (int32_t y = 0; y < grey.height; ++y) {
-    const uint8_t* row = grey.Row(y);
-    uint32_t* s = sums.data() + size_t(y / kCell) * size_t(cells.width);
-    for (int32_t x = 0; x < grey.width; ++x) s[x / kCell] += row[x];
-  }
+  ForRowBands(grey.height, size_t(grey.width), side, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const uint8_t* row = grey.Row(y);
+      uint32_t* s = sums.data() + size_t(y / side) * size_t(cells.width);
+      for (int32_t cx = 0, x = 0; cx < cells.width; ++cx) {
+        uint32_t run = 0;
+        for (const int32_t stop = std::min(grey.width, x + side); x < stop; ++x) run += row[x];
+        s[cx] += run;
+      }
+    }
+  });
   cells.v.resize(sums.size());
   for (int32_t cy = 0; cy < cells.height; ++cy) {
-    const int32_t rows = std::min(kCell, grey.height - cy * kCell);
+    const int32_t rows = std::min(side, grey.height - cy * side);
     for (int32_t cx = 0; cx < cells.width; ++cx) {
-      const int32_t cols = std::min(kCell, grey.width - cx * kCell);
+      const int32_t cols = std::min(side, grey.width - cx * side);
       const size_t i = size_t(cy) * size_t(cells.width) + size_t(cx);
       cells.v[i] = float(sums[i]) / float(rows * cols);
     }
@@ -205,7 +219,7 @@ CellLevels MedianLevels(const CellLevels& cells) {
   const int32_t w = cells.width, h = cells.height;
   std::vector<uint8_t> q(cells.v.size());
   for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<uint8_t>(cells.v[i] + 0.5f);
-  CellLevels out{w, h, std::vector<float>(cells.v.size())};
+  CellLevels out{cells.side, w, h, std::vector<float>(cells.v.size())};
   std::array<int32_t, 256> hist{};
   for (int32_t y = 0; y < h; ++y) {
     const int32_t top = std::max(0, y - kMedianReach), bottom = std::min(h - 1, y + kMedianReach);
@@ -240,7 +254,7 @@ float LevelFloor(const CellLevels& levels) {
   return std::max(1.0f, *mid / 3);
 }
 
-// Cell cx's centre lies at pixel kCell × cx + (kCell − 1) ÷ 2; between two centres the level
+// Cell cx's centre lies at pixel side × cx + (side − 1) ÷ 2; between two centres the level
 // is interpolated linearly, beyond the outer ones it is held.
 LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
                                Plane* work) {
@@ -248,7 +262,8 @@ LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, floa
   work->width = w;
   work->height = h;
   work->v.resize(grey.v.size());
-  constexpr float kHalf = float(kCell - 1) / 2;
+  const float side = float(levels.side);
+  const float half = (side - 1) / 2;
   struct Tap {
     int32_t i0, i1;
     float f;
@@ -256,7 +271,7 @@ LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, floa
   auto taps = [&](int32_t n, int32_t cellsAcross) {
     std::vector<Tap> t(static_cast<size_t>(n));
     for (int32_t p = 0; p < n; ++p) {
-      const float at = (float(p) - kHalf) / float(kCell);
+      const float at = (float(p) - half) / side;
       const int32_t i0 = std::clamp(int32_t(at < 0 ? -1 : at), 0, cellsAcross - 1);
       const int32_t i1 = std::min(i0 + 1, cellsAcross - 1);
       t[size_t(p)] = {i0, i1, std::clamp(at - float(i0), 0.0f, 1.0f)};
@@ -265,28 +280,56 @@ LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, floa
   };
   const std::vector<Tap> across = taps(w, levels.width);
   const std::vector<Tap> down = taps(h, levels.height);
-  std::vector<float> rowLevel(size_t(levels.width));
-  std::array<uint64_t, 256> hist{};
-  for (int32_t y = 0; y < h; ++y) {
-    const Tap& d = down[size_t(y)];
-    for (int32_t cx = 0; cx < levels.width; ++cx) {
-      const float a = levels.At(cx, d.i0), b = levels.At(cx, d.i1);
-      rowLevel[size_t(cx)] = a + (b - a) * d.f;
+  // One histogram and two rows of scales per band, made before the bands start. The scale
+  // 255 ÷ level is interpolated in place of the level, which spares a division per pixel.
+  std::vector<std::array<uint64_t, 256>> hists(kMostRowBands, std::array<uint64_t, 256>{});
+  std::vector<std::vector<float>> cellScales(kMostRowBands,
+                                             std::vector<float>(size_t(levels.width)));
+  std::vector<std::vector<float>> pixelScales(kMostRowBands, std::vector<float>(size_t(w)));
+  std::atomic<size_t> nextBand{0};
+  ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
+    const size_t band = nextBand++;
+    std::array<uint64_t, 256>& hist = hists[band];
+    float* cellScale = cellScales[band].data();
+    float* scale = pixelScales[band].data();
+    // Four tallies in turn, so that runs of one level do not wait on one counter; a tally of
+    // 32 bits holds any row.
+    std::array<std::array<uint32_t, 256>, 4> tally{};
+    for (int32_t y = begin; y < end; ++y) {
+      const Tap& d = down[size_t(y)];
+      for (int32_t cx = 0; cx < levels.width; ++cx) {
+        const float a = std::max(floor, levels.At(cx, d.i0));
+        const float b = std::max(floor, levels.At(cx, d.i1));
+        cellScale[cx] = 255.0f / a + (255.0f / b - 255.0f / a) * d.f;
+      }
+      for (int32_t x = 0; x < w; ++x) {
+        const Tap& t = across[size_t(x)];
+        scale[x] = cellScale[t.i0] + (cellScale[t.i1] - cellScale[t.i0]) * t.f;
+      }
+      const uint8_t* g = grey.Row(y);
+      uint8_t* out = work->Row(y);
+      // evened = min(255, g × scale), truncated
+      for (int32_t x = 0; x < w; ++x) {
+        const float e = float(g[x]) * scale[x];
+        out[x] = e >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(e);
+      }
+      int32_t x = 0;
+      for (; x + 4 <= w; x += 4) {
+        ++tally[0][out[x]];
+        ++tally[1][out[x + 1]];
+        ++tally[2][out[x + 2]];
+        ++tally[3][out[x + 3]];
+      }
+      for (; x < w; ++x) ++tally[0][out[x]];
+      for (auto& t : tally) {
+        for (size_t i = 0; i < 256; ++i) hist[i] += t[i];
+        t.fill(0);
+      }
     }
-    const uint8_t* g = grey.Row(y);
-    uint8_t* out = work->Row(y);
-    for (int32_t x = 0; x < w; ++x) {
-      const Tap& t = across[size_t(x)];
-      const float a = rowLevel[size_t(t.i0)], b = rowLevel[size_t(t.i1)];
-      const float level = std::max(floor, a + (b - a) * t.f);
-      // evened = min(255, 255 × g ÷ level), truncated
-      const float e = 255.0f * float(g[x]) / level;
-      out[x] = e >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(e);
-      ++hist[out[x]];
-    }
-  }
+  });
   LevelHistogram total{};
-  std::copy(hist.begin(), hist.end(), total.begin());
+  for (const auto& hist : hists)
+    for (size_t i = 0; i < 256; ++i) total[i] += hist[i];
   return total;
 }
 
@@ -315,58 +358,82 @@ void GrowInk(int split, Plane* work) {
   const int faint = split + ((255 - split) * kFaintShare + 50) / 100;
   std::array<uint8_t, 256> cls{};
   for (int v = 0; v < 256; ++v) cls[size_t(v)] = v < split ? kInk : v < faint ? kFaint : kPaper;
-  for (uint8_t& p : work->v) p = cls[p];
   const int32_t w = work->width, h = work->height;
-  std::vector<uint32_t> stack;
+  ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
+    uint8_t* const last = work->Row(begin) + size_t(end - begin) * size_t(w);
+    for (uint8_t* p = work->Row(begin); p != last; ++p) *p = cls[*p];
+  });
   uint8_t* px = work->v.data();
-  for (size_t i = 0; i < work->v.size(); ++i) {
-    if (px[i] != kInk) continue;
-    // Only ink next to faint pixels starts a walk; the walk turns them to ink as it goes.
-    stack.push_back(uint32_t(i));
-    while (!stack.empty()) {
-      const uint32_t at = stack.back();
-      stack.pop_back();
-      const int32_t x = int32_t(at % uint32_t(w)), y = int32_t(at / uint32_t(w));
-      for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
-        for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
-          const size_t j = size_t(ny) * size_t(w) + size_t(nx);
-          if (px[j] != kFaint) continue;
-          px[j] = kInk;
-          stack.push_back(uint32_t(j));
+  auto touchesInk = [&](int32_t x, int32_t y) {
+    for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+      for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx)
+        if (px[size_t(ny) * size_t(w) + size_t(nx)] == kInk) return true;
+    return false;
+  };
+  // Each faint pixel next to ink starts a walk through the faint pixels it touches.
+  std::vector<uint32_t> stack;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t i = size_t(y) * size_t(w) + size_t(x);
+      if (px[i] != kFaint || !touchesInk(x, y)) continue;
+      px[i] = kInk;
+      stack.push_back(uint32_t(i));
+      while (!stack.empty()) {
+        const uint32_t at = stack.back();
+        stack.pop_back();
+        const int32_t sx = int32_t(at % uint32_t(w)), sy = int32_t(at / uint32_t(w));
+        for (int32_t ny = std::max(0, sy - 1); ny <= std::min(h - 1, sy + 1); ++ny) {
+          for (int32_t nx = std::max(0, sx - 1); nx <= std::min(w - 1, sx + 1); ++nx) {
+            const size_t j = size_t(ny) * size_t(w) + size_t(nx);
+            if (px[j] != kFaint) continue;
+            px[j] = kInk;
+            stack.push_back(uint32_t(j));
+          }
         }
       }
     }
   }
-  for (uint8_t& p : work->v)
-    if (p == kFaint) p = kPaper;
+  ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
+    uint8_t* const last = work->Row(begin) + size_t(end - begin) * size_t(w);
+    for (uint8_t* p = work->Row(begin); p != last; ++p)
+      if (*p == kFaint) *p = kPaper;
+  });
 }
 
 // The windows' sums come from summed-area tables of the cells' paper sums and counts.
 CellLevels PaperMeans(const Plane& grey, const Plane& ink, const CellLevels& fallback) {
   const int32_t w = grey.width, h = grey.height;
-  const int32_t cw = fallback.width, ch = fallback.height;
+  const int32_t cw = (w + kCell - 1) / kCell, ch = (h + kCell - 1) / kCell;
   std::vector<uint64_t> sum(size_t(cw) * size_t(ch), 0), paper(sum.size(), 0), all(sum.size(), 0);
-  // near[x]: ink in the 3 × 3 pixels around (x, y); built from the three rows' vertical OR.
-  std::vector<uint8_t> column(static_cast<size_t>(w)), nearInk(static_cast<size_t>(w));
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* up = ink.Row(std::max(0, y - 1));
-    const uint8_t* mid = ink.Row(y);
-    const uint8_t* dn = ink.Row(std::min(h - 1, y + 1));
-    for (int32_t x = 0; x < w; ++x)
-      column[size_t(x)] = (up[x] == kInk || mid[x] == kInk || dn[x] == kInk) ? 1 : 0;
-    for (int32_t x = 0; x < w; ++x)
-      nearInk[size_t(x)] = column[size_t(std::max(0, x - 1))] | column[size_t(x)] |
-                           column[size_t(std::min(w - 1, x + 1))];
-    const uint8_t* g = grey.Row(y);
-    const size_t base = size_t(y / kCell) * size_t(cw);
-    for (int32_t x = 0; x < w; ++x) {
-      const size_t c = base + size_t(x / kCell);
-      ++all[c];
-      if (nearInk[size_t(x)]) continue;
-      sum[c] += g[x];
-      ++paper[c];
+  // Rows of ink flags per band, made before the bands start: column holds the vertical OR of
+  // three rows, nearInk the horizontal OR of three columns of it.
+  std::vector<std::vector<uint8_t>> columns(kMostRowBands, std::vector<uint8_t>(size_t(w)));
+  std::vector<std::vector<uint8_t>> nearRows(kMostRowBands, std::vector<uint8_t>(size_t(w)));
+  std::atomic<size_t> nextBand{0};
+  ForRowBands(h, size_t(w), kCell, [&](int32_t begin, int32_t end) {
+    const size_t band = nextBand++;
+    std::vector<uint8_t>& column = columns[band];
+    std::vector<uint8_t>& nearInk = nearRows[band];
+    for (int32_t y = begin; y < end; ++y) {
+      const uint8_t* up = ink.Row(std::max(0, y - 1));
+      const uint8_t* mid = ink.Row(y);
+      const uint8_t* dn = ink.Row(std::min(h - 1, y + 1));
+      for (int32_t x = 0; x < w; ++x)
+        column[size_t(x)] = (up[x] == kInk || mid[x] == kInk || dn[x] == kInk) ? 1 : 0;
+      for (int32_t x = 0; x < w; ++x)
+        nearInk[size_t(x)] = column[size_t(std::max(0, x - 1))] | column[size_t(x)] |
+                             column[size_t(std::min(w - 1, x + 1))];
+      const uint8_t* g = grey.Row(y);
+      const size_t base = size_t(y / kCell) * size_t(cw);
+      for (int32_t x = 0; x < w; ++x) {
+        const size_t c = base + size_t(x / kCell);
+        ++all[c];
+        if (nearInk[size_t(x)]) continue;
+        sum[c] += g[x];
+        ++paper[c];
+      }
     }
-  }
+  });
   // Summed-area tables with a zero row and column in front.
   auto table = [&](const std::vector<uint64_t>& v) {
     std::vector<uint64_t> t(size_t(cw + 1) * size_t(ch + 1), 0);
@@ -387,10 +454,12 @@ CellLevels PaperMeans(const Plane& grey, const Plane& ink, const CellLevels& fal
     const size_t s = size_t(cw + 1);
     return t[y1 * s + x1] - t[y0 * s + x1] - t[y1 * s + x0] + t[y0 * s + x0];
   };
-  CellLevels out{cw, ch, std::vector<float>(fallback.v.size())};
+  CellLevels out{kCell, cw, ch, std::vector<float>(size_t(cw) * size_t(ch))};
+  const int32_t per = fallback.side / kCell;
   for (int32_t cy = 0; cy < ch; ++cy) {
     for (int32_t cx = 0; cx < cw; ++cx) {
-      float level = fallback.At(cx, cy);
+      float level = fallback.At(std::min(cx / per, fallback.width - 1),
+                                std::min(cy / per, fallback.height - 1));
       for (const auto& [reach, share] :
            {std::pair{kNearReach, kNearPaperShare}, std::pair{kWideReach, kWidePaperShare}}) {
         const uint64_t n = box(tPaper, cx, cy, reach);
@@ -404,36 +473,47 @@ CellLevels PaperMeans(const Plane& grey, const Plane& ink, const CellLevels& fal
   return out;
 }
 
+// A walk stops as soon as its component is known to be larger than a speck: when it has
+// more than kSpeck members or meets ink already known to belong to a larger one.
 int64_t DropSpecks(Plane* work) {
   const int32_t w = work->width, h = work->height;
   uint8_t* px = work->v.data();
   std::vector<uint32_t> members;
-  int64_t kept = 0;
   for (size_t i = 0; i < work->v.size(); ++i) {
     if (px[i] != kInk) continue;
-    // The whole component, walked breadth-first through members itself.
     members.clear();
     members.push_back(uint32_t(i));
-    px[i] = kSeen;
-    for (size_t k = 0; k < members.size(); ++k) {
+    px[i] = kFaint;  // on the walk
+    bool large = false;
+    for (size_t k = 0; k < members.size() && !large; ++k) {
       const int32_t x = int32_t(members[k] % uint32_t(w)), y = int32_t(members[k] / uint32_t(w));
-      for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+      for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1) && !large; ++ny) {
         for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
           const size_t j = size_t(ny) * size_t(w) + size_t(nx);
+          if (px[j] == kSeen) {
+            large = true;
+            break;
+          }
           if (px[j] != kInk) continue;
-          px[j] = kSeen;
+          px[j] = kFaint;
           members.push_back(uint32_t(j));
+          if (int32_t(members.size()) > kSpeck) {
+            large = true;
+            break;
+          }
         }
       }
     }
-    if (int64_t(members.size()) > kSpeck) {
-      kept += int64_t(members.size());
-    } else {
-      for (const uint32_t m : members) px[m] = kPaper;
-    }
+    // A larger component's members are marked seen, and the rest of it joins them when
+    // their own walks meet them; a speck's members become paper.
+    for (const uint32_t m : members) px[m] = large ? kSeen : kPaper;
   }
-  for (uint8_t& p : work->v)
-    if (p == kSeen) p = kInk;
+  int64_t kept = 0;
+  for (uint8_t& p : work->v) {
+    if (p != kSeen) continue;
+    p = kInk;
+    ++kept;
+  }
   return kept;
 }
 
@@ -441,22 +521,24 @@ void FillArea(uint8_t cls, Plane* work) { std::fill(work->v.begin(), work->v.end
 
 IKImage PackBilevel(const IKImage& image, const IKArea& area, const Plane& work) {
   const DibLayout& l = image.Layout();
-  IKImage out = IKImage::FromDib(NewDibBytes(l.width, l.height, 1, {{0, 0, 0}, {255, 255, 255}},
-                                             image.XDpi(), image.YDpi()));
+  IKImage out = IKImage::FromDib(
+      NewDibBytes(l.width, l.height, 1, {{0, 0, 0}, {255, 255, 255}}, image.XDpi(), image.YDpi()));
   if (!out) return {};
   IKSetDpi(out, image.XDpi(), image.YDpi());
   const size_t stride = out.Layout().stride;
   uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
   std::fill(pixels, pixels + stride * size_t(l.height), uint8_t(0xFF));
-  for (int32_t y = 0; y < work.height; ++y) {
-    const uint8_t* cls = work.Row(y);
-    uint8_t* row = pixels + size_t(l.height - 1 - (area.top + y)) * stride;
-    for (int32_t x = 0; x < work.width; ++x) {
-      if (cls[x] != kInk) continue;
-      const int32_t px = area.left + x;
-      row[px >> 3] = static_cast<uint8_t>(row[px >> 3] & ~(0x80u >> (px & 7)));
+  ForRowBands(work.height, size_t(work.width), 1, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const uint8_t* cls = work.Row(y);
+      uint8_t* row = pixels + size_t(l.height - 1 - (area.top + y)) * stride;
+      for (int32_t x = 0; x < work.width; ++x) {
+        if (cls[x] != kInk) continue;
+        const int32_t px = area.left + x;
+        row[px >> 3] = static_cast<uint8_t>(row[px >> 3] & ~(0x80u >> (px & 7)));
+      }
     }
-  }
+  });
   return out;
 }
 
