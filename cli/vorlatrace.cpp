@@ -146,7 +146,7 @@ bool ParseThreshold(const char* text, Options* options, std::string* why) {
     options->autoThreshold = false;
     options->adaptive = true;
   } else if (!ParseInt(text, 10, 246, &v)) {
-    *why = "the threshold must be a whole number from 10 to 246, auto or adaptive, not '" +
+    *why = "the threshold must be a whole number from 10 to 246, adaptive or auto, not '" +
            std::string(text) + "'";
     return false;
   } else {

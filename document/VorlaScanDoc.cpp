@@ -226,8 +226,8 @@ int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
   // A threshold given or chosen is one threshold for the page; the adaptive method replaces
   // both.
   if (setup.adaptive)
-    m_binarize = {BinarizeKind::kAdaptive, std::clamp(setup.adaptiveOffset, kAdaptiveOffsetLowest,
-                                                      kAdaptiveOffsetHighest)};
+    m_binarize = {BinarizeKind::kAdaptive,
+                  std::clamp(setup.adaptiveOffset, kAdaptiveOffsetLowest, kAdaptiveOffsetHighest)};
   else if (setup.threshold || setup.autoThreshold)
     m_binarize = BinarizeChoice{};
   if (setup.threshold && !setup.adaptive) m_threshold = *setup.threshold;

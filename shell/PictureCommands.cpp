@@ -179,14 +179,13 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
     return 0;
   }
 
-  // The file holds the picture as acquired, binarized with the current threshold, not the
-  // straightened canvas.
+  // The file holds the picture as acquired, binarized as the canvas is (the threshold or the
+  // adaptive method), not the straightened canvas.
   const IKImage& source = doc->GetSourceImage();
   IKImageInfo info;
   IKImage image;
   if (IKGetImageType(source, &info) == 1) {
-    image = info.bitsPerPixel == 1 ? IKCopyImage(source)
-                                   : IKConvertColor(source, 1, doc->GetThreshold());
+    image = doc->BinarizeSource();
     if (!image.IsNull()) IKSetDpi(image, info.xDpi, info.yDpi);
   }
   int written = 0;

@@ -60,6 +60,7 @@ inline constexpr int kFaithfulTrace = 32847;  // checked: the extraction keeps e
 inline constexpr int kThresholdLabel = 32826;
 inline constexpr int kThresholdSlider = 32827;
 inline constexpr int kAutoThreshold = 32844;   // the slider moved to the picture's own split
+inline constexpr int kAdaptiveThreshold = 32848;  // checked: ink told from the paper around it
 inline constexpr int kAutoStraighten = 32845;  // the picture turned by its estimated lean
 inline constexpr int kEdit = 32831;
 inline constexpr int kAddVertex = 32832;

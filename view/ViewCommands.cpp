@@ -99,6 +99,9 @@ void CVorlaScanView::RegisterCommands() {
        [this, P] { return P() && m_doc.SourceNeedsThreshold() == 1 && !m_doc.HasPath(); },
        {},
        [this] { OnAutoThreshold(); }},
+      {cmd::kAdaptiveThreshold,
+       [this, P] { return P() && m_doc.SourceNeedsThreshold() == 1 && !m_doc.HasPath(); },
+       [this] { return m_doc.IsAdaptive(); }, [this] { OnAdaptiveThreshold(); }},
       {cmd::kEdit, editing,
        [this] {
          return (m_nMode == MODE_EDIT || m_nMode == MODE_MOVE_VERTEX ||
@@ -215,9 +218,12 @@ void CVorlaScanView::OnDeleteLoop() {
 }
 
 void CVorlaScanView::OnUndo() {
+  const BinarizeChoice choice = m_doc.GetBinarization();
+  const uint8_t threshold = m_doc.GetThreshold();
   m_doc.Undo();
   RebuildDisplay(1);
-  m_frame.SetThresholdPos(m_doc.GetThreshold());
+  m_frame.SetThresholdPos(SliderPosition());
+  if (!(m_doc.GetBinarization() == choice) || m_doc.GetThreshold() != threshold) ShowBinarization();
   const int32_t mode = m_nMode;
   SetMode(MODE_EDIT);
   InvalidateAll(true);
@@ -226,12 +232,40 @@ void CVorlaScanView::OnUndo() {
 }
 
 // The slider moves to the threshold the picture's own grey levels give, and the change is
-// applied as a release of the slider applies it.
+// applied as a release of the slider applies it; the page then has one threshold again.
 void CVorlaScanView::OnAutoThreshold() {
   const int threshold = m_doc.ComputeAutoThreshold();
   if (threshold == 0) return;
   m_frame.SetThresholdPos(threshold);
-  OnSetThreshold(threshold);
+  ChangeBinarization([this, threshold] { return m_doc.SetThreshold(uint8_t(threshold)); });
+}
+
+void CVorlaScanView::OnAdaptiveThreshold() {
+  if (m_doc.IsAdaptive()) {
+    const uint8_t kept = m_doc.GetThreshold();
+    ChangeBinarization([this, kept] { return m_doc.SetThreshold(kept); });
+  } else {
+    ChangeBinarization([this] { return m_doc.SetAdaptive(0); });
+  }
+}
+
+int CVorlaScanView::SliderPosition() const {
+  const BinarizeChoice& b = m_doc.GetBinarization();
+  return b.kind == BinarizeKind::kAdaptive ? kAdaptiveOffsetMiddle + b.offset
+                                           : m_doc.GetThreshold();
+}
+
+void CVorlaScanView::ShowBinarization() {
+  const BinarizeChoice& b = m_doc.GetBinarization();
+  QString text;
+  if (m_doc.SourceNeedsThreshold() != 1)
+    text = VorlaString(str::kBinarizedBilevel);
+  else if (b.kind == BinarizeKind::kAdaptive)
+    text = VorlaString(str::kBinarizedAdaptive)
+               .arg(b.offset > 0 ? QStringLiteral("+%1").arg(b.offset) : QString::number(b.offset));
+  else
+    text = VorlaString(str::kBinarizedThreshold).arg(m_doc.GetThreshold());
+  m_frame.ShowStatusText(text);
 }
 
 // The tilt correction by the estimated lean of the lines instead of a drawn line.
@@ -255,14 +289,29 @@ void CVorlaScanView::OnAutoStraighten() {
   m_router.ScheduleUpdate();
 }
 
-// UM_SETTHRESHOLD: a failed change is rolled back so that the history, its oldest step
-// included, is as it was before the attempt.
+// UM_SETTHRESHOLD: a position outside 0-255 is no setting at all and fails.
 void CVorlaScanView::OnSetThreshold(int32_t threshold) {
+  if (threshold < 0 || threshold > 255) {
+    ChangeBinarization([] { return 0; });
+  } else if (m_doc.IsAdaptive()) {
+    ChangeBinarization(
+        [this, threshold] { return m_doc.SetAdaptive(threshold - kAdaptiveOffsetMiddle); });
+  } else {
+    ChangeBinarization(
+        [this, threshold] { return m_doc.SetThreshold(static_cast<uint8_t>(threshold)); });
+  }
+}
+
+// A failed change is rolled back so that the history, its oldest step included, is as it
+// was before the attempt.
+template <class Change>
+void CVorlaScanView::ChangeBinarization(Change&& change) {
   BeginWaitCursor();
   m_doc.PushUndo();
-  const int r =
-      threshold >= 0 && threshold <= 255 ? m_doc.SetThreshold(static_cast<uint8_t>(threshold)) : 0;
+  const int r = change();
   if (r == 1) {
+    m_frame.SetThresholdPos(SliderPosition());
+    ShowBinarization();
     RebuildDisplay(1);
     const int32_t mode = m_nMode;
     SetMode(MODE_EDIT);
@@ -272,7 +321,7 @@ void CVorlaScanView::OnSetThreshold(int32_t threshold) {
   } else {
     m_doc.RollBack();
     RebuildDisplay(1);
-    m_frame.SetThresholdPos(m_doc.GetThreshold());
+    m_frame.SetThresholdPos(SliderPosition());
     AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   }
   EndWaitCursor();

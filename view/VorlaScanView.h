@@ -65,8 +65,11 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
 
   // The zoom box picked a level (queued by the main window).
   void OnSetZoom(int32_t zoom);
-  // The threshold slider was let go at this position (queued by the main window).
+  // The threshold slider was let go at this position (queued by the main window): the
+  // threshold, or while the adaptive binarization is on its offset around the middle.
   void OnSetThreshold(int32_t threshold);
+  // Where the slider stands for the document's binarization.
+  int SliderPosition() const;
 
   // IDocView
   void ResetView() override;
@@ -229,6 +232,15 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void OnDeleteLoop();
   void OnUndo();
   void OnAutoThreshold();
+  // Turns the adaptive binarization on (offset 0) or, when it is on, back to the threshold.
+  void OnAdaptiveThreshold();
+  // One undoable change of the binarization: change runs between the snapshot and the
+  // repaint; a failure is rolled back and reported. On success the slider follows and the
+  // status line says which binarization is used.
+  template <class Change>
+  void ChangeBinarization(Change&& change);
+  // The status line's note of the binarization in use.
+  void ShowBinarization();
   void OnAutoStraighten();
 
   CVorlaScanDoc& m_doc;
