@@ -39,8 +39,10 @@ constexpr int kWidePaperShare = 5;
 // How much fainter than the split a pixel may be and still join ink it touches: this share,
 // in hundredths, of the way from the split to white.
 constexpr int kFaintShare = 20;
-// Ink and paper classes closer than this (evened levels) are noise on one paper, not ink.
+// Ink and paper classes closer than this, in evened levels and in lightness on the page's
+// own paper, are noise on one paper, not ink: a dark page's noise is large once evened.
 constexpr double kLeastContrast = 24;
+constexpr double kLeastLightnessContrast = 12;
 // Ink specks of at most this many pixels are dropped.
 constexpr int32_t kSpeck = 6;
 
@@ -74,16 +76,15 @@ Plane ReadLightness(const IKImage& image, const IKArea& area);
 CellLevels CellMeans(const Plane& grey, int32_t side);
 // The median of the cells around each cell.
 CellLevels MedianLevels(const CellLevels& cells);
-// The level below which no paper is taken to lie: a third of the page's typical paper, so
-// that a large black area stays ink instead of becoming its own paper.
-float LevelFloor(const CellLevels& levels);
+// The page's typical paper level: the median of the levels.
+float PageLevel(const CellLevels& levels);
 // The evened page into work: min(255, 255 × lightness ÷ level), the level bilinear between
 // cell centres and at least floor; returns its histogram.
 LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
                                Plane* work);
 // Otsu's split of the evened page, or 0 when its two classes do not differ by the least
-// contrast.
-int ContrastSplit(const LevelHistogram& histogram);
+// contrast on paper of pageLevel.
+int ContrastSplit(const LevelHistogram& histogram, float pageLevel);
 // work from evened levels to classes at split (ink below it, faint up to the faint share
 // above it), then every faint pixel touching ink, directly or through other faint ones,
 // becomes ink and the rest paper.
@@ -115,15 +116,18 @@ IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
   try {
     const Plane grey = ReadLightness(image, a);
     const CellLevels median = MedianLevels(CellMeans(grey, kMedianCell));
-    const float floor = LevelFloor(median);
+    const float pageLevel = PageLevel(median);
+    // No paper is taken to lie below a third of the page's own, so that a large black area
+    // stays ink instead of becoming its own paper.
+    const float floor = std::max(1.0f, pageLevel / 3);
     Plane work;
-    int split = ContrastSplit(EvenedLightness(grey, median, floor, &work));
+    int split = ContrastSplit(EvenedLightness(grey, median, floor, &work), pageLevel);
     if (split != 0) {
       // The first pass only shows where the ink is, so that the paper level can be read
       // between it; the offset applies to the final split alone.
       GrowInk(split, &work);
       const CellLevels paper = PaperMeans(grey, work, median);
-      split = ContrastSplit(EvenedLightness(grey, paper, floor, &work));
+      split = ContrastSplit(EvenedLightness(grey, paper, floor, &work), pageLevel);
     }
     int64_t inkPixels = 0;
     if (split != 0) {
@@ -134,7 +138,7 @@ IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
       inkPixels = DropSpecks(&work);
       if (report) report->level = moved;
     } else {
-      const bool dark = floor * 3 < 128;
+      const bool dark = pageLevel < 128;
       FillArea(dark ? kInk : kPaper, &work);
       inkPixels = dark ? int64_t(work.width) * work.height : 0;
     }
@@ -247,11 +251,11 @@ CellLevels MedianLevels(const CellLevels& cells) {
   return out;
 }
 
-float LevelFloor(const CellLevels& levels) {
+float PageLevel(const CellLevels& levels) {
   std::vector<float> sorted = levels.v;
   const auto mid = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
   std::nth_element(sorted.begin(), mid, sorted.end());
-  return std::max(1.0f, *mid / 3);
+  return *mid;
 }
 
 // Cell cx's centre lies at pixel side × cx + (side − 1) ÷ 2; between two centres the level
@@ -334,8 +338,9 @@ LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, floa
 }
 
 // With the split t, the ink class's mean μ₀ (levels below t) and the paper class's mean μ₁
-// must differ by the least contrast.
-int ContrastSplit(const LevelHistogram& histogram) {
+// must differ by the least contrast, and (μ₁ − μ₀) × pageLevel ÷ 255 by the least contrast
+// in lightness.
+int ContrastSplit(const LevelHistogram& histogram, float pageLevel) {
   const int t = OtsuThreshold(histogram);
   if (t <= 0) return 0;
   double n0 = 0, s0 = 0, n1 = 0, s1 = 0;
@@ -350,7 +355,8 @@ int ContrastSplit(const LevelHistogram& histogram) {
     }
   }
   if (n0 == 0 || n1 == 0) return 0;
-  return s1 / n1 - s0 / n0 >= kLeastContrast ? t : 0;
+  const double gap = s1 / n1 - s0 / n0;
+  return gap >= kLeastContrast && gap * pageLevel / 255 >= kLeastLightnessContrast ? t : 0;
 }
 
 // faint limit = split + (255 − split) × share ÷ 100, rounded
