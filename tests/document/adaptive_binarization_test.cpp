@@ -87,7 +87,9 @@ TEST_F(AdaptiveDocument, UndoTakesAndRestoresTheChoice) {
     IKImage binary;
   };
   std::vector<Seen> seen;
-  auto note = [&] { seen.push_back({doc.GetBinarization(), doc.GetThreshold(), doc.GetBinaryImage()}); };
+  auto note = [&] {
+    seen.push_back({doc.GetBinarization(), doc.GetThreshold(), doc.GetBinaryImage()});
+  };
   note();
   ASSERT_EQ(Step([&] { return doc.SetThreshold(150); }), 1);
   note();
@@ -168,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpenCase{"PlainKeepsThreshold", {}, false, false},
                       OpenCase{"PlainKeepsAdaptive", {}, true, true},
                       OpenCase{"AdaptiveSetup", {{}, 0, false, true, 30}, false, true},
-                      OpenCase{"ThresholdSetupReturns", {uint8_t(140), 0, false, false, 0}, true,
-                               false},
+                      OpenCase{
+                          "ThresholdSetupReturns", {uint8_t(140), 0, false, false, 0}, true, false},
                       OpenCase{"AutoSetupReturns", {{}, 0, true, false, 0}, true, false},
                       OpenCase{"AdaptiveWithTurn", {{}, 250, false, true, 0}, false, true}),
     [](const ::testing::TestParamInfo<OpenCase>& p) { return std::string(p.param.name); });

@@ -125,8 +125,8 @@ TEST_F(AdaptiveWindow, SliderMovesTheOffsetWhileOnAndUndoWalksBack) {
     int slider;
     const char* label;
   };
-  for (const Back& b : {Back{true, 138, "自適應"}, Back{true, 128, "自適應"},
-                        Back{false, 128, "臨界值"}}) {
+  for (const Back& b :
+       {Back{true, 138, "自適應"}, Back{true, 128, "自適應"}, Back{false, 128, "臨界值"}}) {
     Trigger(cmd::kUndo);
     EXPECT_EQ(f.doc.IsAdaptive(), b.adaptive);
     EXPECT_EQ(action->isChecked(), b.adaptive);
