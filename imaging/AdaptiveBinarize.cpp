@@ -64,11 +64,17 @@ struct CellLevels {
   float At(int32_t x, int32_t y) const { return v[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// Pixel classes in the work plane once a split is known.
-constexpr uint8_t kInk = 0;
-constexpr uint8_t kFaint = 1;
-constexpr uint8_t kPaper = 2;
-constexpr uint8_t kSeen = 3;  // ink already walked by the speck pass
+// Runs of ink along the rows of the area, in row order.
+struct InkRuns {
+  struct Run {
+    int32_t x0, x1;  // [x0, x1)
+  };
+  std::vector<Run> runs;
+  std::vector<uint32_t>
+      rowStart;               // rows + 1 entries: row y's runs are [rowStart[y], rowStart[y + 1])
+  std::vector<uint8_t> kept;  // per run: its component is ink
+  int64_t inkPixels = 0;      // in kept runs
+};
 
 // The lightness of the area's pixels, in the kit's one formula.
 Plane ReadLightness(const IKImage& image, const IKArea& area);
@@ -85,19 +91,19 @@ LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, floa
 // Otsu's split of the evened page, or 0 when its two classes do not differ by the least
 // contrast on paper of pageLevel.
 int ContrastSplit(const LevelHistogram& histogram, float pageLevel);
-// work from evened levels to classes at split (ink below it, faint up to the faint share
-// above it), then every faint pixel touching ink, directly or through other faint ones,
-// becomes ink and the rest paper.
-void GrowInk(int split, Plane* work);
+// The ink at split: runs along the rows of pixels below the faint limit (the faint share
+// of the way from split to white), joined into 8-connected components; a component is ink
+// when it holds a pixel below split and more than leastSize pixels.
+InkRuns FindInk(const Plane& evened, int split, int32_t leastSize);
+// Joins the runs into components and marks the kept ones; strong flags the runs that hold a
+// pixel below the split.
+void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize, InkRuns* ink);
 // The paper level per cell from the pixels that are neither ink nor next to it: the mean of
 // the near window, else of the wide window, else fallback's level.
-CellLevels PaperMeans(const Plane& grey, const Plane& ink, const CellLevels& fallback);
-// Ink components of at most kSpeck pixels (8-connected) become paper; returns the ink left.
-int64_t DropSpecks(Plane* work);
-// Every pixel of the area one class, for pages without contrast.
-void FillArea(uint8_t cls, Plane* work);
-// The bilevel image: the area's classes, paper elsewhere.
-IKImage PackBilevel(const IKImage& image, const IKArea& area, const Plane& work);
+CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback);
+// The bilevel image: the kept runs in the area ink (the whole area when ink is null), paper
+// elsewhere.
+IKImage PackBilevel(const IKImage& image, const IKArea& area, const InkRuns* ink);
 
 }  // namespace
 
@@ -125,25 +131,26 @@ IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
     if (split != 0) {
       // The first pass only shows where the ink is, so that the paper level can be read
       // between it; the offset applies to the final split alone.
-      GrowInk(split, &work);
-      const CellLevels paper = PaperMeans(grey, work, median);
+      const CellLevels paper = PaperMeans(grey, FindInk(work, split, 0), median);
       split = ContrastSplit(EvenedLightness(grey, paper, floor, &work), pageLevel);
     }
-    int64_t inkPixels = 0;
-    if (split != 0) {
-      // The offset, halved, in evened levels: the slider's reach is about a quarter of the
-      // scale either way, which spans faint pencil to only the darkest print.
-      const int moved = std::clamp(split + offset / 2, 1, 255);
-      GrowInk(moved, &work);
-      inkPixels = DropSpecks(&work);
-      if (report) report->level = moved;
-    } else {
+    if (split == 0) {
+      // No contrast: a light page is paper, a dark one ink.
+      InkRuns none;
+      none.rowStart.assign(size_t(grey.height) + 1, 0);
       const bool dark = pageLevel < 128;
-      FillArea(dark ? kInk : kPaper, &work);
-      inkPixels = dark ? int64_t(work.width) * work.height : 0;
+      if (report) report->inkPixels = dark ? int64_t(grey.width) * grey.height : 0;
+      return PackBilevel(image, a, dark ? nullptr : &none);
     }
-    if (report) report->inkPixels = inkPixels;
-    return PackBilevel(image, a, work);
+    // The offset, halved, in evened levels: the slider's reach is about a quarter of the
+    // scale either way, which spans faint pencil to only the darkest print.
+    const int moved = std::clamp(split + offset / 2, 1, 255);
+    const InkRuns ink = FindInk(work, moved, kSpeck);
+    if (report) {
+      report->level = moved;
+      report->inkPixels = ink.inkPixels;
+    }
+    return PackBilevel(image, a, &ink);
   } catch (const std::bad_alloc&) {
     return {};
   }
@@ -359,84 +366,148 @@ int ContrastSplit(const LevelHistogram& histogram, float pageLevel) {
   return gap >= kLeastContrast && gap * pageLevel / 255 >= kLeastLightnessContrast ? t : 0;
 }
 
-// faint limit = split + (255 − split) × share ÷ 100, rounded
-void GrowInk(int split, Plane* work) {
+// Runs are collected per band of rows, side by side, then joined in row order.
+InkRuns FindInk(const Plane& evened, int split, int32_t leastSize) {
+  const int32_t w = evened.width, h = evened.height;
   const int faint = split + ((255 - split) * kFaintShare + 50) / 100;
-  std::array<uint8_t, 256> cls{};
-  for (int v = 0; v < 256; ++v) cls[size_t(v)] = v < split ? kInk : v < faint ? kFaint : kPaper;
-  const int32_t w = work->width, h = work->height;
-  ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
-    uint8_t* const last = work->Row(begin) + size_t(end - begin) * size_t(w);
-    for (uint8_t* p = work->Row(begin); p != last; ++p) *p = cls[*p];
-  });
-  uint8_t* px = work->v.data();
-  auto touchesInk = [&](int32_t x, int32_t y) {
-    for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
-      for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx)
-        if (px[size_t(ny) * size_t(w) + size_t(nx)] == kInk) return true;
-    return false;
+  struct Band {
+    int32_t begin = -1;
+    std::vector<InkRuns::Run> runs;
+    std::vector<uint8_t> strong;
   };
-  // Each faint pixel next to ink starts a walk through the faint pixels it touches.
-  std::vector<uint32_t> stack;
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      const size_t i = size_t(y) * size_t(w) + size_t(x);
-      if (px[i] != kFaint || !touchesInk(x, y)) continue;
-      px[i] = kInk;
-      stack.push_back(uint32_t(i));
-      while (!stack.empty()) {
-        const uint32_t at = stack.back();
-        stack.pop_back();
-        const int32_t sx = int32_t(at % uint32_t(w)), sy = int32_t(at / uint32_t(w));
-        for (int32_t ny = std::max(0, sy - 1); ny <= std::min(h - 1, sy + 1); ++ny) {
-          for (int32_t nx = std::max(0, sx - 1); nx <= std::min(w - 1, sx + 1); ++nx) {
-            const size_t j = size_t(ny) * size_t(w) + size_t(nx);
-            if (px[j] != kFaint) continue;
-            px[j] = kInk;
-            stack.push_back(uint32_t(j));
+  std::vector<Band> bands(kMostRowBands);
+  std::vector<uint32_t> rowCount(size_t(h), 0);
+  std::atomic<size_t> nextBand{0};
+  std::atomic<bool> shortOfMemory{false};
+  ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
+    Band& band = bands[nextBand++];
+    band.begin = begin;
+    try {
+      for (int32_t y = begin; y < end; ++y) {
+        const uint8_t* v = evened.Row(y);
+        uint32_t count = 0;
+        for (int32_t x = 0; x < w;) {
+          if (v[x] >= faint) {
+            ++x;
+            continue;
           }
+          const int32_t x0 = x;
+          bool strong = false;
+          for (; x < w && v[x] < faint; ++x) strong = strong || v[x] < split;
+          band.runs.push_back({x0, x});
+          band.strong.push_back(strong ? 1 : 0);
+          ++count;
+        }
+        rowCount[size_t(y)] = count;
+      }
+    } catch (const std::bad_alloc&) {
+      shortOfMemory = true;
+    }
+  });
+  if (shortOfMemory) throw std::bad_alloc();
+  std::sort(bands.begin(), bands.end(),
+            [](const Band& a, const Band& b) { return a.begin < b.begin; });
+  InkRuns ink;
+  ink.rowStart.assign(size_t(h) + 1, 0);
+  for (int32_t y = 0; y < h; ++y)
+    ink.rowStart[size_t(y) + 1] = ink.rowStart[size_t(y)] + rowCount[size_t(y)];
+  const size_t n = ink.rowStart[size_t(h)];
+  ink.runs.reserve(n);
+  std::vector<uint8_t> strong;
+  strong.reserve(n);
+  for (const Band& band : bands) {
+    if (band.begin < 0) continue;
+    ink.runs.insert(ink.runs.end(), band.runs.begin(), band.runs.end());
+    strong.insert(strong.end(), band.strong.begin(), band.strong.end());
+  }
+  KeepStrongComponents(strong, leastSize, &ink);
+  return ink;
+}
+
+// Union by size with path halving over the runs; two runs of neighbouring rows touch when
+// they overlap or meet at a corner: a.x0 ≤ b.x1 and b.x0 ≤ a.x1 (x1 exclusive).
+void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize, InkRuns* ink) {
+  const size_t n = ink->runs.size();
+  std::vector<uint32_t> parent(n);
+  std::vector<int64_t> size(n);
+  std::vector<uint8_t> hasStrong(strong);
+  for (size_t i = 0; i < n; ++i) {
+    parent[i] = uint32_t(i);
+    size[i] = ink->runs[i].x1 - ink->runs[i].x0;
+  }
+  auto find = [&](uint32_t i) {
+    while (parent[i] != i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  };
+  const int32_t h = int32_t(ink->rowStart.size()) - 1;
+  for (int32_t y = 1; y < h; ++y) {
+    uint32_t i = ink->rowStart[size_t(y) - 1], j = ink->rowStart[size_t(y)];
+    const uint32_t iEnd = ink->rowStart[size_t(y)], jEnd = ink->rowStart[size_t(y) + 1];
+    while (i < iEnd && j < jEnd) {
+      const InkRuns::Run& a = ink->runs[i];
+      const InkRuns::Run& b = ink->runs[j];
+      if (a.x0 <= b.x1 && b.x0 <= a.x1) {
+        uint32_t ra = find(i), rb = find(j);
+        if (ra != rb) {
+          if (size[ra] < size[rb]) std::swap(ra, rb);
+          parent[rb] = ra;
+          size[ra] += size[rb];
+          hasStrong[ra] = hasStrong[ra] | hasStrong[rb];
         }
       }
+      if (a.x1 < b.x1)
+        ++i;
+      else
+        ++j;
     }
   }
-  ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
-    uint8_t* const last = work->Row(begin) + size_t(end - begin) * size_t(w);
-    for (uint8_t* p = work->Row(begin); p != last; ++p)
-      if (*p == kFaint) *p = kPaper;
-  });
+  ink->kept.assign(n, 0);
+  ink->inkPixels = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t r = find(uint32_t(i));
+    if (!hasStrong[r] || size[r] <= leastSize) continue;
+    ink->kept[i] = 1;
+    ink->inkPixels += ink->runs[i].x1 - ink->runs[i].x0;
+  }
 }
 
 // The windows' sums come from summed-area tables of the cells' paper sums and counts.
-CellLevels PaperMeans(const Plane& grey, const Plane& ink, const CellLevels& fallback) {
+CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback) {
   const int32_t w = grey.width, h = grey.height;
   const int32_t cw = (w + kCell - 1) / kCell, ch = (h + kCell - 1) / kCell;
   std::vector<uint64_t> sum(size_t(cw) * size_t(ch), 0), paper(sum.size(), 0), all(sum.size(), 0);
-  // Rows of ink flags per band, made before the bands start: column holds the vertical OR of
-  // three rows, nearInk the horizontal OR of three columns of it.
-  std::vector<std::vector<uint8_t>> columns(kMostRowBands, std::vector<uint8_t>(size_t(w)));
+  // One row of near-ink flags per band, made before the bands start.
   std::vector<std::vector<uint8_t>> nearRows(kMostRowBands, std::vector<uint8_t>(size_t(w)));
   std::atomic<size_t> nextBand{0};
   ForRowBands(h, size_t(w), kCell, [&](int32_t begin, int32_t end) {
-    const size_t band = nextBand++;
-    std::vector<uint8_t>& column = columns[band];
-    std::vector<uint8_t>& nearInk = nearRows[band];
+    uint8_t* nearInk = nearRows[nextBand++].data();
     for (int32_t y = begin; y < end; ++y) {
-      const uint8_t* up = ink.Row(std::max(0, y - 1));
-      const uint8_t* mid = ink.Row(y);
-      const uint8_t* dn = ink.Row(std::min(h - 1, y + 1));
-      for (int32_t x = 0; x < w; ++x)
-        column[size_t(x)] = (up[x] == kInk || mid[x] == kInk || dn[x] == kInk) ? 1 : 0;
-      for (int32_t x = 0; x < w; ++x)
-        nearInk[size_t(x)] = column[size_t(std::max(0, x - 1))] | column[size_t(x)] |
-                             column[size_t(std::min(w - 1, x + 1))];
+      // Ink within one pixel: the kept runs of the row and its two neighbours, each widened
+      // by a pixel either way.
+      std::fill(nearInk, nearInk + w, uint8_t(0));
+      for (int32_t r = std::max(0, y - 1); r <= std::min(h - 1, y + 1); ++r) {
+        for (uint32_t k = ink.rowStart[size_t(r)]; k < ink.rowStart[size_t(r) + 1]; ++k) {
+          if (!ink.kept[k]) continue;
+          const int32_t x0 = std::max(0, ink.runs[k].x0 - 1), x1 = std::min(w, ink.runs[k].x1 + 1);
+          std::fill(nearInk + x0, nearInk + x1, uint8_t(1));
+        }
+      }
       const uint8_t* g = grey.Row(y);
       const size_t base = size_t(y / kCell) * size_t(cw);
-      for (int32_t x = 0; x < w; ++x) {
-        const size_t c = base + size_t(x / kCell);
-        ++all[c];
-        if (nearInk[size_t(x)]) continue;
-        sum[c] += g[x];
-        ++paper[c];
+      for (int32_t cx = 0, x = 0; cx < cw; ++cx) {
+        uint64_t s = 0, p = 0;
+        const int32_t stop = std::min(w, x + kCell);
+        all[base + size_t(cx)] += uint64_t(stop - x);
+        for (; x < stop; ++x) {
+          const uint64_t take = nearInk[x] ? 0 : 1;
+          s += take * g[x];
+          p += take;
+        }
+        sum[base + size_t(cx)] += s;
+        paper[base + size_t(cx)] += p;
       }
     }
   });
@@ -479,53 +550,7 @@ CellLevels PaperMeans(const Plane& grey, const Plane& ink, const CellLevels& fal
   return out;
 }
 
-// A walk stops as soon as its component is known to be larger than a speck: when it has
-// more than kSpeck members or meets ink already known to belong to a larger one.
-int64_t DropSpecks(Plane* work) {
-  const int32_t w = work->width, h = work->height;
-  uint8_t* px = work->v.data();
-  std::vector<uint32_t> members;
-  for (size_t i = 0; i < work->v.size(); ++i) {
-    if (px[i] != kInk) continue;
-    members.clear();
-    members.push_back(uint32_t(i));
-    px[i] = kFaint;  // on the walk
-    bool large = false;
-    for (size_t k = 0; k < members.size() && !large; ++k) {
-      const int32_t x = int32_t(members[k] % uint32_t(w)), y = int32_t(members[k] / uint32_t(w));
-      for (int32_t ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1) && !large; ++ny) {
-        for (int32_t nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
-          const size_t j = size_t(ny) * size_t(w) + size_t(nx);
-          if (px[j] == kSeen) {
-            large = true;
-            break;
-          }
-          if (px[j] != kInk) continue;
-          px[j] = kFaint;
-          members.push_back(uint32_t(j));
-          if (int32_t(members.size()) > kSpeck) {
-            large = true;
-            break;
-          }
-        }
-      }
-    }
-    // A larger component's members are marked seen, and the rest of it joins them when
-    // their own walks meet them; a speck's members become paper.
-    for (const uint32_t m : members) px[m] = large ? kSeen : kPaper;
-  }
-  int64_t kept = 0;
-  for (uint8_t& p : work->v) {
-    if (p != kSeen) continue;
-    p = kInk;
-    ++kept;
-  }
-  return kept;
-}
-
-void FillArea(uint8_t cls, Plane* work) { std::fill(work->v.begin(), work->v.end(), cls); }
-
-IKImage PackBilevel(const IKImage& image, const IKArea& area, const Plane& work) {
+IKImage PackBilevel(const IKImage& image, const IKArea& area, const InkRuns* ink) {
   const DibLayout& l = image.Layout();
   IKImage out = IKImage::FromDib(
       NewDibBytes(l.width, l.height, 1, {{0, 0, 0}, {255, 255, 255}}, image.XDpi(), image.YDpi()));
@@ -533,16 +558,23 @@ IKImage PackBilevel(const IKImage& image, const IKArea& area, const Plane& work)
   IKSetDpi(out, image.XDpi(), image.YDpi());
   const size_t stride = out.Layout().stride;
   uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
-  std::fill(pixels, pixels + stride * size_t(l.height), uint8_t(0xFF));
-  ForRowBands(work.height, size_t(work.width), 1, [&](int32_t begin, int32_t end) {
+  const int32_t rows = area.bottom - area.top;
+  ForRowBands(l.height, stride, 1, [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
-      const uint8_t* cls = work.Row(y);
-      uint8_t* row = pixels + size_t(l.height - 1 - (area.top + y)) * stride;
-      for (int32_t x = 0; x < work.width; ++x) {
-        if (cls[x] != kInk) continue;
-        const int32_t px = area.left + x;
-        row[px >> 3] = static_cast<uint8_t>(row[px >> 3] & ~(0x80u >> (px & 7)));
+      uint8_t* row = pixels + size_t(l.height - 1 - y) * stride;
+      std::fill(row, row + stride, uint8_t(0xFF));
+      const int32_t r = y - area.top;
+      if (r < 0 || r >= rows) continue;
+      auto clear = [row](int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x)
+          row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80u >> (x & 7)));
+      };
+      if (!ink) {
+        clear(area.left, area.right);
+        continue;
       }
+      for (uint32_t k = ink->rowStart[size_t(r)]; k < ink->rowStart[size_t(r) + 1]; ++k)
+        if (ink->kept[k]) clear(area.left + ink->runs[k].x0, area.left + ink->runs[k].x1);
     }
   });
   return out;
