@@ -78,6 +78,8 @@ struct InkRuns {
 
 // The lightness of the area's pixels, in the kit's one formula.
 Plane ReadLightness(const IKImage& image, const IKArea& area);
+// The plane at half its size each way, each pixel the mean of four (rounded).
+Plane HalfPlane(const Plane& grey);
 // The mean lightness of each cell of the plane, cells of side pixels.
 CellLevels CellMeans(const Plane& grey, int32_t side);
 // The median of the cells around each cell.
@@ -98,8 +100,9 @@ InkRuns FindInk(const Plane& evened, int split, int32_t leastSize);
 // Joins the runs into components and marks the kept ones; strong flags the runs that hold a
 // pixel below the split.
 void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize, InkRuns* ink);
-// The paper level per cell from the pixels that are neither ink nor next to it: the mean of
-// the near window, else of the wide window, else fallback's level.
+// The paper level per cell from the pixels of the half page that are not ink: the mean of the near
+// window, else of the wide window, else fallback's level (of the half page too). The cells returned
+// are kCell pixels of the whole page wide.
 CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback);
 // The bilevel image: the kept runs in the area ink (the whole area when ink is null), paper
 // elsewhere.
@@ -121,17 +124,20 @@ IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
   offset = std::clamp(offset, kAdaptiveOffsetLowest, kAdaptiveOffsetHighest);
   try {
     const Plane grey = ReadLightness(image, a);
-    const CellLevels median = MedianLevels(CellMeans(grey, kMedianCell));
+    // The first estimate and the first look for ink are made on the page at half size, which
+    // is all the paper level needs.
+    const Plane half = HalfPlane(grey);
+    const CellLevels median = MedianLevels(CellMeans(half, kMedianCell / 2));
     const float pageLevel = PageLevel(median);
     // No paper is taken to lie below a third of the page's own, so that a large black area
     // stays ink instead of becoming its own paper.
     const float floor = std::max(1.0f, pageLevel / 3);
     Plane work;
-    int split = ContrastSplit(EvenedLightness(grey, median, floor, &work), pageLevel);
+    int split = ContrastSplit(EvenedLightness(half, median, floor, &work), pageLevel);
     if (split != 0) {
       // The first pass only shows where the ink is, so that the paper level can be read
       // between it; the offset applies to the final split alone.
-      const CellLevels paper = PaperMeans(grey, FindInk(work, split, 0), median);
+      const CellLevels paper = PaperMeans(half, FindInk(work, split, 0), median);
       split = ContrastSplit(EvenedLightness(grey, paper, floor, &work), pageLevel);
     }
     if (split == 0) {
@@ -193,6 +199,25 @@ Plane ReadLightness(const IKImage& image, const IKArea& area) {
     }
   });
   return grey;
+}
+
+Plane HalfPlane(const Plane& grey) {
+  Plane half;
+  half.width = (grey.width + 1) / 2;
+  half.height = (grey.height + 1) / 2;
+  half.v.resize(size_t(half.width) * size_t(half.height));
+  ForRowBands(half.height, size_t(grey.width) * 2, 1, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const uint8_t* a = grey.Row(2 * y);
+      const uint8_t* b = grey.Row(std::min(2 * y + 1, grey.height - 1));
+      uint8_t* out = half.Row(y);
+      for (int32_t x = 0; x < half.width; ++x) {
+        const int32_t x0 = 2 * x, x1 = std::min(2 * x + 1, grey.width - 1);
+        out[x] = static_cast<uint8_t>((a[x0] + a[x1] + b[x0] + b[x1] + 2) / 4);
+      }
+    }
+  });
+  return half;
 }
 
 CellLevels CellMeans(const Plane& grey, int32_t side) {
@@ -477,29 +502,24 @@ void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize,
 // The windows' sums come from summed-area tables of the cells' paper sums and counts.
 CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback) {
   const int32_t w = grey.width, h = grey.height;
-  const int32_t cw = (w + kCell - 1) / kCell, ch = (h + kCell - 1) / kCell;
+  constexpr int32_t side = kCell / 2;
+  const int32_t cw = (w + side - 1) / side, ch = (h + side - 1) / side;
   std::vector<uint64_t> sum(size_t(cw) * size_t(ch), 0), paper(sum.size(), 0), all(sum.size(), 0);
   // One row of near-ink flags per band, made before the bands start.
   std::vector<std::vector<uint8_t>> nearRows(kMostRowBands, std::vector<uint8_t>(size_t(w)));
   std::atomic<size_t> nextBand{0};
-  ForRowBands(h, size_t(w), kCell, [&](int32_t begin, int32_t end) {
+  ForRowBands(h, size_t(w), side, [&](int32_t begin, int32_t end) {
     uint8_t* nearInk = nearRows[nextBand++].data();
     for (int32_t y = begin; y < end; ++y) {
-      // Ink within one pixel: the kept runs of the row and its two neighbours, each widened
-      // by a pixel either way.
+      // At half size a pixel already reaches past the ink's edge: the kept runs of the row.
       std::fill(nearInk, nearInk + w, uint8_t(0));
-      for (int32_t r = std::max(0, y - 1); r <= std::min(h - 1, y + 1); ++r) {
-        for (uint32_t k = ink.rowStart[size_t(r)]; k < ink.rowStart[size_t(r) + 1]; ++k) {
-          if (!ink.kept[k]) continue;
-          const int32_t x0 = std::max(0, ink.runs[k].x0 - 1), x1 = std::min(w, ink.runs[k].x1 + 1);
-          std::fill(nearInk + x0, nearInk + x1, uint8_t(1));
-        }
-      }
+      for (uint32_t k = ink.rowStart[size_t(y)]; k < ink.rowStart[size_t(y) + 1]; ++k)
+        if (ink.kept[k]) std::fill(nearInk + ink.runs[k].x0, nearInk + ink.runs[k].x1, uint8_t(1));
       const uint8_t* g = grey.Row(y);
-      const size_t base = size_t(y / kCell) * size_t(cw);
+      const size_t base = size_t(y / side) * size_t(cw);
       for (int32_t cx = 0, x = 0; cx < cw; ++cx) {
         uint64_t s = 0, p = 0;
-        const int32_t stop = std::min(w, x + kCell);
+        const int32_t stop = std::min(w, x + side);
         all[base + size_t(cx)] += uint64_t(stop - x);
         for (; x < stop; ++x) {
           const uint64_t take = nearInk[x] ? 0 : 1;
@@ -531,8 +551,9 @@ CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& f
     const size_t s = size_t(cw + 1);
     return t[y1 * s + x1] - t[y0 * s + x1] - t[y1 * s + x0] + t[y0 * s + x0];
   };
+  // The levels are used on the whole page, where a cell is kCell pixels wide.
   CellLevels out{kCell, cw, ch, std::vector<float>(size_t(cw) * size_t(ch))};
-  const int32_t per = fallback.side / kCell;
+  const int32_t per = fallback.side / side;
   for (int32_t cy = 0; cy < ch; ++cy) {
     for (int32_t cx = 0; cx < cw; ++cx) {
       float level = fallback.At(std::min(cx / per, fallback.width - 1),
