@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -47,12 +48,21 @@ constexpr double kLeastLightnessContrast = 12;
 constexpr int32_t kSpeck = 6;
 
 // A plane of one byte per pixel (or per cell), rows from the top.
+// Its bytes are left unset when it is made: every stage writes all of them, from the bands
+// that run side by side, so that no single thread first clears a whole page of memory.
 struct Plane {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> v;
-  uint8_t* Row(int32_t y) { return v.data() + size_t(y) * size_t(width); }
-  const uint8_t* Row(int32_t y) const { return v.data() + size_t(y) * size_t(width); }
+  std::unique_ptr<uint8_t[]> v;
+  // Throws std::bad_alloc when there is no memory for it.
+  void Make(int32_t w, int32_t h) {
+    if (w == width && h == height && v) return;
+    v.reset(new uint8_t[size_t(w) * size_t(h)]);
+    width = w;
+    height = h;
+  }
+  uint8_t* Row(int32_t y) { return v.get() + size_t(y) * size_t(width); }
+  const uint8_t* Row(int32_t y) const { return v.get() + size_t(y) * size_t(width); }
 };
 
 // The paper's level per cell of side pixels, as lightness 0-255 (kept as a real number).
@@ -168,9 +178,7 @@ namespace {
 Plane ReadLightness(const IKImage& image, const IKArea& area) {
   const DibLayout& l = image.Layout();
   Plane grey;
-  grey.width = area.right - area.left;
-  grey.height = area.bottom - area.top;
-  grey.v.resize(size_t(grey.width) * size_t(grey.height));
+  grey.Make(area.right - area.left, area.bottom - area.top);
   std::vector<uint8_t> light;
   if (l.bitCount != 24) {
     const uint8_t* table = image.Data() + kDibHeaderSize;
@@ -203,9 +211,7 @@ Plane ReadLightness(const IKImage& image, const IKArea& area) {
 
 Plane HalfPlane(const Plane& grey) {
   Plane half;
-  half.width = (grey.width + 1) / 2;
-  half.height = (grey.height + 1) / 2;
-  half.v.resize(size_t(half.width) * size_t(half.height));
+  half.Make((grey.width + 1) / 2, (grey.height + 1) / 2);
   ForRowBands(half.height, size_t(grey.width) * 2, 1, [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
       const uint8_t* a = grey.Row(2 * y);
@@ -295,9 +301,7 @@ float PageLevel(const CellLevels& levels) {
 LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
                                Plane* work) {
   const int32_t w = grey.width, h = grey.height;
-  work->width = w;
-  work->height = h;
-  work->v.resize(grey.v.size());
+  work->Make(w, h);
   const float side = float(levels.side);
   const float half = (side - 1) / 2;
   struct Tap {
@@ -499,71 +503,95 @@ void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize,
   }
 }
 
-// The windows' sums come from summed-area tables of the cells' paper sums and counts.
+// The windows' sums are kept per column of cells over the rows of the window, which slide
+// down one row of cells at a time, and summed along the row as the window slides across.
 CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback) {
   const int32_t w = grey.width, h = grey.height;
   constexpr int32_t side = kCell / 2;
   const int32_t cw = (w + side - 1) / side, ch = (h + side - 1) / side;
-  std::vector<uint64_t> sum(size_t(cw) * size_t(ch), 0), paper(sum.size(), 0), all(sum.size(), 0);
-  // One row of near-ink flags per band, made before the bands start.
-  std::vector<std::vector<uint8_t>> nearRows(kMostRowBands, std::vector<uint8_t>(size_t(w)));
+  // Per cell: the sum of its paper pixels' lightness and how many there are (at most
+  // side × side × 255 and side × side).
+  std::vector<uint16_t> sum(size_t(cw) * size_t(ch), 0);
+  std::vector<uint8_t> paper(sum.size(), 0);
+  // One row of ink flags per band, made before the bands start.
+  std::vector<std::vector<uint8_t>> inkRows(kMostRowBands, std::vector<uint8_t>(size_t(w)));
   std::atomic<size_t> nextBand{0};
   ForRowBands(h, size_t(w), side, [&](int32_t begin, int32_t end) {
-    uint8_t* nearInk = nearRows[nextBand++].data();
+    uint8_t* isInk = inkRows[nextBand++].data();
     for (int32_t y = begin; y < end; ++y) {
       // At half size a pixel already reaches past the ink's edge: the kept runs of the row.
-      std::fill(nearInk, nearInk + w, uint8_t(0));
+      std::fill(isInk, isInk + w, uint8_t(0));
       for (uint32_t k = ink.rowStart[size_t(y)]; k < ink.rowStart[size_t(y) + 1]; ++k)
-        if (ink.kept[k]) std::fill(nearInk + ink.runs[k].x0, nearInk + ink.runs[k].x1, uint8_t(1));
+        if (ink.kept[k]) std::fill(isInk + ink.runs[k].x0, isInk + ink.runs[k].x1, uint8_t(1));
       const uint8_t* g = grey.Row(y);
       const size_t base = size_t(y / side) * size_t(cw);
       for (int32_t cx = 0, x = 0; cx < cw; ++cx) {
-        uint64_t s = 0, p = 0;
-        const int32_t stop = std::min(w, x + side);
-        all[base + size_t(cx)] += uint64_t(stop - x);
-        for (; x < stop; ++x) {
-          const uint64_t take = nearInk[x] ? 0 : 1;
+        uint32_t s = 0, n = 0;
+        for (const int32_t stop = std::min(w, x + side); x < stop; ++x) {
+          const uint32_t take = isInk[x] ? 0 : 1;
           s += take * g[x];
-          p += take;
+          n += take;
         }
-        sum[base + size_t(cx)] += s;
-        paper[base + size_t(cx)] += p;
+        sum[base + size_t(cx)] = static_cast<uint16_t>(sum[base + size_t(cx)] + s);
+        paper[base + size_t(cx)] = static_cast<uint8_t>(paper[base + size_t(cx)] + n);
       }
     }
   });
-  // Summed-area tables with a zero row and column in front.
-  auto table = [&](const std::vector<uint64_t>& v) {
-    std::vector<uint64_t> t(size_t(cw + 1) * size_t(ch + 1), 0);
-    for (int32_t y = 0; y < ch; ++y) {
-      uint64_t run = 0;
-      for (int32_t x = 0; x < cw; ++x) {
-        run += v[size_t(y) * size_t(cw) + size_t(x)];
-        t[size_t(y + 1) * size_t(cw + 1) + size_t(x + 1)] =
-            t[size_t(y) * size_t(cw + 1) + size_t(x + 1)] + run;
-      }
-    }
-    return t;
-  };
-  const std::vector<uint64_t> tSum = table(sum), tPaper = table(paper), tAll = table(all);
-  auto box = [&](const std::vector<uint64_t>& t, int32_t cx, int32_t cy, int32_t reach) {
-    const size_t x0 = size_t(std::max(0, cx - reach)), x1 = size_t(std::min(cw, cx + reach + 1));
-    const size_t y0 = size_t(std::max(0, cy - reach)), y1 = size_t(std::min(ch, cy + reach + 1));
-    const size_t s = size_t(cw + 1);
-    return t[y1 * s + x1] - t[y0 * s + x1] - t[y1 * s + x0] + t[y0 * s + x0];
-  };
   // The levels are used on the whole page, where a cell is kCell pixels wide.
   CellLevels out{kCell, cw, ch, std::vector<float>(size_t(cw) * size_t(ch))};
   const int32_t per = fallback.side / side;
+  constexpr int32_t kReach[2] = {kNearReach, kWideReach};
+  constexpr int kShare[2] = {kNearPaperShare, kWidePaperShare};
+  // Column sums over rows [cy − reach, cy + reach] of each window.
+  std::vector<uint64_t> colSum[2], colPaper[2];
+  for (int k = 0; k < 2; ++k) {
+    colSum[k].assign(size_t(cw), 0);
+    colPaper[k].assign(size_t(cw), 0);
+  }
+  auto addRow = [&](int k, int32_t cy, int sign) {
+    if (cy < 0 || cy >= ch) return;
+    const size_t base = size_t(cy) * size_t(cw);
+    for (int32_t cx = 0; cx < cw; ++cx) {
+      colSum[k][size_t(cx)] += uint64_t(int64_t(sign) * sum[base + size_t(cx)]);
+      colPaper[k][size_t(cx)] += uint64_t(int64_t(sign) * paper[base + size_t(cx)]);
+    }
+  };
+  for (int k = 0; k < 2; ++k)
+    for (int32_t cy = 0; cy < kReach[k]; ++cy) addRow(k, cy, 1);
   for (int32_t cy = 0; cy < ch; ++cy) {
+    uint64_t runSum[2] = {0, 0}, runPaper[2] = {0, 0};
+    int64_t pixelRows[2];
+    for (int k = 0; k < 2; ++k) {
+      addRow(k, cy + kReach[k], 1);
+      addRow(k, cy - kReach[k] - 1, -1);
+      // The window's pixels: its width in pixels times its height, both clipped to the page.
+      const int32_t y0 = std::max(0, cy - kReach[k]), y1 = std::min(ch, cy + kReach[k] + 1);
+      pixelRows[k] = std::min(h, y1 * side) - y0 * side;
+      for (int32_t cx = 0; cx < std::min(cw, kReach[k]); ++cx) {
+        runSum[k] += colSum[k][size_t(cx)];
+        runPaper[k] += colPaper[k][size_t(cx)];
+      }
+    }
     for (int32_t cx = 0; cx < cw; ++cx) {
       float level = fallback.At(std::min(cx / per, fallback.width - 1),
                                 std::min(cy / per, fallback.height - 1));
-      for (const auto& [reach, share] :
-           {std::pair{kNearReach, kNearPaperShare}, std::pair{kWideReach, kWidePaperShare}}) {
-        const uint64_t n = box(tPaper, cx, cy, reach);
-        if (n == 0 || n * 100 < box(tAll, cx, cy, reach) * uint64_t(share)) continue;
-        level = float(double(box(tSum, cx, cy, reach)) / double(n));
-        break;
+      bool found = false;
+      for (int k = 0; k < 2; ++k) {
+        const int32_t in = cx + kReach[k], gone = cx - kReach[k] - 1;
+        if (in < cw) {
+          runSum[k] += colSum[k][size_t(in)];
+          runPaper[k] += colPaper[k][size_t(in)];
+        }
+        if (gone >= 0) {
+          runSum[k] -= colSum[k][size_t(gone)];
+          runPaper[k] -= colPaper[k][size_t(gone)];
+        }
+        if (found) continue;
+        const int32_t x0 = std::max(0, cx - kReach[k]), x1 = std::min(cw, cx + kReach[k] + 1);
+        const int64_t pixels = int64_t(std::min(w, x1 * side) - x0 * side) * pixelRows[k];
+        if (runPaper[k] == 0 || int64_t(runPaper[k]) * 100 < pixels * kShare[k]) continue;
+        level = float(double(runSum[k]) / double(runPaper[k]));
+        found = true;
       }
       out.v[size_t(cy) * size_t(cw) + size_t(cx)] = level;
     }
