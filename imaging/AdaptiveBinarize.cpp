@@ -96,6 +96,27 @@ CellLevels CellMeans(const Plane& grey, int32_t side);
 CellLevels MedianLevels(const CellLevels& cells);
 // The page's typical paper level: the median of the levels.
 float PageLevel(const CellLevels& levels);
+// Evens rows of a page out by its paper levels: min(255, 255 × lightness ÷ level), the
+// level bilinear between cell centres and at least floor.
+class Evener {
+ public:
+  // Room for one row's scales; one per thread.
+  struct Scratch {
+    std::vector<float> cellScale, scale;
+  };
+  Evener(int32_t width, int32_t height, const CellLevels& levels, float floor);
+  // Row y of the page, its lightness g, evened into out (width bytes).
+  void Row(const uint8_t* g, int32_t y, Scratch& scratch, uint8_t* out) const;
+
+ private:
+  struct Tap {
+    int32_t i0, i1;
+    float f;
+  };
+  const CellLevels& m_levels;
+  float m_floor;
+  std::vector<Tap> m_across, m_down;
+};
 // The evened page into work: min(255, 255 × lightness ÷ level), the level bilinear between
 // cell centres and at least floor; returns its histogram.
 LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
@@ -106,7 +127,9 @@ int ContrastSplit(const LevelHistogram& histogram, float pageLevel);
 // The ink at split: runs along the rows of pixels below the faint limit (the faint share
 // of the way from split to white), joined into 8-connected components; a component is ink
 // when it holds a pixel below split and more than leastSize pixels.
-InkRuns FindInk(const Plane& evened, int split, int32_t leastSize);
+// rowOf(y, row, scratch) gives row y evened (width bytes), in row or wherever it is kept.
+template <class RowSource>
+InkRuns FindInk(int32_t width, int32_t height, int split, int32_t leastSize, RowSource&& rowOf);
 // Joins the runs into components and marks the kept ones; strong flags the runs that hold a
 // pixel below the split.
 void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize, InkRuns* ink);
@@ -144,11 +167,19 @@ IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
     const float floor = std::max(1.0f, pageLevel / 3);
     Plane work;
     int split = ContrastSplit(EvenedLightness(half, median, floor, &work), pageLevel);
+    CellLevels paper;
     if (split != 0) {
       // The first pass only shows where the ink is, so that the paper level can be read
       // between it; the offset applies to the final split alone.
-      const CellLevels paper = PaperMeans(half, FindInk(work, split, 0), median);
-      split = ContrastSplit(EvenedLightness(grey, paper, floor, &work), pageLevel);
+      const InkRuns rough = FindInk(half.width, half.height, split, 0,
+                                    [&work](int32_t y, std::vector<uint8_t>&, Evener::Scratch&) {
+                                      return static_cast<const uint8_t*>(work.Row(y));
+                                    });
+      paper = PaperMeans(half, rough, median);
+      // The split of the page evened by the paper level, read at half size too.
+      CellLevels halfPaper = paper;
+      halfPaper.side = kCell / 2;
+      split = ContrastSplit(EvenedLightness(half, halfPaper, floor, &work), pageLevel);
     }
     if (split == 0) {
       // No contrast: a light page is paper, a dark one ink.
@@ -161,7 +192,14 @@ IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
     // The offset, halved, in evened levels: the slider's reach is about a quarter of the
     // scale either way, which spans faint pencil to only the darkest print.
     const int moved = std::clamp(split + offset / 2, 1, 255);
-    const InkRuns ink = FindInk(work, moved, kSpeck);
+    // The whole page is evened row by row as the runs are looked for, never kept.
+    const Evener evener(grey.width, grey.height, paper, floor);
+    const InkRuns ink =
+        FindInk(grey.width, grey.height, moved, kSpeck,
+                [&](int32_t y, std::vector<uint8_t>& row, Evener::Scratch& scratch) {
+                  evener.Row(grey.Row(y), y, scratch, row.data());
+                  return static_cast<const uint8_t*>(row.data());
+                });
     if (report) {
       report->level = moved;
       report->inkPixels = ink.inkPixels;
@@ -262,30 +300,34 @@ CellLevels MedianLevels(const CellLevels& cells) {
   std::vector<uint8_t> q(cells.v.size());
   for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<uint8_t>(cells.v[i] + 0.5f);
   CellLevels out{cells.side, w, h, std::vector<float>(cells.v.size())};
-  std::array<int32_t, 256> hist{};
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t top = std::max(0, y - kMedianReach), bottom = std::min(h - 1, y + kMedianReach);
-    hist.fill(0);
-    int32_t count = 0, median = 0, below = 0;
-    auto column = [&](int32_t x, int32_t sign) {
-      for (int32_t r = top; r <= bottom; ++r) {
-        const uint8_t v = q[size_t(r) * size_t(w) + size_t(x)];
-        hist[v] += sign;
-        if (v < median) below += sign;
+  // Each row of cells has a window of its own, so bands of rows run side by side; a row of
+  // cells costs about as much as a window's height of pixel rows.
+  ForRowBands(h, size_t(w) * size_t(2 * kMedianReach + 1) * 16, 1, [&](int32_t begin, int32_t end) {
+    std::array<int32_t, 256> hist{};
+    for (int32_t y = begin; y < end; ++y) {
+      const int32_t top = std::max(0, y - kMedianReach), bottom = std::min(h - 1, y + kMedianReach);
+      hist.fill(0);
+      int32_t count = 0, median = 0, below = 0;
+      auto column = [&](int32_t x, int32_t sign) {
+        for (int32_t r = top; r <= bottom; ++r) {
+          const uint8_t v = q[size_t(r) * size_t(w) + size_t(x)];
+          hist[v] += sign;
+          if (v < median) below += sign;
+        }
+        count += sign * (bottom - top + 1);
+      };
+      for (int32_t x = 0; x < std::min(w, kMedianReach); ++x) column(x, 1);
+      for (int32_t x = 0; x < w; ++x) {
+        if (x + kMedianReach < w) column(x + kMedianReach, 1);
+        if (x - kMedianReach - 1 >= 0) column(x - kMedianReach - 1, -1);
+        // The lower median: the level holding the value of rank (count - 1) ÷ 2.
+        const int32_t rank = (count - 1) / 2;
+        while (below > rank) below -= hist[size_t(--median)];
+        while (below + hist[size_t(median)] <= rank) below += hist[size_t(median++)];
+        out.v[size_t(y) * size_t(w) + size_t(x)] = float(median);
       }
-      count += sign * (bottom - top + 1);
-    };
-    for (int32_t x = 0; x < std::min(w, kMedianReach); ++x) column(x, 1);
-    for (int32_t x = 0; x < w; ++x) {
-      if (x + kMedianReach < w) column(x + kMedianReach, 1);
-      if (x - kMedianReach - 1 >= 0) column(x - kMedianReach - 1, -1);
-      // The lower median: the level holding the value of rank (count - 1) ÷ 2.
-      const int32_t rank = (count - 1) / 2;
-      while (below > rank) below -= hist[size_t(--median)];
-      while (below + hist[size_t(median)] <= rank) below += hist[size_t(median++)];
-      out.v[size_t(y) * size_t(w) + size_t(x)] = float(median);
     }
-  }
+  });
   return out;
 }
 
@@ -297,17 +339,12 @@ float PageLevel(const CellLevels& levels) {
 }
 
 // Cell cx's centre lies at pixel side × cx + (side − 1) ÷ 2; between two centres the level
-// is interpolated linearly, beyond the outer ones it is held.
-LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
-                               Plane* work) {
-  const int32_t w = grey.width, h = grey.height;
-  work->Make(w, h);
+// is interpolated linearly, beyond the outer ones it is held. The scale 255 ÷ level is
+// interpolated in place of the level, which spares a division per pixel.
+Evener::Evener(int32_t width, int32_t height, const CellLevels& levels, float floor)
+    : m_levels(levels), m_floor(floor) {
   const float side = float(levels.side);
   const float half = (side - 1) / 2;
-  struct Tap {
-    int32_t i0, i1;
-    float f;
-  };
   auto taps = [&](int32_t n, int32_t cellsAcross) {
     std::vector<Tap> t(static_cast<size_t>(n));
     for (int32_t p = 0; p < n; ++p) {
@@ -318,41 +355,55 @@ LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, floa
     }
     return t;
   };
-  const std::vector<Tap> across = taps(w, levels.width);
-  const std::vector<Tap> down = taps(h, levels.height);
-  // One histogram and two rows of scales per band, made before the bands start. The scale
-  // 255 ÷ level is interpolated in place of the level, which spares a division per pixel.
+  m_across = taps(width, levels.width);
+  m_down = taps(height, levels.height);
+}
+
+void Evener::Row(const uint8_t* g, int32_t y, Scratch& scratch, uint8_t* out) const {
+  scratch.cellScale.resize(size_t(m_levels.width));
+  scratch.scale.resize(m_across.size());
+  float* cellScale = scratch.cellScale.data();
+  float* scale = scratch.scale.data();
+  const Tap& d = m_down[size_t(y)];
+  for (int32_t cx = 0; cx < m_levels.width; ++cx) {
+    const float a = std::max(m_floor, m_levels.At(cx, d.i0));
+    const float b = std::max(m_floor, m_levels.At(cx, d.i1));
+    cellScale[cx] = 255.0f / a + (255.0f / b - 255.0f / a) * d.f;
+  }
+  const auto w = int32_t(m_across.size());
+  for (int32_t x = 0; x < w; ++x) {
+    const Tap& t = m_across[size_t(x)];
+    scale[x] = cellScale[t.i0] + (cellScale[t.i1] - cellScale[t.i0]) * t.f;
+  }
+  // evened = min(255, g × scale), truncated
+  for (int32_t x = 0; x < w; ++x) {
+    const float e = float(g[x]) * scale[x];
+    out[x] = e >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(e);
+  }
+}
+
+LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
+                               Plane* work) {
+  const int32_t w = grey.width, h = grey.height;
+  work->Make(w, h);
+  const Evener evener(w, h, levels, floor);
+  // One histogram and scratch per band, made before the bands start.
   std::vector<std::array<uint64_t, 256>> hists(kMostRowBands, std::array<uint64_t, 256>{});
-  std::vector<std::vector<float>> cellScales(kMostRowBands,
-                                             std::vector<float>(size_t(levels.width)));
-  std::vector<std::vector<float>> pixelScales(kMostRowBands, std::vector<float>(size_t(w)));
+  std::vector<Evener::Scratch> scratches(kMostRowBands);
+  for (Evener::Scratch& sc : scratches) {
+    sc.cellScale.resize(size_t(levels.width));
+    sc.scale.resize(size_t(w));
+  }
   std::atomic<size_t> nextBand{0};
   ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
     const size_t band = nextBand++;
     std::array<uint64_t, 256>& hist = hists[band];
-    float* cellScale = cellScales[band].data();
-    float* scale = pixelScales[band].data();
     // Four tallies in turn, so that runs of one level do not wait on one counter; a tally of
     // 32 bits holds any row.
     std::array<std::array<uint32_t, 256>, 4> tally{};
     for (int32_t y = begin; y < end; ++y) {
-      const Tap& d = down[size_t(y)];
-      for (int32_t cx = 0; cx < levels.width; ++cx) {
-        const float a = std::max(floor, levels.At(cx, d.i0));
-        const float b = std::max(floor, levels.At(cx, d.i1));
-        cellScale[cx] = 255.0f / a + (255.0f / b - 255.0f / a) * d.f;
-      }
-      for (int32_t x = 0; x < w; ++x) {
-        const Tap& t = across[size_t(x)];
-        scale[x] = cellScale[t.i0] + (cellScale[t.i1] - cellScale[t.i0]) * t.f;
-      }
-      const uint8_t* g = grey.Row(y);
       uint8_t* out = work->Row(y);
-      // evened = min(255, g × scale), truncated
-      for (int32_t x = 0; x < w; ++x) {
-        const float e = float(g[x]) * scale[x];
-        out[x] = e >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(e);
-      }
+      evener.Row(grey.Row(y), y, scratches[band], out);
       int32_t x = 0;
       for (; x + 4 <= w; x += 4) {
         ++tally[0][out[x]];
@@ -396,13 +447,15 @@ int ContrastSplit(const LevelHistogram& histogram, float pageLevel) {
 }
 
 // Runs are collected per band of rows, side by side, then joined in row order.
-InkRuns FindInk(const Plane& evened, int split, int32_t leastSize) {
-  const int32_t w = evened.width, h = evened.height;
+template <class RowSource>
+InkRuns FindInk(int32_t w, int32_t h, int split, int32_t leastSize, RowSource&& rowOf) {
   const int faint = split + ((255 - split) * kFaintShare + 50) / 100;
   struct Band {
     int32_t begin = -1;
     std::vector<InkRuns::Run> runs;
     std::vector<uint8_t> strong;
+    std::vector<uint8_t> row;
+    Evener::Scratch scratch;
   };
   std::vector<Band> bands(kMostRowBands);
   std::vector<uint32_t> rowCount(size_t(h), 0);
@@ -412,8 +465,9 @@ InkRuns FindInk(const Plane& evened, int split, int32_t leastSize) {
     Band& band = bands[nextBand++];
     band.begin = begin;
     try {
+      band.row.resize(size_t(w));
       for (int32_t y = begin; y < end; ++y) {
-        const uint8_t* v = evened.Row(y);
+        const uint8_t* v = rowOf(y, band.row, band.scratch);
         uint32_t count = 0;
         for (int32_t x = 0; x < w;) {
           if (v[x] >= faint) {

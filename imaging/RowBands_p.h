@@ -11,7 +11,7 @@ namespace vorla {
 
 // Bands hold at least this many bytes: below it, starting a thread costs
 // more than the band's share of the work saves.
-constexpr size_t kLeastBandBytes = size_t(2) << 20;
+constexpr size_t kLeastBandBytes = size_t(1) << 19;
 constexpr unsigned kMostRowBands = 8;
 
 // work(begin, end) over the rows [0, rows) in bands whose starts are multiples of align, run
