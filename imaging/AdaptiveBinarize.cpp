@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -298,7 +299,8 @@ CellLevels CellMeans(const Plane& grey, int32_t side) {
 CellLevels MedianLevels(const CellLevels& cells) {
   const int32_t w = cells.width, h = cells.height;
   std::vector<uint8_t> q(cells.v.size());
-  for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<uint8_t>(cells.v[i] + 0.5f);
+  // Cell means lie in [0, 255]; the histogram takes them to the nearest level.
+  for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<uint8_t>(std::lround(cells.v[i]));
   CellLevels out{cells.side, w, h, std::vector<float>(cells.v.size())};
   // Each row of cells has a window of its own, so bands of rows run side by side; a row of
   // cells costs about as much as a window's height of pixel rows.
