@@ -1,12 +1,13 @@
 # The two everyday commands are `make run` and `make test`; both install what is missing first.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
+BUILD_SAN_CLANG ?= build-sanitize-clang
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz install package clean
+.PHONY: all deps configure build run test test-sanitize test-sanitize-clang bench fuzz install package clean
 
 all: build
 
@@ -19,7 +20,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the programs the sample run uses; `make test` builds the rest.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vorlascan vorlatrace
 	@bash scripts/run-sample $(BUILD)
 
 test: build
@@ -32,6 +35,14 @@ test-sanitize: deps
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -L core
 	@cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -LE core
+
+# The core tests once more, built by clang: its UndefinedBehaviorSanitizer checks more than
+# GCC's (pointer arithmetic past the end of a range or on an empty one among them).
+test-sanitize-clang: deps
+	@cmake -S . -B $(BUILD_SAN_CLANG) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=Debug \
+	       -DVORLA_SANITIZE=ON -DVORLA_BUILD_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_SAN_CLANG) -j $(JOBS) --target vorla_core_tests
+	@cd $(BUILD_SAN_CLANG) && ctest --output-on-failure -j $(JOBS) -L core
 
 # Every fuzz target for FUZZ_SECONDS seconds (clang, libFuzzer, ASan and UBSan, own build
 # folder); inputs that break something are kept in fuzz-crashes/.
@@ -50,4 +61,4 @@ package: build
 	@cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_SAN_CLANG) $(BUILD_FUZZ)

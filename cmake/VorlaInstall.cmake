@@ -18,6 +18,9 @@ install(DIRECTORY ${VORLA_RESOURCES}/help/ DESTINATION share/vorlascan/help)
 install(FILES ${VORLA_RESOURCES}/samples/sample.pbm DESTINATION share/vorlascan/samples)
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_VERSION "${VORLA_VERSION_TEXT}")
+# The package carries the programs without their debugging information.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_NAME vorlascan)
 set(CPACK_PACKAGE_VENDOR "Qen")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns scanned pictures into editable outlines")

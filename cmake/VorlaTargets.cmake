@@ -18,7 +18,8 @@ function(vorla_apply_common target)
   target_compile_definitions(${target} PRIVATE
     VORLA_SHARED_DIR="${VORLA_SHARED_DIR}"
     VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VORLA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    VORLA_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    VORLA_VERSION_TEXT="${VORLA_VERSION_TEXT}")
   if(VORLA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                              -fno-sanitize-recover=undefined)

@@ -97,14 +97,16 @@ void Fill(const std::vector<Edge>& edges, int32_t width, int32_t height,
     }
   }
   for (int32_t y = 0; y < height; ++y) {
-    const auto begin = xs.begin() + count[static_cast<size_t>(y)];
-    const auto end = xs.begin() + count[static_cast<size_t>(y) + 1];
-    std::sort(begin, end);
+    // Indices rather than iterators: a row without crossings, or no edges at all, must not
+    // step an iterator past the end of xs.
+    const size_t first = count[static_cast<size_t>(y)];
+    const size_t end = count[static_cast<size_t>(y) + 1];
+    std::sort(xs.begin() + static_cast<ptrdiff_t>(first), xs.begin() + static_cast<ptrdiff_t>(end));
     uint8_t* row = inside.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (auto it = begin; it + 1 < end; it += 2) {
+    for (size_t i = first; i + 1 < end; i += 2) {
       // Pixel x is inside when its centre x + 0.5 lies in [left, right).
-      const double left = std::max(std::ceil(*it - 0.5), 0.0);
-      const double right = std::min(std::ceil(*(it + 1) - 0.5), static_cast<double>(width));
+      const double left = std::max(std::ceil(xs[i] - 0.5), 0.0);
+      const double right = std::min(std::ceil(xs[i + 1] - 0.5), static_cast<double>(width));
       for (auto x = static_cast<int32_t>(left); x < static_cast<int32_t>(right); ++x) row[x] = 1;
     }
   }

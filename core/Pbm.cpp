@@ -64,16 +64,6 @@ bool Refuse(MonoCanvas& canvas, std::string& why, std::string text) {
 
 }  // namespace
 
-namespace {
-
-// Where a P4 file's pixels are and how they are laid out.
-struct PbmLayout {
-  int64_t width = 0, height = 0;
-  size_t start = 0;         // offset of the first pixel row
-  size_t fileRowBytes = 0;  // (width + 7) / 8
-};
-
-// The header of a P4 file, checked against the reader's limits and the file's length.
 bool ReadPbmHeader(std::span<const uint8_t> data, PbmLayout& layout, std::string& why) {
   if (data.size() < 2 || data[0] != 'P' || data[1] != '4') {
     why = "not a binary PBM file (P4)";
@@ -112,6 +102,8 @@ bool ReadPbmHeader(std::span<const uint8_t> data, PbmLayout& layout, std::string
   }
   return true;
 }
+
+namespace {
 
 // One file row (ink 1) as paper-1 bits, the file's padding bits at the end as paper; src
 // and dst may be the same row.

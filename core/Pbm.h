@@ -33,6 +33,19 @@ struct MonoCanvas {
 inline constexpr int64_t kPbmMaxSide = 1 << 20;
 inline constexpr int64_t kPbmMaxBytes = int64_t{1} << 30;
 
+// Where a P4 file's pixels are and how they are laid out.
+struct PbmLayout {
+  int64_t width = 0, height = 0;
+  size_t start = 0;         // offset of the first pixel row
+  size_t fileRowBytes = 0;  // (width + 7) / 8
+};
+
+// The header of a P4 file at the start of data ("P4", width, height, blanks and '#'
+// comments between them, one whitespace byte after the height), checked against the
+// reader's limits and the data's length. Every reader of P4 files goes through it, so that
+// a first pixel byte that happens to be a blank is never taken for part of the header.
+bool ReadPbmHeader(std::span<const uint8_t> data, PbmLayout& layout, std::string& why);
+
 // Reads one P4 image from the start of data (PBM black is ink). Trailing bytes after the
 // first image are ignored. On refusal returns false, leaves canvas empty and says why.
 bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/FileIo.h"
+#include "core/Pbm.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/Decoders.h"
 #include "imaging/ExifOrientation.h"
@@ -46,6 +47,12 @@ IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress,
 // A TIFF through leptonica, and through libtiff when leptonica cannot decode it; null with
 // why set on failure or cancel.
 IKImage DecodeTiff(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why);
+// A binary PBM (P4) read with the same header reader as the tracers' own PBM pages;
+// null with why set on failure or cancel.
+IKImage DecodePbm(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why);
+bool IsBinaryPbm(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == '4';
+}
 // Why a file of this format could not be decoded.
 std::string DamagedText(IKFormat format);
 
@@ -103,8 +110,9 @@ IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress, std
   IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(bytes.data(), bytes.size(), why)
                   : format == IK_FORMAT_JPEG ? DecodeJpeg(std::move(bytes), progress, why)
                   : format == IK_FORMAT_PNG  ? DecodePng(bytes, progress, why)
-                  : format == IK_FORMAT_TIFF
-                      ? DecodeTiff(std::move(bytes), progress, why)
+                  : format == IK_FORMAT_TIFF ? DecodeTiff(std::move(bytes), progress, why)
+                  : format == IK_FORMAT_PNM && IsBinaryPbm(bytes)
+                      ? DecodePbm(std::move(bytes), progress, why)
                       : DecodeThroughLeptonica(std::move(bytes), format, progress, why);
   if (!image) return {};
   // The headers were judged before decoding, some without their resolution; a vast stated
@@ -351,6 +359,27 @@ IKImage DecodeTiff(std::vector<uint8_t> bytes, const IKProgress& progress, std::
     if (!image) return {};
     if (!Continue(progress, 70)) return Refused(why, kCancelled);
     return image;
+  }
+  std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
+  if (!Continue(progress, 70)) return Refused(why, kCancelled);
+  return DibFromPix(pix.get(), why);
+}
+
+IKImage DecodePbm(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
+  const std::string tooLarge = SizeRefusal(bytes, IK_FORMAT_PNM);
+  if (!tooLarge.empty()) return Refused(why, tooLarge);
+  PbmLayout layout;
+  std::string reason;
+  if (!ReadPbmHeader(bytes, layout, reason)) return Refused(why, DamagedText(IK_FORMAT_PNM));
+  PixPtr pix(pixCreate(l_int32(layout.width), l_int32(layout.height), 1));
+  if (!pix) return Refused(why, "not enough memory for the picture");
+  // Both keep 1 as black; leptonica's words hold the leftmost pixel in the top byte.
+  l_uint32* words = pixGetData(pix.get());
+  const l_int32 wpl = pixGetWpl(pix.get());
+  for (int64_t y = 0; y < layout.height; ++y) {
+    const uint8_t* row = bytes.data() + layout.start + size_t(y) * layout.fileRowBytes;
+    l_uint32* line = words + y * wpl;
+    for (size_t i = 0; i < layout.fileRowBytes; ++i) SET_DATA_BYTE(line, i, row[i]);
   }
   std::vector<uint8_t>().swap(bytes);  // the file is not needed while the bitmap is built
   if (!Continue(progress, 70)) return Refused(why, kCancelled);

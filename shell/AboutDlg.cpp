@@ -15,7 +15,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIcon().pixmap(32, 32));
-  auto* name = new QLabel(QStringLiteral("VorlaScan Ver. 2.80.00"), this);
+  auto* name = new QLabel(QStringLiteral("VorlaScan Ver. " VORLA_VERSION_TEXT), this);
   name->setObjectName(QStringLiteral("aboutName"));
   auto* line = new QLabel(QStringLiteral("把掃描的圖形轉換成可編輯的符號輪廓。"), this);
   line->setObjectName(QStringLiteral("aboutLine"));

@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QTextBrowser>
 #include <QTranslator>
 #include <QUrl>
+
+#include "view/StringTable.h"
 
 namespace vorla {
 
@@ -25,10 +28,26 @@ QString HelpPagePath(const QString& appDir) {
   return info.isFile() ? info.canonicalFilePath() : QString();
 }
 
-bool OpenHelpPage(const QString& appDir) {
+bool OpenHelpPage(const QString& appDir, QWidget* owner) {
   const QString page = HelpPagePath(appDir);
   if (page.isEmpty()) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+  const QUrl url = QUrl::fromLocalFile(page);
+  if (QDesktopServices::openUrl(url)) return true;
+  // No browser took it: the page is plain HTML, which a window of our own shows as well.
+  auto* window = owner ? owner->findChild<QTextBrowser*>(QStringLiteral("helpWindow")) : nullptr;
+  if (!window) {
+    window = new QTextBrowser(owner);
+    window->setObjectName(QStringLiteral("helpWindow"));
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(VorlaString(str::kHelpTitle));
+    window->resize(760, 640);
+    window->setSource(url);
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return true;
 }
 
 QTranslator* InstallToolkitTranslations(QCoreApplication& app) {

@@ -6,6 +6,7 @@
 
 class QCoreApplication;
 class QTranslator;
+class QWidget;
 
 namespace vorla {
 
@@ -18,9 +19,9 @@ QIcon CommandIcon(int id);
 // (appDir/../share/vorlascan/help/index.html) or in the build tree, which copies it to the
 // same place. Empty when it is not there.
 QString HelpPagePath(const QString& appDir);
-// Opens the help page in the desktop's browser; false when there is none to open or no
-// browser took it.
-bool OpenHelpPage(const QString& appDir);
+// Opens the help page in the desktop's browser, or in a window of the program's own (a child
+// of owner) when no browser takes it; false when there is no page to open.
+bool OpenHelpPage(const QString& appDir, QWidget* owner);
 
 // Gives the toolkit's own dialogs (file dialogs, standard buttons) their Traditional Chinese
 // texts from the system's Qt translations. The translator belongs to app; null when the

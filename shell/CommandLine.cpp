@@ -1,5 +1,7 @@
 #include "shell/CommandLine.h"
 
+#include <QFileInfo>
+
 namespace vorla {
 
 bool HasStartSwitch(std::u16string_view text) {
@@ -26,13 +28,28 @@ bool HasStartSwitch(std::u16string_view text) {
 
 QString RawCommandLine(const QStringList& arguments) { return arguments.join(QLatin1Char(' ')); }
 
+bool IsStartSwitchArgument(const QString& argument) {
+  if (argument.size() < 3 || argument.size() > 4) return false;
+  if (!argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1Char('/')))
+    return false;
+  if (QFileInfo::exists(argument)) return false;
+  return HasStartSwitch(std::u16string_view(reinterpret_cast<const char16_t*>(argument.utf16()),
+                                            static_cast<size_t>(argument.size())));
+}
+
+bool StartSwitchRequested(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    if (IsStartSwitchArgument(arguments[i])) return true;
+  return false;
+}
+
 QStringList FileArguments(const QStringList& arguments) {
   QStringList files;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
-    if (a.isEmpty() || a.startsWith(QLatin1Char('-'))) continue;
-    // "/SRH" and its kin are the switch; a longer text such as "/SRV/page.tif" is a path.
-    if (a.size() <= 4 && a.startsWith(QStringLiteral("/SR"))) continue;
+    if (a.isEmpty()) continue;
+    if (!QFileInfo::exists(a) && (a.startsWith(QLatin1Char('-')) || IsStartSwitchArgument(a)))
+      continue;
     files << a;
   }
   return files;

@@ -17,8 +17,17 @@ bool HasStartSwitch(std::u16string_view text);
 // The raw command line as one text: the program's arguments joined by spaces.
 QString RawCommandLine(const QStringList& arguments);
 
-// The arguments that name files to open: every one after the program's own name that is
-// not an option (an option begins with '-'; "/SRH", "/SRC" and the like are the switch).
+// True when one argument is the start switch: a whole argument of at most four characters
+// that the scan above accepts ("/SRH", "-SRC", ...), and that names no existing file or
+// folder. A path such as "~/SRC/page.png", or a folder called "/SRC", is never the switch.
+bool IsStartSwitchArgument(const QString& argument);
+
+// True when any argument after the program's own name is the start switch.
+bool StartSwitchRequested(const QStringList& arguments);
+
+// The arguments that name files to open: every one after the program's own name that names
+// an existing file or folder, or else is neither an option (beginning with '-') nor the
+// start switch.
 QStringList FileArguments(const QStringList& arguments);
 
 }  // namespace vorla

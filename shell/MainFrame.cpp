@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
@@ -57,6 +60,11 @@ constexpr std::array<int, 14> kZoomBoxLevels = {10, 20, 30,  40,  50,  60,  70,
                                                 80, 90, 100, 150, 200, 400, 800};
 constexpr int kZoomBox100 = 9;
 
+// How often files handed over by later starts check whether the window is free for them,
+// and how many may wait.
+constexpr int kLaterStartPollMs = 50;
+constexpr size_t kMaxLaterStarts = 16;
+
 QString ZoomText(int level) { return QString::asprintf("%3d%%", level); }
 
 QString LocalFileOf(const QMimeData* mime) {
@@ -95,6 +103,9 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   const QRect screenArea = screen()->availableGeometry();
   resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));
   SetMessageBoxOwner(this, AppTitle());
+  m_laterStartTimer = new QTimer(this);
+  m_laterStartTimer->setInterval(kLaterStartPollMs);
+  connect(m_laterStartTimer, &QTimer::timeout, this, &CMainFrame::OpenNextLaterStart);
   m_router.UpdateAll();
   m_view->setFocus(Qt::OtherFocusReason);  // the editing keys work from the start
 }
@@ -164,8 +175,8 @@ void CMainFrame::RegisterCommands() {
       {cmd::kHelp,
        {},
        {},
-       [] {
-         if (!OpenHelpPage(QCoreApplication::applicationDirPath()))
+       [this] {
+         if (!OpenHelpPage(QCoreApplication::applicationDirPath(), this))
            AppMessageBox(QStringLiteral("找不到說明網頁。"));
        }},
   };
@@ -313,6 +324,11 @@ void CMainFrame::CreateStatusBar() {
   m_wndReadout->setMinimumWidth(
       m_wndReadout->fontMetrics().horizontalAdvance(QStringLiteral("X=0000.0mm  Y=0000.0mm")));
   bar->addPermanentWidget(m_wndReadout);
+  // Command results sit under the bar's temporary texts, so a button's hint covers them
+  // only while the pointer is on it and never clears them.
+  m_wndResult = new QLabel(this);
+  m_wndResult->setObjectName(QStringLiteral("result"));
+  bar->addWidget(m_wndResult, 1);
   // The lock lights: each pane keeps its width and shows its name only while the light is on.
   const auto lockPane = [this, bar](const char* name) {
     auto* pane = new QLabel(this);
@@ -399,12 +415,17 @@ void CMainFrame::OnZoomBoxActivated(int index) {
 void CMainFrame::OnThresholdReleased(int threshold) {
   if (!m_view) return;
   m_view->OnSetThreshold(threshold);
-  m_view->setFocus(Qt::OtherFocusReason);
+  // The slider keeps the keyboard, so the next press moves it again.
+  m_wndThreshold->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::SetThresholdPos(int threshold) { m_wndThreshold->setValue(threshold); }
 
-void CMainFrame::ShowStatusText(const QString& text) { statusBar()->showMessage(text, 10000); }
+void CMainFrame::ShowStatusText(const QString& text) {
+  // Shown at once over any hint, and kept beneath the bar's temporary texts afterwards.
+  m_wndResult->setText(text);
+  statusBar()->showMessage(text, 10000);
+}
 
 bool CMainFrame::IsBarVisible(int index) const {
   if (index == kStatusBarIndex) return !statusBar()->isHidden();
@@ -425,8 +446,11 @@ void CMainFrame::LockFrame(bool on) {
   // A fixed size is what window managers read as "no sizing border, no maximize button".
   // Changing the window's flags instead would recreate the window in the middle of the
   // polygon input that asks for the lock, losing the pointer grab and the focus.
+  // A maximized or full-screen window is sized by the window manager and keeps its size
+  // anyway; fixing it would make the manager take it for one that cannot be maximized and
+  // restore it, partly off the screen.
   if (on) {
-    setFixedSize(size());  // a maximized window stays as it is, only it cannot change
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) setFixedSize(size());
   } else {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -466,7 +490,12 @@ int CMainFrame::PromptSaveModified() {
   if (m_doc.IsImageModified()) {
     const int answer = AppMessageBox(VorlaString(kImageModified), QString(), flags);
     if (answer == IDCANCEL) return 0;
-    if (answer == IDYES) SaveImageFile(*this, m_chooseFile);
+    if (answer == IDYES) {
+      SaveImageFile(*this, m_chooseFile);
+      // A save the user cancelled, or one that failed, leaves the picture unsaved: going on
+      // would replace or close it all the same.
+      if (m_doc.IsImageModified()) return 0;
+    }
   }
   if (m_doc.IsSymbolModified()) {
     const int answer = AppMessageBox(VorlaString(kSymbolModified), QString(), flags);
@@ -530,7 +559,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int CMainFrame::OpenPath(const QString& path) {
-  if (IsBusy() || PromptSaveModified() == 0) return 0;
+  if (IsBusy()) return 0;
+  if (!QFileInfo(path).isFile()) {
+    AppMessageBox(VorlaString(str::kFileNotFound).arg(QDir::toNativeSeparators(path)));
+    return 0;
+  }
+  if (PromptSaveModified() == 0) return 0;
   int result = 0;
   if (IsSymbolFile(path)) {
     SymbolRecord record;
@@ -563,10 +597,35 @@ void CMainFrame::BringForward() {
 void CMainFrame::OnLaterStart(const QByteArray& file) {
   BringForward();
   if (file.isEmpty()) return;
-  // Opening may ask questions; the later start must get its answer first.
+  // A flood of starts must not pile up work: one file is opened once, and only a few wait.
   const QString path = QString::fromUtf8(file);
-  QMetaObject::invokeMethod(
-      this, [this, path] { OpenPath(path); }, Qt::QueuedConnection);
+  if (m_laterStartFiles.size() >= kMaxLaterStarts ||
+      std::find(m_laterStartFiles.begin(), m_laterStartFiles.end(), path) !=
+          m_laterStartFiles.end())
+    return;
+  m_laterStartFiles.push_back(path);
+  // Not opened here: the hand-over may arrive inside another command's dialog, which would
+  // then go on with a document it did not start with.
+  if (!m_laterStartTimer->isActive()) m_laterStartTimer->start();
+}
+
+bool CMainFrame::IsIdleForLaterStart() const {
+  // The application's own loop is level 1; any deeper loop is a dialog or box of a command.
+  return QApplication::activeModalWidget() == nullptr &&
+         QApplication::activePopupWidget() == nullptr &&
+         QThread::currentThread()->loopLevel() <= 1 && !IsBusy();
+}
+
+void CMainFrame::OpenNextLaterStart() {
+  if (m_laterStartFiles.empty()) {
+    m_laterStartTimer->stop();
+    return;
+  }
+  if (!IsIdleForLaterStart()) return;
+  const QString path = m_laterStartFiles.front();
+  m_laterStartFiles.pop_front();
+  if (m_laterStartFiles.empty()) m_laterStartTimer->stop();
+  OpenPath(path);
 }
 
 }  // namespace vorla

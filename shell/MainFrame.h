@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <deque>
 
 #include "shell/NewSheetDlg.h"
 #include "shell/PictureCommands.h"
@@ -17,6 +18,7 @@
 
 class QComboBox;
 class QLabel;
+class QTimer;
 class QToolBar;
 
 namespace vorla {
@@ -51,8 +53,11 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   // Brings the window to the front, restoring it when minimized (a second start asks this).
   void BringForward();
   // A later start of the program asked this window to come forward, naming the file it was
-  // started with (UTF-8, empty for none), which opens here as if it had been dropped.
+  // started with (UTF-8, empty for none). The file waits until no dialog, message box or
+  // gesture is under way, and then opens as if it had been dropped.
   void OnLaterStart(const QByteArray& file);
+  // Files later starts named that have not been opened yet.
+  size_t PendingLaterStarts() const { return m_laterStartFiles.size(); }
 
   // IMainFrameServices
   void ShowZoomInBox(int zoom) override;
@@ -98,6 +103,10 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   void OnThresholdReleased(int threshold);
   void UpdateTitle();
   QToolBar* BarAt(int index) const;
+  // True when nothing else runs: no modal window, no nested event loop, no gesture.
+  bool IsIdleForLaterStart() const;
+  // Opens the first waiting later-start file when the window is idle.
+  void OpenNextLaterStart();
 
   CVorlaScanDoc& m_doc;
   AppSettings& m_settings;
@@ -112,12 +121,15 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   QLabel* m_wndThreshLabel = nullptr;
   CThreshOld* m_wndThreshold = nullptr;
   QLabel* m_wndReadout = nullptr;
+  QLabel* m_wndResult = nullptr;  // the last command's result text
   QLabel* m_wndCaps = nullptr;
   QLabel* m_wndNum = nullptr;
   QLabel* m_wndScroll = nullptr;
   int32_t m_nReadoutX = 0;
   int32_t m_nReadoutY = 0;
   bool m_bLocked = false;
+  std::deque<QString> m_laterStartFiles;
+  QTimer* m_laterStartTimer = nullptr;
   CNewSheetDlg m_sheetDlg;  // keeps the sheet size last accepted for the window's life
 };
 

@@ -39,7 +39,27 @@ class DialogUnits {
   int m_baseY = 13;
 };
 
-QString OneDecimal(double value) { return QString::asprintf("%.1f", value); }
+// The user's decimal separator, as the C library formats numbers for the readout.
+QString DecimalPoint() {
+  const std::lconv* conv = std::localeconv();
+  const QString point = conv && conv->decimal_point && *conv->decimal_point
+                            ? QString::fromLocal8Bit(conv->decimal_point)
+                            : QString();
+  return point.isEmpty() ? QStringLiteral(".") : point;
+}
+
+// A number formatted with a '.' shown with the user's separator.
+QString Localized(QString text) { return text.replace(QLatin1Char('.'), DecimalPoint()); }
+
+QString OneDecimal(double value) { return Localized(QString::asprintf("%.1f", value)); }
+QString Shown(double value) { return Localized(QString::number(value, 'g', 6)); }
+
+// A typed number, read with the user's separator (a '.' is taken as well).
+double Typed(const QLineEdit* edit, bool* ok) {
+  QString text = edit->text().trimmed();
+  text.replace(DecimalPoint(), QStringLiteral("."));
+  return text.toDouble(ok);
+}
 
 // value truncated toward zero to the given number of decimals.
 double Truncate(double value, int decimals) {
@@ -127,14 +147,13 @@ void CNewSheetDlg::ShowValues() {
 
 bool CNewSheetDlg::ReadRangedNumber(QLineEdit* edit, float* value) {
   bool ok = false;
-  const float typed = edit->text().trimmed().toFloat(&ok);
+  const float typed = static_cast<float>(Typed(edit, &ok));
   QString message;
   if (!ok || !std::isfinite(typed)) {
     message = QStringLiteral("請輸入數字。");
   } else if (typed < kMinTyped || typed > kMaxTyped) {
     message = QStringLiteral("請輸入介於 %1 和 %2 之間的數字。")
-                  .arg(QString::number(double(kMinTyped), 'g', 6),
-                       QString::number(double(kMaxTyped), 'g', 6));
+                  .arg(Shown(double(kMinTyped)), Shown(double(kMaxTyped)));
   }
   if (!message.isEmpty()) {
     AppMessageBox(message, QString(), MB_OK | MB_ICONEXCLAMATION);
@@ -207,10 +226,11 @@ double CNewSheetDlg::ConvertShown(double value, int fromUnit, int toUnit) {
 }
 
 void CNewSheetDlg::OnUnitClicked(int unit) {
-  const double width = m_editWidth->text().trimmed().toDouble();
-  const double length = m_editLength->text().trimmed().toDouble();
-  m_editWidth->setText(QString::number(ConvertShown(width, m_nShownUnit, unit), 'g', 6));
-  m_editLength->setText(QString::number(ConvertShown(length, m_nShownUnit, unit), 'g', 6));
+  bool ok = false;
+  const double width = Typed(m_editWidth, &ok);
+  const double length = Typed(m_editLength, &ok);
+  m_editWidth->setText(Shown(ConvertShown(width, m_nShownUnit, unit)));
+  m_editLength->setText(Shown(ConvertShown(length, m_nShownUnit, unit)));
   m_nShownUnit = unit;
 }
 

@@ -73,17 +73,52 @@ bool IsRefusedType(int known, const IKFileInfo& info) {
 
 }  // namespace
 
+namespace {
+
+// Each pattern with the other spellings of its extension that pictures are saved under.
+QStringList WidenedPatterns(const QString& patterns) {
+  QStringList out;
+  for (const QString& p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    // On this system "*.*" would hide every file without a dot.
+    if (p == QLatin1String("*.*")) {
+      out << QStringLiteral("*");
+      continue;
+    }
+    out << p;
+    if (p.compare(QLatin1String("*.tif"), Qt::CaseInsensitive) == 0)
+      out << QStringLiteral("*.tiff");
+    if (p.compare(QLatin1String("*.jpg"), Qt::CaseInsensitive) == 0)
+      out << QStringLiteral("*.jpeg");
+  }
+  return out;
+}
+
+}  // namespace
+
 QString DialogFilter(const QString& tableFilter) {
   const QStringList parts = tableFilter.split(QLatin1Char('|'), Qt::SkipEmptyParts);
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    // The dialog reads its patterns from the name's parentheses, so they are written there
+    // from the entry's own pattern list.
     QString name = parts[i];
-    // The dialog reads its patterns from the name's parentheses; on this system "*.*" would
-    // hide every file without a dot.
-    name.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+    const QString patterns = WidenedPatterns(parts[i + 1]).join(QLatin1Char(' '));
+    const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+    if (open >= 0 && name.endsWith(QLatin1Char(')')))
+      name = name.left(open + 1) + patterns + QLatin1Char(')');
+    else
+      name += QStringLiteral(" (") + patterns + QLatin1Char(')');
     filters << name;
   }
   return filters.join(QStringLiteral(";;"));
+}
+
+QString OpenPictureFilter() {
+  // Every type the kit reads, first, so that it is the one chosen when the dialog opens.
+  const QString every =
+      QStringLiteral("*.bmp;*.dib;*.tif;*.jpg;*.png;*.pbm;*.pgm;*.ppm;*.pnm;*.gif;*.webp");
+  return VorlaString(str::kAllPictures) + QLatin1Char('|') + every + QLatin1Char('|') +
+         VorlaString(kOpenFilter);
 }
 
 QString FilterSuffix(const QString& dialogFilter) {
@@ -100,6 +135,8 @@ QString FilterSuffix(const QString& dialogFilter) {
 
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
   QFileDialog dialog(owner, request.title, request.folder, DialogFilter(request.filter));
+  // Extensions match in any case: pictures from cameras and scanners often say ".JPG".
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
@@ -117,7 +154,7 @@ int OpenImageFile(IShellContext& ctx, const FileChooser& choose) {
   if (ctx.PromptSaveModified() == 0) return 0;
   FileDialogRequest request;
   request.title = VorlaString(kOpenTitle);
-  request.filter = VorlaString(kOpenFilter);
+  request.filter = OpenPictureFilter();
   request.folder = ctx.Settings().imageLoadDir;
   const QString path = choose(ctx.Window(), request);
   if (path.isEmpty()) return 0;

@@ -29,7 +29,12 @@ using FileChooser = std::function<QString(QWidget* owner, const FileDialogReques
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request);
 // The string table's filter form turned into the dialog's ("name;;name"); "*.*" means every
 // file, dotted or not.
+// Each entry's patterns are written into its name's parentheses, "*.tif" joined by "*.tiff"
+// and "*.jpg" by "*.jpeg".
 QString DialogFilter(const QString& tableFilter);
+// The open-picture dialog's filter in the table's form: an entry for every type the program
+// reads, then the string table's entries in their order.
+QString OpenPictureFilter();
 // The extension of a dialog filter's first pattern ("PDF (*.pdf *.PDF)" gives "pdf"); empty
 // when it names none.
 QString FilterSuffix(const QString& dialogFilter);

@@ -31,12 +31,23 @@ const QString kTransmitDefault = QStringLiteral("Vorla");
 // Longest folder text held (what a 260-byte buffer with its NUL took).
 constexpr int kMaxPathChars = 259;
 
-// Opens an INI file. One that cannot be parsed is moved aside as FILE.broken (so nothing the
-// user had is lost) when it is ours, and then counts as empty.
+// Settings files hold a few dozen short lines; anything far larger is not one of ours, and
+// parsing it would cost seconds and hundreds of megabytes at every start.
+constexpr qint64 kMaxIniBytes = qint64{1} << 20;
+
+// Opens an INI file. One that cannot be parsed, or is larger than any settings file, is
+// moved aside as FILE.broken (so nothing the user had is lost) when it is ours, and then
+// counts as empty.
 std::unique_ptr<QSettings> OpenIni(const QString& file, bool moveAsideWhenBroken) {
-  auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
-  if (settings->status() != QSettings::FormatError) return settings;
-  settings.reset();
+  std::unique_ptr<QSettings> settings;
+  if (QFileInfo(file).size() <= kMaxIniBytes) {
+    settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    if (settings->status() != QSettings::FormatError) return settings;
+    settings.reset();
+  } else if (!moveAsideWhenBroken) {
+    // Another program's file is never touched: read nothing from it.
+    return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+  }
   if (moveAsideWhenBroken) {
     const QString aside = file + QStringLiteral(".broken");
     QFile::remove(aside);

@@ -1,6 +1,9 @@
 #include "shell/VorlaScanApp.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QThread>
@@ -28,6 +31,8 @@ constexpr int kSaveSettingsFailed = 34033;  // "向系統資料庫中保存時�
 constexpr int kActivateTimeoutMs = 3000;
 // How long it waits for a first copy that holds the lock but does not listen yet.
 constexpr int kStartingCopyWaitMs = 5000;
+// How long a lock file may stay without its owner's details while that owner writes them.
+constexpr qint64 kLockWriteMs = 1000;
 
 }  // namespace
 
@@ -99,37 +104,80 @@ bool CVorlaScanApp::TakeInstanceLock() {
   const QString folder = CLocalEndpoint::EndpointFolder(&why);
   if (folder.isEmpty()) {
     // Without a private folder there is no safe lock and no endpoint: say so and stop.
-    std::fprintf(stderr, "vorlascan: %s\n", qPrintable(why));
-    AppMessageBox(QStringLiteral("無法建立只有您能使用的程式資料夾，程式無法啟動。\n") + why,
-                  QString(), MB_OK | MB_ICONSTOP);
+    ReportStartRefusal(QStringLiteral("無法建立只有您能使用的程式資料夾，程式無法啟動。\n") + why);
     return false;
   }
-  m_hInstanceMutex = std::make_unique<QLockFile>(folder + QLatin1Char('/') + InstanceName() +
-                                                 QStringLiteral(".instance"));
+  const QString lockPath = folder + QLatin1Char('/') + InstanceName() + QStringLiteral(".instance");
+  m_hInstanceMutex = std::make_unique<QLockFile>(lockPath);
   // Not the endpoint's own NAME.lock, which it takes while it binds the socket.
   // A lock whose owner has died counts as stale and is taken over; age alone never does.
   m_hInstanceMutex->setStaleLockTime(0);
-  if (m_hInstanceMutex->tryLock(0)) return true;
 
   // The file this start was asked to open goes to the running copy instead of being lost.
   const QStringList files = FileArguments(arguments());
   const QByteArray file = files.isEmpty()
                               ? QByteArray()
                               : QDir::current().absoluteFilePath(files.constFirst()).toUtf8();
-  // A first copy started at the same moment may not listen yet; give it a few seconds.
+  // Both the lock and the hand-over are tried again for a few seconds: a first copy started
+  // at the same moment may not listen yet, and one that has just died may not be gone yet.
   CLocalEndpoint::SendResult sent;
   QElapsedTimer waited;
   waited.start();
-  do {
+  for (;;) {
+    if (m_hInstanceMutex->tryLock(0)) return true;
+    if (m_hInstanceMutex->error() != QLockFile::LockFailedError) {
+      ReportLockNotWritable(lockPath, folder);
+      return false;
+    }
+    switch (RemoveOwnerlessLock(lockPath)) {
+      case OwnerlessLock::kRemoved: continue;
+      case OwnerlessLock::kCannotRemove: ReportLockNotWritable(lockPath, folder); return false;
+      case OwnerlessLock::kNo: break;
+    }
     sent = CLocalEndpoint::Send(InstanceName(), kDataActivate, file, kActivateTimeoutMs);
-    if (sent.status != CLocalEndpoint::SendStatus::kNoListener) break;
+    if (sent.status == CLocalEndpoint::SendStatus::kAnswered) break;
+    if (waited.elapsed() >= kStartingCopyWaitMs) break;
     QThread::msleep(100);
-  } while (waited.elapsed() < kStartingCopyWaitMs);
+  }
   m_bHandedOver = sent.status == CLocalEndpoint::SendStatus::kAnswered && sent.answer == 1;
-  if (!m_bHandedOver)
-    std::fprintf(stderr, "vorlascan: another copy is running but did not answer\n");
+  if (!m_bHandedOver) ReportStartRefusal(VorlaString(str::kOtherCopyNoAnswer));
   m_hInstanceMutex.reset();
   return false;
+}
+
+CVorlaScanApp::OwnerlessLock CVorlaScanApp::RemoveOwnerlessLock(const QString& lockPath) const {
+  qint64 pid = 0;
+  QString host, app;
+  // A lock that names its owner is judged by the lock itself (stale when the owner is dead).
+  if (m_hInstanceMutex->getLockInfo(&pid, &host, &app)) return OwnerlessLock::kNo;
+  const QFileInfo info(lockPath);
+  if (!info.exists()) return OwnerlessLock::kRemoved;  // gone meanwhile: try again
+  // A copy writes its details right after it makes the file; one that stays empty or
+  // unreadable for longer was left by a copy that crashed while writing it.
+  if (info.isFile() && info.lastModified().msecsTo(QDateTime::currentDateTime()) < kLockWriteMs)
+    return OwnerlessLock::kNo;
+  return m_hInstanceMutex->removeStaleLockFile() || !QFileInfo::exists(lockPath)
+             ? OwnerlessLock::kRemoved
+             : OwnerlessLock::kCannotRemove;
+}
+
+void CVorlaScanApp::ReportLockNotWritable(const QString& lockPath, const QString& folder) const {
+  QString reason;
+  switch (m_hInstanceMutex->error()) {
+    case QLockFile::PermissionError:
+      reason = QStringLiteral("%1: permission denied").arg(folder);
+      break;
+    default: reason = QStringLiteral("%1: cannot be made or replaced").arg(lockPath); break;
+  }
+  ReportStartRefusal(VorlaString(str::kLockNotWritable).arg(lockPath, reason));
+}
+
+void CVorlaScanApp::ReportStartRefusal(const QString& text) {
+  std::fprintf(stderr, "vorlascan: %s\n", qPrintable(text));
+  // Started from a desktop, standard error is seen by nobody.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+    AppMessageBox(text, QString(), MB_OK | MB_ICONSTOP);
 }
 
 bool CVorlaScanApp::ListenForPeers() {
@@ -139,6 +187,7 @@ bool CVorlaScanApp::ListenForPeers() {
   const bool listening = m_endpoint->Listen(
       InstanceName(),
       [frame](uint32_t dataId, const QByteArray& payload) -> int32_t {
+        // Answered at once; the file opens when the window is free (see OnLaterStart).
         if (dataId == kDataActivate) {
           frame->OnLaterStart(payload);
           return 1;
@@ -147,7 +196,7 @@ bool CVorlaScanApp::ListenForPeers() {
         return 0;
       },
       &why);
-  if (!listening) std::fprintf(stderr, "vorlascan: %s\n", qPrintable(why));
+  if (!listening) ReportStartRefusal(VorlaString(str::kCannotListen).arg(why));
   return listening;
 }
 
@@ -155,9 +204,7 @@ bool CVorlaScanApp::ListenForPeers() {
 // chosen it: the host's start switch reads symbol data, a named file is opened.
 void CVorlaScanApp::PostStartRequests() {
   const QStringList args = arguments();
-  const QString raw = RawCommandLine(args);
-  const bool readSymbol = HasStartSwitch(std::u16string_view(
-      reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<size_t>(raw.size())));
+  const bool readSymbol = StartSwitchRequested(args);
   const QStringList files = FileArguments(args);
   CMainFrame* frame = m_frame.get();
   if (!files.isEmpty()) {

@@ -46,6 +46,13 @@ class CVorlaScanApp : public QApplication {
  private:
   // Takes the lock; when another copy holds it, asks that copy to come forward and fails.
   bool TakeInstanceLock();
+  enum class OwnerlessLock { kNo, kRemoved, kCannotRemove };
+  // A lock file that names no owner (empty or unreadable, left by a crash while it was
+  // written) is removed once it is older than a copy needs to write it.
+  OwnerlessLock RemoveOwnerlessLock(const QString& lockPath) const;
+  void ReportLockNotWritable(const QString& lockPath, const QString& folder) const;
+  // Why this start ends: on standard error, and in a message box when there is a display.
+  static void ReportStartRefusal(const QString& text);
   bool ListenForPeers();
   void PostStartRequests();
 

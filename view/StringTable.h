@@ -14,11 +14,19 @@ namespace str {
 inline constexpr int kAppTitle = 57344;
 inline constexpr int kAbort = 34019;             // "中止執行"
 inline constexpr int kCannotMakeSymbol = 34035;  // "無法新建符號數據。"
-inline constexpr int kAdaptiveLabel =
-    34120;  // "自適應": the label while the slider moves the offset
-inline constexpr int kBinarizedThreshold = 34121;  // "二值化：臨界值 %1"
-inline constexpr int kBinarizedAdaptive = 34122;   // "二值化：自適應臨界值，偏移 %1"
-inline constexpr int kBinarizedBilevel = 34123;    // "二值化：二值影像原樣使用"
+// The program's own texts, beyond the resources it was first written with.
+inline constexpr int kOtherCopyNoAnswer = 35001;  // another copy holds the lock, no answer
+inline constexpr int kLockNotWritable = 35002;    // %1 folder, %2 reason
+inline constexpr int kCannotListen = 35003;       // %1 reason
+inline constexpr int kFileNotFound = 35004;       // %1 path
+inline constexpr int kHelpTitle = 35005;          // the help window's caption
+inline constexpr int kAllPictures = 35006;        // the open dialog's every-type filter
+// The threshold label while the slider moves the adaptive offset, and the status line's
+// note of the binarization in use.
+inline constexpr int kAdaptiveLabel = 35101;       // "自適應"
+inline constexpr int kBinarizedThreshold = 35102;  // %1 threshold
+inline constexpr int kBinarizedAdaptive = 35103;   // %1 offset, signed
+inline constexpr int kBinarizedBilevel = 35104;    // a bilevel picture taken as it is
 }  // namespace str
 
 }  // namespace vorla

@@ -92,9 +92,14 @@ void CVorlaScanView::InvalidateLineBand(Point p1, Point p2) {
          << (dy >= 0 ? QPoint(p2.x, p2.y + 2) : QPoint(p2.x, p2.y - 2)) << QPoint(p2.x + 2, p2.y);
   }
   poly << poly.first();
-  const QRegion band(poly, Qt::OddEvenFill);
+  QRegion band(poly, Qt::OddEvenFill);
   // A degenerate polygon has an empty region; its bounding box still must repaint.
-  viewport()->update(band.isEmpty() ? QRegion(poly.boundingRect().adjusted(-1, -1, 1, 1)) : band);
+  if (band.isEmpty()) band = QRegion(poly.boundingRect().adjusted(-1, -1, 1, 1));
+  // The band's edges run through the end points, and a region leaves out the pixels on its
+  // right and bottom edges: without these the line's last pixel would stay as it was.
+  band += QRect(p1.x - 1, p1.y - 1, 3, 3);
+  band += QRect(p2.x - 1, p2.y - 1, 3, 3);
+  viewport()->update(band);
 }
 
 namespace {

@@ -218,6 +218,12 @@ void CVorlaScanView::wheelEvent(QWheelEvent* event) {
     return;
   }
   m_bPainted = 0;
+  // With no vertical bar the wheel moves the horizontal one, which Qt would leave alone.
+  const QScrollBar* vertical = verticalScrollBar();
+  if (vertical->maximum() <= vertical->minimum() && event->angleDelta().y() != 0) {
+    QCoreApplication::sendEvent(horizontalScrollBar(), event);
+    return;
+  }
   QAbstractScrollArea::wheelEvent(event);
 }
 

@@ -10,6 +10,7 @@
 
 #include "image_helpers.h"
 #include "png_fixtures.h"
+#include "core/Pbm.h"
 #include "imaging/ImagingKit.h"
 
 namespace vorla {
@@ -593,6 +594,39 @@ TEST_F(HandMadeFiles, PngDepthsAndTransparency) {
       EXPECT_EQ(ColourAt(image, int32_t(x), 0), c.row[x]) << c.name << " x " << x;
   }
 }
+
+// A P4 file's header ends in exactly one whitespace byte, so a first pixel byte that is
+// itself a blank or a line end belongs to the picture. The kit and the tracers' own PBM
+// reader must both take it as pixels, and agree on every pixel.
+class PbmFirstRasterByte : public ::testing::TestWithParam<int> {};
+
+TEST_P(PbmFirstRasterByte, IsReadAsPixels) {
+  const uint8_t first = uint8_t(GetParam());
+  // 12 x 2: two bytes a row, the last four bits of each row padding.
+  const std::string head = "P4\n12 2\n";
+  std::vector<uint8_t> file(head.begin(), head.end());
+  const std::vector<uint8_t> raster = {first, 0xA0, 0x0F, 0x50};
+  file.insert(file.end(), raster.begin(), raster.end());
+
+  std::string why;
+  IKImage image = IKMemoryLoad(file, IKProgress{}, &why);
+  ASSERT_TRUE(image) << why;
+  ASSERT_EQ(image.Layout().width, 12);
+  ASSERT_EQ(image.Layout().height, 2);
+  EXPECT_TRUE(test::PaddingIsPaper(image));
+
+  MonoCanvas canvas;
+  ASSERT_TRUE(ReadPbm(file, canvas, why)) << why;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const bool ink = (raster[size_t(y * 2 + x / 8)] >> (7 - x % 8)) & 1;
+      EXPECT_EQ(test::IsDark(image, x, y), ink) << "kit, pixel " << x << "," << y;
+      const uint8_t canvasByte = canvas.bits[size_t(y) * canvas.rowBytes + size_t(x / 8)];
+      EXPECT_EQ(((canvasByte >> (7 - x % 8)) & 1) == 0, ink) << "canvas, pixel " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlanksAndLineEnds, PbmFirstRasterByte, ::testing::Range(0x09, 0x21));
 
 }  // namespace
 }  // namespace vorla

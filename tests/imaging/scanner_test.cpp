@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -96,6 +98,47 @@ struct FormatCase {
 };
 
 class FrameFormatTest : public ScannerTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// The scan settings record, field by field: every field the program sets, and zero in every
+// byte outside them.
+struct RecordField {
+  size_t offset;
+  char kind;  // 'h' 16-bit, 'w' 32-bit, 'f' float
+  double value;
+};
+
+TEST(ScanSettingsRecord, EveryFieldAsTheTableHasIt) {
+  const IKScanSettings record = FillScanSettingsRecord();
+  const RecordField fields[] = {
+      {0, 'h', 128},  {2, 'h', 2},    {4, 'f', 0.0},  {8, 'f', 0.0},  {12, 'f', 0.0},
+      {16, 'f', 0.0}, {20, 'w', 400}, {24, 'w', 400}, {28, 'f', 1.0}, {32, 'f', 1.0},
+      {36, 'h', 24},  {38, 'h', 0},   {40, 'h', 0},   {44, 'f', 2.2}, {48, 'h', 255},
+      {50, 'h', 128}, {52, 'h', 0},   {54, 'h', 1},   {56, 'h', 0},   {60, 'w', 0},
+      {64, 'h', 1},   {66, 'h', 1},   {68, 'h', 0},   {70, 'h', 1},   {72, 'h', 0},
+      {74, 'h', 0},   {78, 'h', 0},   {80, 'h', 0},   {96, 'h', 1},   {98, 'h', 1},
+      {100, 'h', 3},  {102, 'h', 0},  {114, 'h', 0}};
+  std::array<bool, kScanSettingsSize> covered{};
+  for (const RecordField& f : fields) {
+    const size_t width = f.kind == 'h' ? 2 : 4;
+    uint32_t bits = 0;
+    for (size_t i = 0; i < width; ++i) {
+      bits |= uint32_t(record[f.offset + i]) << (8 * i);
+      covered[f.offset + i] = true;
+    }
+    if (f.kind == 'f') {
+      float stored = 0;
+      std::memcpy(&stored, &bits, sizeof stored);
+      EXPECT_EQ(stored, float(f.value)) << "offset " << f.offset;
+    } else {
+      EXPECT_EQ(bits, uint32_t(f.value)) << "offset " << f.offset;
+    }
+  }
+  for (size_t i = 0; i < kScanSettingsSize; ++i) {
+    if (!covered[i]) {
+      EXPECT_EQ(record[i], 0) << "byte " << i;
+    }
+  }
+}
 
 TEST_P(FrameFormatTest, ArrivesAsOneTwentyFourBitPictureAtTheRequestedResolution) {
   const FormatCase& c = GetParam();

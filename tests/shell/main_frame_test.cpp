@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QDesktopServices>
@@ -13,13 +14,16 @@
 #include <QProcessEnvironment>
 #include <QUrl>
 #include <QSignalSpy>
+#include <QStatusTipEvent>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <map>
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "ShellTestSupport.h"
 #include "document/SymbolFileIO.h"
 #include "shell/AppResources.h"
 #include "shell/ThreshOld.h"
@@ -243,6 +247,56 @@ TEST(PromptSaveModified, YesToThePictureSavesItAndGoesOn) {
   EXPECT_TRUE(f.boxes.asked.isEmpty());
 }
 
+// Yes to a save question, and then the save does not happen: the work must survive both
+// what was about to replace it and the window's closing.
+struct UnsavedCase {
+  const char* name;
+  bool extract;
+  std::vector<int> answers;
+  const char* pictureChosen;  // the save dialog's answer for the picture ("" cancels)
+  const char* symbolChosen;   // the same for the symbol data, or null when not asked
+};
+
+class YesButNotSaved : public ::testing::TestWithParam<UnsavedCase> {};
+
+TEST_P(YesButNotSaved, NothingIsReplacedAndTheWindowStaysOpen) {
+  const UnsavedCase& c = GetParam();
+  FrameFixture f;
+  testing::FileDialogAnswer symbolDialog;
+  if (c.symbolChosen) symbolDialog.path = QString::fromUtf8(c.symbolChosen);
+  const QString other = f.File("other.bmp");
+  ASSERT_NE(IKBmpFileSave(other.toStdString(), test::PictureWithInk(60, 40, 5, 5, 30, 20), {}), 0);
+  if (c.extract)
+    f.OpenAndExtract();
+  else
+    f.OpenPicture();
+  f.frame->show();
+  const size_t points = f.doc.GetPath().size();
+  const auto arm = [&] {
+    f.boxes.answers.assign(c.answers.begin(), c.answers.end());
+    f.chosen.clear();
+    if (*c.pictureChosen) f.chosen.push_back(f.File(c.pictureChosen));
+  };
+  arm();
+  EXPECT_EQ(f.frame->OpenPath(other), 0);
+  EXPECT_EQ(f.doc.GetTitle(), "ink.bmp");
+  EXPECT_TRUE(f.doc.IsImageModified() || f.doc.IsSymbolModified());
+  EXPECT_EQ(f.doc.GetPath().size(), points);
+  arm();
+  EXPECT_FALSE(f.frame->close());
+  EXPECT_TRUE(f.frame->isVisible());
+  EXPECT_EQ(f.doc.GetTitle(), "ink.bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, YesButNotSaved,
+    ::testing::Values(UnsavedCase{"PictureDialogCancelled", false, {IDYES}, "", nullptr},
+                      UnsavedCase{"PictureNotABitmap", false, {IDYES}, "page.png", nullptr},
+                      UnsavedCase{
+                          "PictureFolderMissing", false, {IDYES}, "no/such/page.bmp", nullptr},
+                      UnsavedCase{"SymbolDialogCancelled", true, {IDNO, IDYES}, "", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST(MainFrameClose, PasteQuestionDecidesWhetherTheWindowCloses) {
   const QString paste = QStringLiteral("您想貼上符號數據嗎？");
   const QString exitQ = QStringLiteral("您希望退出嗎？");
@@ -427,6 +481,28 @@ TEST(MainFrameStatusBar, ReadoutThenTheThreeLockPanesAtTheRight) {
   EXPECT_TRUE(f.frame->findChild<QLabel*>(QStringLiteral("CAP"))->text().isEmpty());
 }
 
+// A toolbar button's hint comes and goes as the pointer passes it; a command's result text
+// stays until the next one replaces it.
+TEST(MainFrameStatusBar, ResultTextOutlivesTheButtonsHint) {
+  FrameFixture f;
+  f.frame->show();
+  auto* bar = f.frame->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QWidget* button = bar->widgetForAction(bar->actions().constFirst());
+  ASSERT_NE(button, nullptr);
+  f.frame->ShowStatusText(QStringLiteral("已自動校正傾斜 3.92 度"));
+  QStatusTipEvent hint(QStringLiteral("a button's hint"));
+  QApplication::sendEvent(button, &hint);
+  QStatusTipEvent gone{QString()};
+  QApplication::sendEvent(button, &gone);
+  auto* result = f.frame->findChild<QLabel*>(QStringLiteral("result"));
+  ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(result->isVisible());
+  EXPECT_EQ(result->text(), QStringLiteral("已自動校正傾斜 3.92 度"));
+  f.frame->ShowStatusText(QStringLiteral("next"));
+  EXPECT_EQ(result->text(), QStringLiteral("next"));
+}
+
 class ContextMenuRule : public ::testing::TestWithParam<std::pair<int, bool>> {};
 
 TEST_P(ContextMenuRule, SwallowedDuringGestures) {
@@ -491,6 +567,25 @@ TEST(MainFrameServices, LockFrameAndBarVisibility) {
   }
   EXPECT_FALSE(f.frame->IsBarVisible(4));
 }
+
+class LockFrameByState : public ::testing::TestWithParam<Qt::WindowState> {};
+
+// Polygon input on a maximized or full-screen window leaves it as it is: its size is not
+// fixed (which window managers answer by restoring it), and its state does not change.
+TEST_P(LockFrameByState, KeepsTheWindowState) {
+  FrameFixture f;
+  f.frame->setWindowState(GetParam());
+  f.frame->show();
+  f.OpenPicture();
+  f.frame->ActiveView()->SetMode(8);
+  EXPECT_EQ(f.frame->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  EXPECT_TRUE(f.frame->windowState() & GetParam());
+  f.frame->ActiveView()->SetMode(3);
+  EXPECT_TRUE(f.frame->windowState() & GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LockFrameByState,
+                         ::testing::Values(Qt::WindowMaximized, Qt::WindowFullScreen));
 
 // Files named outside the dialogs (the command line, a drop): pictures by content, symbol
 // files by their extension; a damaged symbol file is reported and changes nothing.
@@ -581,6 +676,28 @@ TEST(MainFrameThreshold, ReleaseAppliesToTheDocument) {
   EXPECT_TRUE(f.doc.CanUndo());
 }
 
+// Each press goes where the keyboard focus is, as a user's would: after each change is
+// applied the slider takes the focus back, so every press moves it.
+TEST(MainFrameThreshold, SliderKeepsTheFocusAcrossPresses) {
+  FrameFixture f;
+  f.frame->show();
+  f.frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.frame.get()));
+  f.OpenPicture();
+  f.frame->UpdateCommandStates();
+  auto* slider = f.frame->findChild<CThreshOld*>(QStringLiteral("threshold"));
+  slider->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), slider);
+  for (int i = 0; i < 8; ++i) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_PageUp);
+  }
+  EXPECT_EQ(slider->value(), 128 - 8 * 5);
+  EXPECT_EQ(f.doc.GetThreshold(), 128 - 8 * 5);
+  EXPECT_EQ(QApplication::focusWidget(), slider);
+}
+
 // Records the URLs the desktop would open, instead of starting a browser.
 class UrlCatcher : public QObject {
   Q_OBJECT
@@ -604,6 +721,25 @@ TEST(MainFrameHelp, F1OpensTheHelpPageInTheBrowser) {
   EXPECT_TRUE(f.boxes.asked.isEmpty());
 }
 
+// The test platform has no browser: the page opens in the program's own window instead of
+// a message that it cannot be found.
+TEST(MainFrameHelp, F1WithoutABrowserShowsThePageInAWindowOfItsOwn) {
+  FrameFixture f;
+  f.frame->show();
+  EXPECT_TRUE(f.frame->Router().Execute(cmd::kHelp));
+  EXPECT_TRUE(f.boxes.asked.isEmpty()) << f.boxes.asked.join(u'|').toStdString();
+  auto* help = f.frame->findChild<QTextBrowser*>(QStringLiteral("helpWindow"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->isWindow());
+  EXPECT_EQ(help->source(),
+            QUrl::fromLocalFile(HelpPagePath(QCoreApplication::applicationDirPath())));
+  EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("方向鍵")));
+  // A second F1 brings the same window forward.
+  EXPECT_TRUE(f.frame->Router().Execute(cmd::kHelp));
+  EXPECT_EQ(f.frame->findChildren<QTextBrowser*>(QStringLiteral("helpWindow")).size(), 1);
+}
+
 TEST(MainFrameServices, BringForwardRestoresAMinimizedWindow) {
   FrameFixture f;
   f.frame->showMinimized();
@@ -611,6 +747,49 @@ TEST(MainFrameServices, BringForwardRestoresAMinimizedWindow) {
   f.frame->BringForward();
   EXPECT_FALSE(f.frame->isMinimized());
   EXPECT_TRUE(f.frame->isVisible());
+}
+
+// A later start's file arrives while a command's dialog is open: it must not open under the
+// dialog (the command would go on with the wrong document), but as soon as it has closed.
+TEST(MainFrameLaterStart, FileWaitsForTheOpenDialogThenOpens) {
+  FrameFixture f;
+  f.frame->show();
+  const QString picture = f.File("later.bmp");
+  ASSERT_NE(IKBmpFileSave(picture.toStdString(), test::PictureWithInk(60, 40, 5, 5, 30, 20), {}),
+            0);
+  QDialog dialog(f.frame.get());
+  dialog.setModal(true);
+  bool openedUnderTheDialog = true;
+  size_t waiting = 0;
+  QTimer::singleShot(0, &dialog, [&] {
+    f.frame->OnLaterStart(picture.toUtf8());
+    // Several of the window's checks run inside the dialog's loop before it closes.
+    QTimer::singleShot(300, &dialog, [&] {
+      openedUnderTheDialog = f.doc.HasPicture();
+      waiting = f.frame->PendingLaterStarts();
+      dialog.accept();
+    });
+  });
+  dialog.exec();
+  EXPECT_FALSE(openedUnderTheDialog);
+  EXPECT_EQ(waiting, 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.doc.HasPicture(); }, 10000));
+  EXPECT_EQ(f.doc.GetTitle(), "later.bmp");
+  EXPECT_EQ(f.frame->PendingLaterStarts(), 0u);
+}
+
+TEST(MainFrameLaterStart, FloodOfMissingFilesSaysNotFoundAFewTimes) {
+  FrameFixture f;
+  const QString missing = f.File("gone.png");
+  for (int i = 0; i < 50; ++i) f.frame->OnLaterStart(missing.toUtf8());
+  for (int i = 0; i < 200; ++i) f.frame->OnLaterStart(f.File("gone-%1.png").arg(i).toUtf8());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.frame->PendingLaterStarts() == 0; }, 20000));
+  ASSERT_FALSE(f.boxes.asked.isEmpty());
+  EXPECT_LE(f.boxes.asked.size(), 20);
+  EXPECT_EQ(f.boxes.asked[0], QStringLiteral("找不到檔案。\n") + missing);
+  for (const QString& text : f.boxes.asked)
+    EXPECT_TRUE(text.startsWith(QStringLiteral("找不到檔案。")));
+  EXPECT_FALSE(f.doc.HasPicture());
 }
 
 }  // namespace

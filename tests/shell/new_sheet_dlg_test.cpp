@@ -3,8 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
 #include <cstdlib>
+#include <string>
 
 #include "ShellTestSupport.h"
 #include "shell/NewSheetDlg.h"
@@ -130,6 +134,51 @@ INSTANTIATE_TEST_SUITE_P(Rows, SheetUnitConversion,
                            return "Unit" + std::to_string(row.param.from) + "To" +
                                   std::to_string(row.param.to) + "_" + std::to_string(row.index);
                          });
+
+// A locale whose decimal separator is a comma, built for the test from the system's locale
+// sources, and made the C library's numeric locale as the program does at start.
+class CommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_dir.isValid());
+    const QString target = m_dir.filePath(QStringLiteral("de_DE.UTF-8"));
+    QProcess make;
+    make.start(QStringLiteral("localedef"),
+               {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                QStringLiteral("UTF-8"), target});
+    if (!make.waitForFinished(60000) || make.exitCode() != 0)
+      GTEST_SKIP() << "cannot build a de_DE locale here";
+    ::setenv("LOCPATH", m_dir.path().toLocal8Bit().constData(), 1);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE locale not taken";
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+  }
+  void TearDown() override {
+    std::setlocale(LC_NUMERIC, "C");
+    ::unsetenv("LOCPATH");
+  }
+  QTemporaryDir m_dir;
+};
+
+TEST_F(CommaLocale, SheetDialogShowsAndReadsTheUsersSeparator) {
+  MessageBoxRecorder boxes;
+  CNewSheetDlg dlg;
+  dlg.m_nUnit = CNewSheetDlg::kUnitMillimetre;
+  dlg.OnInitDialog();
+  dlg.show();
+  auto* width = dlg.findChild<QLineEdit*>(QStringLiteral("1030"));
+  auto* length = dlg.findChild<QLineEdit*>(QStringLiteral("1031"));
+  ASSERT_TRUE(width && length);
+  EXPECT_EQ(width->text(), QStringLiteral("210,0"));
+  width->setText(QStringLiteral("210,5"));
+  length->setText(QStringLiteral("296.9"));  // a point is read as well
+  QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_FLOAT_EQ(dlg.m_fWidth, 210.5f);
+  EXPECT_FLOAT_EQ(dlg.m_fLength, 296.9f);
+  EXPECT_EQ(width->text(), QStringLiteral("210,5"));
+  EXPECT_EQ(length->text(), QStringLiteral("296,9"));
+}
 
 }  // namespace
 }  // namespace vorla

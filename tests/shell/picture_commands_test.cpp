@@ -2,7 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "FrameTestSupport.h"
 #include "shell/PictureCommands.h"
@@ -115,7 +120,58 @@ TEST(DialogFilter, TableFormBecomesTheDialogsAndAllFilesMeansAll) {
   EXPECT_EQ(
       DialogFilter(QStringLiteral(
           "點陣圖 (*.bmp)|*.bmp|影像檔案(*.tif)|*.tif|JPEG(*.jpg)|*.jpg|所有的檔案(*.*)|*.*||")),
-      QStringLiteral("點陣圖 (*.bmp);;影像檔案(*.tif);;JPEG(*.jpg);;所有的檔案(*)"));
+      QStringLiteral("點陣圖 (*.bmp);;影像檔案(*.tif *.tiff);;JPEG(*.jpg *.jpeg);;所有的檔案(*)"));
+}
+
+// The names a real open dialog lists in a folder, under the filter it starts with and under
+// the named one.
+QStringList ListedNames(const QString& folder, const QString& filter) {
+  QStringList listed;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    if (!filter.isEmpty()) dialog->selectNameFilter(filter);
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    const auto rows = [&] {
+      return view && view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
+    };
+    // The folder is read in the background; the three pictures always pass.
+    (void)QTest::qWaitFor([&] { return rows() >= 3; }, 10000);
+    QTest::qWait(100);  // anything else the reader still delivers
+    for (int r = 0; r < rows(); ++r)
+      listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+    dialog->reject();
+  });
+  FileDialogRequest request;
+  request.filter = OpenPictureFilter();
+  request.folder = folder;
+  ShowFileDialog(nullptr, request);
+  listed.sort();
+  return listed;
+}
+
+TEST(OpenPictureDialog, EveryTypeFirstAndExtensionsInAnyCase) {
+  const QStringList names = DialogFilter(OpenPictureFilter()).split(QStringLiteral(";;"));
+  ASSERT_EQ(names.size(), 5);
+  EXPECT_TRUE(names[0].startsWith(QStringLiteral("所有的影像檔案")));
+  for (const char* type : {"*.bmp", "*.tif", "*.tiff", "*.jpg", "*.jpeg", "*.png", "*.pbm", "*.pgm",
+                           "*.ppm", "*.pnm", "*.gif", "*.webp"})
+    EXPECT_TRUE(names[0].contains(QString::fromLatin1(type))) << type;
+  EXPECT_EQ(
+      names.mid(1),
+      DialogFilter(QString::fromUtf8("點陣圖 (*.bmp)|*.bmp|影像檔案(*.tif)|*.tif|JPEG(*.jpg)|*.jpg|"
+                                     "所有的檔案(*.*)|*.*||"))
+          .split(QStringLiteral(";;")));
+
+  QTemporaryDir folder;
+  for (const char* name : {"a.TIFF", "b.Jpeg", "c.png", "d.txt"}) {
+    QFile file(folder.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(
+      ListedNames(folder.path(), QString()),
+      (QStringList{QStringLiteral("a.TIFF"), QStringLiteral("b.Jpeg"), QStringLiteral("c.png")}));
+  EXPECT_EQ(ListedNames(folder.path(), names[2]), QStringList{QStringLiteral("a.TIFF")});
 }
 
 }  // namespace

@@ -27,6 +27,19 @@ TEST(HelpPage, FoundBesideTheProgramInTheBuildTreeAndNowhereElse) {
   EXPECT_TRUE(HelpPagePath(elsewhere.path()).isEmpty());
 }
 
+// The arrow keys' row says the steps the view takes: 10 units, Shift 100, Ctrl 1.
+TEST(HelpPage, ArrowKeyStepsAreTheViewsOwn) {
+  QFile file(HelpPagePath(QStringLiteral(VORLA_BIN_DIR)));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(file.readAll());
+  const qsizetype row = html.indexOf(QStringLiteral("<td>方向鍵</td>"));
+  ASSERT_GE(row, 0);
+  const QString text = html.mid(row, html.indexOf(QStringLiteral("</tr>"), row) - row);
+  EXPECT_TRUE(text.contains(QStringLiteral("：10 單位"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("<kbd>Shift</kbd> 100 單位"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("<kbd>Ctrl</kbd> 1 單位"))) << text.toStdString();
+}
+
 // An icon that draws nothing at a toolbar size is as good as none.
 bool DrawsSomething(const QIcon& icon, int size) {
   const QImage image = icon.pixmap(size, size).toImage();

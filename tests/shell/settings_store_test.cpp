@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -149,6 +150,20 @@ TEST(SettingsStore, BrokenFileIsKeptAside) {
   EXPECT_TRUE(QFile::exists(store.ProgramFile() + QStringLiteral(".broken")));
   QSettings file(store.ProgramFile(), QSettings::IniFormat);
   EXPECT_EQ(file.status(), QSettings::NoError);
+}
+
+TEST(SettingsStore, OversizedFileIsKeptAsideAndDefaultsUsed) {
+  SettingsFolders folders;
+  CSettingsStore store(folders.where());
+  // Well-formed, but padded far past any real settings file by comment lines.
+  std::string text = "[V1.00]\nGrid\\GridCnt=7\n";
+  const std::string filler = "; " + std::string(98, 'x') + "\n";
+  while (text.size() <= (size_t{1} << 20)) text += filler;
+  folders.Write(store.ProgramFile(), text.c_str());
+  const AppSettings s = store.LoadSettings();
+  EXPECT_EQ(s.grid.cnt, kDefaultGrid.cnt);
+  EXPECT_TRUE(QFile::exists(store.ProgramFile() + QStringLiteral(".broken")));
+  EXPECT_LT(QFileInfo(store.ProgramFile()).size(), 4096);
 }
 
 TEST(SettingsStore, SavedValuesComeBackAndAppPathLosesItsSeparator) {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -108,6 +109,55 @@ TEST_F(ProgramCopies, KilledFirstCopyDoesNotBlockTheNextStart) {
   ASSERT_TRUE(another->waitForFinished(20000));
   EXPECT_EQ(another->exitCode(), 0) << another->readAllStandardError().toStdString();
   EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+// What a crash while the lock file was written leaves: no owner can be read from it.
+class DamagedLock : public ProgramCopies, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedLock, IsTakenOverByTheNextStart) {
+  ASSERT_TRUE(QDir(m_home.filePath(QStringLiteral("runtime"))).mkpath(QStringLiteral("vorla")));
+  QFile::setPermissions(m_home.filePath(QStringLiteral("runtime/vorla")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile lock(m_home.filePath(QStringLiteral("runtime/vorla/VorlaScan.instance")));
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  lock.write(GetParam());
+  lock.close();
+
+  QProcess* first = Start();
+  EXPECT_TRUE(WaitUntilListening(first)) << first->readAllStandardError().toStdString();
+  EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, DamagedLock, ::testing::Values("", "\n", "garbage\x01\xff"));
+
+TEST_F(ProgramCopies, LockFreedWhileTheNextStartWaitsIsTaken) {
+  // A copy on its way out still holds the lock but no longer answers.
+  ASSERT_TRUE(QDir(m_home.filePath(QStringLiteral("runtime"))).mkpath(QStringLiteral("vorla")));
+  QFile::setPermissions(m_home.filePath(QStringLiteral("runtime/vorla")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  auto dying = std::make_unique<QLockFile>(
+      m_home.filePath(QStringLiteral("runtime/vorla/VorlaScan.instance")));
+  ASSERT_TRUE(dying->tryLock(0));
+  QProcess* next = Start();
+  QThread::msleep(500);  // let the start find the lock held before it is freed
+  dying.reset();
+  EXPECT_TRUE(WaitUntilListening(next)) << next->readAllStandardError().toStdString();
+  EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+TEST_F(ProgramCopies, LockThatCannotBeMadeIsReportedAsSuch) {
+  // A folder where the lock file belongs: it can be neither made nor replaced.
+  ASSERT_TRUE(QDir(m_home.filePath(QStringLiteral("runtime")))
+                  .mkpath(QStringLiteral("vorla/VorlaScan.instance/kept")));
+  QFile::setPermissions(m_home.filePath(QStringLiteral("runtime/vorla")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcess* first = Start();
+  ASSERT_TRUE(first->waitForFinished(20000));
+  EXPECT_EQ(first->exitCode(), 1);
+  const std::string err = first->readAllStandardError().toStdString();
+  EXPECT_NE(err.find("VorlaScan.instance"), std::string::npos) << err;
+  EXPECT_EQ(err.find("另一個"), std::string::npos) << err;
+  EXPECT_EQ(err.find("another copy"), std::string::npos) << err;
 }
 
 TEST_F(ProgramCopies, RunningCopyTakesSymbolBlocksFromTheHost) {

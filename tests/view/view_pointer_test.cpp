@@ -3,6 +3,7 @@
 // document unit, so the expected values can be read off directly.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <algorithm>
 
 #include "ViewTestSupport.h"
@@ -353,6 +354,50 @@ TEST_F(PointerTest, RubberBandSelectsLoopsInside) {
   h.Click({50, 300});
   EXPECT_EQ(h.doc.GetEditor().HasSelectedLoop(), 0);
 }
+
+// The same vertex drag at other zooms and with the view scrolled: the press must find the
+// vertex where it is drawn and the release put it where the pointer is, in document units.
+struct ZoomedDrag {
+  int32_t zoom;
+  QPoint scroll;  // asked of the scroll bars; the view may keep less
+};
+
+class ZoomedVertexDrag : public ::testing::TestWithParam<ZoomedDrag> {};
+
+TEST_P(ZoomedVertexDrag, LandsWhereThePointerIs) {
+  const ZoomedDrag& c = GetParam();
+  ViewHarness h;
+  h.Load(600, 400, 254, TwoSquares(), c.zoom);
+  ASSERT_EQ(h.view->GetZoom(), c.zoom);
+  h.view->horizontalScrollBar()->setValue(c.scroll.x());
+  h.view->verticalScrollBar()->setValue(c.scroll.y());
+  const Point s = h.view->ScrollPos();
+  if (!c.scroll.isNull()) {
+    ASSERT_TRUE(s.x > 0 || s.y > 0);
+  }
+  // At 254 dpi a unit is one pixel at 100 %; the targets are whole pixels at every zoom.
+  const auto viewPoint = [&](int32_t ux, int32_t uy) {
+    return QPoint(int(ux * c.zoom / 100 - s.x), int(uy * c.zoom / 100 - s.y));
+  };
+  const BezierPath saved = h.doc.GetPath();
+  h.Press(viewPoint(200, 100));
+  h.Drag(viewPoint(210, 110));
+  h.Drag(viewPoint(240, 120));
+  h.ReleaseAt(viewPoint(240, 120));
+  EXPECT_EQ(h.doc.GetPath()[1], (TAG_BezierArray{240, 120, PT_LINETO}));
+  EXPECT_EQ(h.frame.readout, (Point{240, 120}));
+  ExpectUndoRestores(h, saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(View, ZoomedVertexDrag,
+                         ::testing::Values(ZoomedDrag{50, {0, 0}}, ZoomedDrag{150, {0, 0}},
+                                           ZoomedDrag{150, {200, 100}}, ZoomedDrag{200, {150, 90}},
+                                           ZoomedDrag{400, {600, 200}}),
+                         [](const auto& row) {
+                           return "zoom" + std::to_string(row.param.zoom) + "_scroll" +
+                                  std::to_string(row.param.scroll.x()) + "_" +
+                                  std::to_string(row.param.scroll.y());
+                         });
 
 }  // namespace
 }  // namespace vorla

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ViewTestSupport.h"
+#include "view/CommandIds.h"
 #include "view/PainterSurface_p.h"
 
 namespace vorla {
@@ -172,6 +173,76 @@ TEST(PartialRepaints, LeaveNoTraces) {
     expectWhole("scrolling");
   }
 }
+
+// The lines the view draws over the picture while a tilt line, a polygon or a circle is being
+// entered, as they grow, shrink and turn: partial repaints must leave nothing of the earlier
+// lines behind, at 100 % and at 150 % with the view scrolled.
+enum class Overlay { kTilt, kPolygon, kCircle };
+
+struct OverlayCase {
+  const char* name;
+  Overlay overlay;
+  int32_t zoom;
+  QPoint scroll;
+};
+
+class OverlayRepaints : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(OverlayRepaints, LeaveNoTraces) {
+  const OverlayCase& c = GetParam();
+  ViewHarness h(QSize(640, 480));
+  h.Load(800, 600, 254, DensePath(), c.zoom);
+  h.view->horizontalScrollBar()->setValue(c.scroll.x());
+  h.view->verticalScrollBar()->setValue(c.scroll.y());
+  const auto expectWhole = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const QImage partial = ScreenShot(h);
+    const QImage whole = h.vp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_SAME_PIXELS(partial, whole);
+  };
+  const QImage before = ScreenShot(h);
+  const QPoint path[] = {QPoint(330, 250), QPoint(520, 410), QPoint(200, 300), QPoint(360, 120),
+                         QPoint(250, 240)};
+  h.router.UpdateAll();
+  switch (c.overlay) {
+    case Overlay::kTilt:
+      h.view->SetMode(MODE_TILT);
+      h.Press({150, 150});
+      for (const QPoint p : path) {
+        h.Drag(p);
+        expectWhole("tilt line");
+      }
+      break;
+    case Overlay::kPolygon:
+      ASSERT_TRUE(h.router.Execute(cmd::kAddPolygon));
+      h.Click({150, 150});
+      h.Click({300, 160});
+      for (const QPoint p : path) {
+        h.Hover(p);
+        expectWhole("polygon line");
+      }
+      break;
+    case Overlay::kCircle:
+      ASSERT_TRUE(h.router.Execute(cmd::kAddCircle));
+      h.Press({150, 150});
+      for (const QPoint p : path) {
+        h.Drag(p);
+        expectWhole("circle");
+      }
+      break;
+  }
+  EXPECT_GT(Compare(ScreenShot(h), before).differing, 0);  // something was drawn
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    View, OverlayRepaints,
+    ::testing::Values(OverlayCase{"tilt", Overlay::kTilt, 100, {}},
+                      OverlayCase{"tiltZoomedScrolled", Overlay::kTilt, 150, {90, 70}},
+                      OverlayCase{"polygon", Overlay::kPolygon, 100, {}},
+                      OverlayCase{"polygonZoomedScrolled", Overlay::kPolygon, 150, {90, 70}},
+                      OverlayCase{"circle", Overlay::kCircle, 100, {}},
+                      OverlayCase{"circleZoomedScrolled", Overlay::kCircle, 150, {90, 70}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vorla

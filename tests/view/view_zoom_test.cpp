@@ -228,6 +228,27 @@ TEST_P(WheelByMode, ScrollsOnlyOutsidePointerGestures) {
   EXPECT_EQ(h.view->ScrollPos().y > 0, scrolls);
 }
 
+// A page wider than the window but not taller has only the horizontal bar: the wheel moves
+// it, down to the right and up back to the left.
+TEST(Wheel, ScrollsTheHorizontalBarWhenThereIsNoVerticalOne) {
+  ViewHarness h;
+  h.Load(2000, 300, 254, {});
+  ASSERT_EQ(h.view->verticalScrollBar()->maximum(), h.view->verticalScrollBar()->minimum());
+  ASSERT_GT(h.view->horizontalScrollBar()->maximum(), 0);
+  const QPointF at(50, 50);
+  const auto turn = [&](int dy) {
+    QWheelEvent wheel(at, h.vp()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(h.vp(), &wheel);
+  };
+  turn(-120);
+  const int32_t right = h.view->ScrollPos().x;
+  EXPECT_GT(right, 0);
+  EXPECT_EQ(h.view->ScrollPos().y, 0);
+  turn(120);
+  EXPECT_LT(h.view->ScrollPos().x, right);
+}
+
 INSTANTIATE_TEST_SUITE_P(View, WheelByMode,
                          ::testing::Values(std::pair{MODE_EDIT, true}, std::pair{MODE_TILT, false},
                                            std::pair{MODE_MOVE_VERTEX, false},
