@@ -598,60 +598,69 @@ CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& f
   const int32_t per = fallback.side / side;
   constexpr int32_t kReach[2] = {kNearReach, kWideReach};
   constexpr int kShare[2] = {kNearPaperShare, kWidePaperShare};
-  // Column sums over rows [cy − reach, cy + reach] of each window.
-  std::vector<uint64_t> colSum[2], colPaper[2];
-  for (int k = 0; k < 2; ++k) {
-    colSum[k].assign(size_t(cw), 0);
-    colPaper[k].assign(size_t(cw), 0);
-  }
-  auto addRow = [&](int k, int32_t cy, int sign) {
-    if (cy < 0 || cy >= ch) return;
-    const size_t base = size_t(cy) * size_t(cw);
-    for (int32_t cx = 0; cx < cw; ++cx) {
-      colSum[k][size_t(cx)] += uint64_t(int64_t(sign) * sum[base + size_t(cx)]);
-      colPaper[k][size_t(cx)] += uint64_t(int64_t(sign) * paper[base + size_t(cx)]);
-    }
+  // Column sums over rows [cy − reach, cy + reach] of each window, one set per band of cell
+  // rows, made before the bands start; each band starts its windows at its own first row.
+  struct Columns {
+    std::vector<uint64_t> sum[2], paper[2];
   };
-  for (int k = 0; k < 2; ++k)
-    for (int32_t cy = 0; cy < kReach[k]; ++cy) addRow(k, cy, 1);
-  for (int32_t cy = 0; cy < ch; ++cy) {
-    uint64_t runSum[2] = {0, 0}, runPaper[2] = {0, 0};
-    int64_t pixelRows[2];
+  std::vector<Columns> columns(kMostRowBands);
+  for (Columns& c : columns)
     for (int k = 0; k < 2; ++k) {
-      addRow(k, cy + kReach[k], 1);
-      addRow(k, cy - kReach[k] - 1, -1);
-      // The window's pixels: its width in pixels times its height, both clipped to the page.
-      const int32_t y0 = std::max(0, cy - kReach[k]), y1 = std::min(ch, cy + kReach[k] + 1);
-      pixelRows[k] = std::min(h, y1 * side) - y0 * side;
-      for (int32_t cx = 0; cx < std::min(cw, kReach[k]); ++cx) {
-        runSum[k] += colSum[k][size_t(cx)];
-        runPaper[k] += colPaper[k][size_t(cx)];
-      }
+      c.sum[k].assign(size_t(cw), 0);
+      c.paper[k].assign(size_t(cw), 0);
     }
-    for (int32_t cx = 0; cx < cw; ++cx) {
-      float level = fallback.At(std::min(cx / per, fallback.width - 1),
-                                std::min(cy / per, fallback.height - 1));
-      bool found = false;
+  std::atomic<size_t> nextCells{0};
+  ForRowBands(ch, size_t(cw) * 64, 1, [&](int32_t begin, int32_t end) {
+    Columns& c = columns[nextCells++];
+    auto addRow = [&](int k, int32_t cy, int sign) {
+      if (cy < 0 || cy >= ch) return;
+      const size_t base = size_t(cy) * size_t(cw);
+      for (int32_t cx = 0; cx < cw; ++cx) {
+        c.sum[k][size_t(cx)] += uint64_t(int64_t(sign) * sum[base + size_t(cx)]);
+        c.paper[k][size_t(cx)] += uint64_t(int64_t(sign) * paper[base + size_t(cx)]);
+      }
+    };
+    for (int k = 0; k < 2; ++k)
+      for (int32_t cy = begin - kReach[k]; cy < begin + kReach[k]; ++cy) addRow(k, cy, 1);
+    for (int32_t cy = begin; cy < end; ++cy) {
+      uint64_t runSum[2] = {0, 0}, runPaper[2] = {0, 0};
+      int64_t pixelRows[2];
       for (int k = 0; k < 2; ++k) {
-        const int32_t in = cx + kReach[k], gone = cx - kReach[k] - 1;
-        if (in < cw) {
-          runSum[k] += colSum[k][size_t(in)];
-          runPaper[k] += colPaper[k][size_t(in)];
+        addRow(k, cy + kReach[k], 1);
+        addRow(k, cy - kReach[k] - 1, -1);
+        // The window's pixels: its width in pixels times its height, both clipped to the page.
+        const int32_t y0 = std::max(0, cy - kReach[k]), y1 = std::min(ch, cy + kReach[k] + 1);
+        pixelRows[k] = std::min(h, y1 * side) - y0 * side;
+        for (int32_t cx = 0; cx < std::min(cw, kReach[k]); ++cx) {
+          runSum[k] += c.sum[k][size_t(cx)];
+          runPaper[k] += c.paper[k][size_t(cx)];
         }
-        if (gone >= 0) {
-          runSum[k] -= colSum[k][size_t(gone)];
-          runPaper[k] -= colPaper[k][size_t(gone)];
-        }
-        if (found) continue;
-        const int32_t x0 = std::max(0, cx - kReach[k]), x1 = std::min(cw, cx + kReach[k] + 1);
-        const int64_t pixels = int64_t(std::min(w, x1 * side) - x0 * side) * pixelRows[k];
-        if (runPaper[k] == 0 || int64_t(runPaper[k]) * 100 < pixels * kShare[k]) continue;
-        level = float(double(runSum[k]) / double(runPaper[k]));
-        found = true;
       }
-      out.v[size_t(cy) * size_t(cw) + size_t(cx)] = level;
+      for (int32_t cx = 0; cx < cw; ++cx) {
+        float level = fallback.At(std::min(cx / per, fallback.width - 1),
+                                  std::min(cy / per, fallback.height - 1));
+        bool found = false;
+        for (int k = 0; k < 2; ++k) {
+          const int32_t in = cx + kReach[k], gone = cx - kReach[k] - 1;
+          if (in < cw) {
+            runSum[k] += c.sum[k][size_t(in)];
+            runPaper[k] += c.paper[k][size_t(in)];
+          }
+          if (gone >= 0) {
+            runSum[k] -= c.sum[k][size_t(gone)];
+            runPaper[k] -= c.paper[k][size_t(gone)];
+          }
+          if (found) continue;
+          const int32_t x0 = std::max(0, cx - kReach[k]), x1 = std::min(cw, cx + kReach[k] + 1);
+          const int64_t pixels = int64_t(std::min(w, x1 * side) - x0 * side) * pixelRows[k];
+          if (runPaper[k] == 0 || int64_t(runPaper[k]) * 100 < pixels * kShare[k]) continue;
+          level = float(double(runSum[k]) / double(runPaper[k]));
+          found = true;
+        }
+        out.v[size_t(cy) * size_t(cw) + size_t(cx)] = level;
+      }
     }
-  }
+  });
   return out;
 }
 
