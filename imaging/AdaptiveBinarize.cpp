@@ -599,7 +599,8 @@ CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& f
   constexpr int32_t kReach[2] = {kNearReach, kWideReach};
   constexpr int kShare[2] = {kNearPaperShare, kWidePaperShare};
   // Column sums over rows [cy − reach, cy + reach] of each window, one set per band of cell
-  // rows, made before the bands start; each band starts its windows at its own first row.
+  // rows, made before the bands start; each band starts its windows at its own first row
+  // (with the row its first step takes out).
   struct Columns {
     std::vector<uint64_t> sum[2], paper[2];
   };
@@ -621,7 +622,7 @@ CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& f
       }
     };
     for (int k = 0; k < 2; ++k)
-      for (int32_t cy = begin - kReach[k]; cy < begin + kReach[k]; ++cy) addRow(k, cy, 1);
+      for (int32_t cy = begin - kReach[k] - 1; cy < begin + kReach[k]; ++cy) addRow(k, cy, 1);
     for (int32_t cy = begin; cy < end; ++cy) {
       uint64_t runSum[2] = {0, 0}, runPaper[2] = {0, 0};
       int64_t pixelRows[2];

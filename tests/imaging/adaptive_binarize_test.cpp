@@ -160,6 +160,31 @@ INSTANTIATE_TEST_SUITE_P(
                     PlainCase{"AllInk", [](int32_t, int32_t) { return 14; }, true}),
     [](const testing::TestParamInfo<PlainCase>& param) { return std::string(param.param.name); });
 
+// A page large enough to be worked on in bands of rows side by side comes out as a small
+// one does: every band's rows see the paper around them, those at its edges included.
+TEST(AdaptiveBinarize, LargePageWorkedInBandsFindsTheText) {
+  constexpr int32_t w = 1800, h = 1500;
+  auto ink = [](int32_t x, int32_t y) { return TextInk(16 + x % 324, 20 + y % 204); };
+  IKImage page = IKCreateImage(w, h, 8, 255, 255, 255);
+  const DibLayout& l = page.Layout();
+  uint8_t* data = page.MutableData();
+  long inkPixels = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const double paper = 240.0 - 120.0 * (x + y) / (w + h);
+      inkPixels += ink(x, y) ? 1 : 0;
+      data[l.pixelOffset + size_t(h - 1 - y) * l.stride + size_t(x)] =
+          uint8_t(std::lround(ink(x, y) ? paper * 0.4 : paper));
+    }
+  }
+  const IKImage bilevel = IKAdaptiveBinarize(page, nullptr, 0);
+  ASSERT_TRUE(bilevel);
+  long wrong = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) wrong += test::IsDark(bilevel, x, y) != ink(x, y) ? 1 : 0;
+  EXPECT_LE(wrong, inkPixels / 100);
+}
+
 // The offset moves the split: more ink as it rises, fainter marks first.
 TEST(AdaptiveBinarize, OffsetTakesFainterMarksAsItRises) {
   std::vector<bool> mask;
