@@ -110,14 +110,6 @@ class DxfWriter {
   std::string m_text;
 };
 
-BezierPath PathOf(const SymbolRecord& record) {
-  const size_t n = std::min(record.points.size(), record.kinds.size());
-  BezierPath path(n);
-  for (size_t i = 0; i < n; ++i)
-    path[i] = {record.points[i].x, record.points[i].y, record.kinds[i]};
-  return path;
-}
-
 constexpr char kLayer[] = "OUTLINES";
 
 }  // namespace

@@ -169,4 +169,32 @@ inline bool IsWellFormedPath(const BezierPath& path, int32_t extraBits = 0,
 // Number of loops: points whose type is exactly PT_MOVETO.
 size_t CountLoops(const BezierPath& path);
 
+// Appends loops to a path in the grammar above, so that the code making loops names the
+// steps instead of point kinds: MoveTo starts a loop, LineTo and CurveTo add segments, Close
+// makes the last point the loop's end. marks are engine bits above the type byte
+// (PT_SELECTED, PT_ANCHORMARK), carried as given.
+class PathAppender {
+ public:
+  explicit PathAppender(BezierPath& path) : m_path(path) {}
+
+  void MoveTo(int32_t x, int32_t y, int32_t marks = 0) { Add(x, y, PT_MOVETO | marks); }
+  void LineTo(int32_t x, int32_t y, int32_t marks = 0) { Add(x, y, PT_LINETO | marks); }
+  // One cubic: two control points, then the end, which alone takes endMarks.
+  void CurveTo(const TAG_BezierArray& c1, const TAG_BezierArray& c2, const TAG_BezierArray& end,
+               int32_t endMarks = 0) {
+    Add(c1.x, c1.y, PT_BEZIERTO);
+    Add(c2.x, c2.y, PT_BEZIERTO);
+    Add(end.x, end.y, PT_BEZIERTO | endMarks);
+  }
+  // The loop's last point becomes its end; nothing happens on an empty path.
+  void Close() {
+    if (!m_path.empty()) m_path.back().kind |= PT_CLOSEFIGURE;
+  }
+
+ private:
+  void Add(int32_t x, int32_t y, int32_t kind) { m_path.push_back({x, y, kind}); }
+
+  BezierPath& m_path;
+};
+
 }  // namespace vorla

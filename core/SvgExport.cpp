@@ -71,14 +71,6 @@ class PathDataWriter : public PathVisitor {
   bool m_started = false;
 };
 
-BezierPath PathOf(const SymbolRecord& record) {
-  const size_t n = std::min(record.points.size(), record.kinds.size());
-  BezierPath path(n);
-  for (size_t i = 0; i < n; ++i)
-    path[i] = {record.points[i].x, record.points[i].y, record.kinds[i]};
-  return path;
-}
-
 }  // namespace
 
 std::string SymbolToSvg(const SymbolRecord& outgoing) {

@@ -129,6 +129,14 @@ void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record) {
 
 void CopyPathToRecord(const BezierPath& path, SymbolRecord& record) { CopyPoints(path, record); }
 
+BezierPath PathOf(const SymbolRecord& record) {
+  const size_t n = std::min(record.points.size(), record.kinds.size());
+  BezierPath path(n);
+  for (size_t i = 0; i < n; ++i)
+    path[i] = {record.points[i].x, record.points[i].y, record.kinds[i]};
+  return path;
+}
+
 SymbolRecord MakeOutgoingRecord(const SymbolRecord& symbol) {
   SymbolRecord out;
   out.header = symbol.header;

@@ -56,6 +56,10 @@ void BuildRecordFromPath(const BezierPath& path, SymbolRecord& record);
 // stays as it is.
 void CopyPathToRecord(const BezierPath& path, SymbolRecord& record);
 
+// The record's points as a path, kinds as they are; a buffer longer than the other is cut to
+// the shorter one. The drawing writers walk this.
+BezierPath PathOf(const SymbolRecord& record);
+
 // The record written to files and sent to the host: the same header, with width and height
 // of the points' bounding box (right - left + 1 with the largest coordinates included; the
 // empty path's box is (-1, -1, -1, -1), so 1 x 1), and every point made relative to the box's

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/Geometry.h"
+#include "document/EditMode.h"
 
 namespace vorla {
 
@@ -15,7 +16,7 @@ class IDocView {
 
   // Forget gestures and the display image; back to the idle state.
   virtual void ResetView() = 0;
-  // The view's edit mode (MODE_EDIT after a new picture).
+  // The view's edit mode (MODE_EDIT after a new picture or an extraction).
   virtual void SetMode(int32_t mode) = 0;
   // Takes a zoom percentage without going through the zoom box.
   virtual void SetZoomDirect(int32_t zoom) = 0;
@@ -35,8 +36,6 @@ class IDocView {
   virtual void BeginWaitCursor() {}
   virtual void EndWaitCursor() {}
 
-  // The edit mode the document sets after a new picture or an extraction.
-  static constexpr int32_t MODE_EDIT = 3;
   // Background state that shows the picture.
   static constexpr int32_t kBackgroundPicture = 3;
 };

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/DxfExport.h"
+#include "core/FileIo.h"
 #include "core/Path.h"
-#include "imaging/AtomicFile.h"
 
 namespace vorla {
 
@@ -66,14 +66,6 @@ class CairoPathBuilder : public PathVisitor {
   const BezierPath& m_path;
   bool m_started = false;
 };
-
-BezierPath PathOf(const SymbolRecord& record) {
-  const size_t n = std::min(record.points.size(), record.kinds.size());
-  BezierPath path(n);
-  for (size_t i = 0; i < n; ++i)
-    path[i] = {record.points[i].x, record.points[i].y, record.kinds[i]};
-  return path;
-}
 
 // The drawing's bytes in the format; false with a reason.
 bool RenderPrint(const SymbolRecord& outgoing, PrintFormat format, std::vector<uint8_t>* bytes,

@@ -34,14 +34,6 @@ CVorlaScanDoc::~CVorlaScanDoc() {
   m_undo.RemoveAllUndoData();
 }
 
-int CVorlaScanDoc::OnNewDocument() {
-  // The framework's default: contents emptied, no file name, not modified.
-  ClearAll();
-  m_strTitle.clear();
-  m_bModified = false;
-  return 1;
-}
-
 bool CVorlaScanDoc::EditorPictureInfo(IKImageInfo* info) const {
   return IKGetImageType(m_binaryImage, info) == 1;
 }
@@ -263,7 +255,7 @@ int CVorlaScanDoc::OpenScannedPicture(const IKImage& image, const std::string& t
 
 void CVorlaScanDoc::ShowNewCanvas(const std::string& title) {
   m_view->ResetView();
-  m_view->SetMode(IDocView::MODE_EDIT);
+  m_view->SetMode(MODE_EDIT);
   const int32_t zoom = ChooseFitZoom(m_view->GetScreenRect());
   m_view->SetZoomDirect(zoom);
   m_view->ShowZoomInZoomBox(zoom);
@@ -422,7 +414,7 @@ int CVorlaScanDoc::ExtractOutlines() {
   }
   step.Commit();
   if (m_view) {
-    m_view->SetMode(IDocView::MODE_EDIT);
+    m_view->SetMode(MODE_EDIT);
     m_view->RefreshAllViews();
   }
   m_symbolModified = 1;

@@ -44,11 +44,6 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   CVorlaScanDoc& operator=(const CVorlaScanDoc&) = delete;
   ~CVorlaScanDoc() override;
 
-  // Framework-style document operations.
-  void Serialize() {}  // symbol data never goes through an archive
-  bool IsModified() const { return m_bModified; }
-  void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
-  int OnNewDocument();
   const std::string& GetTitle() const { return m_strTitle; }
   void SetTitle(const std::string& title) { m_strTitle = title; }
 
@@ -283,7 +278,6 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   std::string m_refusal;
   TraceMode m_traceMode = TraceMode::kStandard;
   int32_t m_despeckle = kDefaultDespeckle;
-  bool m_bModified = false;
   std::string m_strTitle;
   IDocView* m_view = nullptr;
 };

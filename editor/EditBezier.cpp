@@ -596,32 +596,26 @@ int CEditBezier::ToggleLineCurve() {
 int CEditBezier::AddPolygonLoop(const std::vector<Point>& points) {
   // A single point would make a loop without a segment (type 7); nothing to add then.
   if (points.size() < 2) return 0;
-  for (size_t k = 0; k < points.size(); ++k)
-    m_aEdit.push_back({points[k].x, points[k].y, k == 0 ? PT_MOVETO : PT_LINETO});
-  m_aEdit.back().kind |= PT_CLOSEFIGURE;
+  PathAppender loop(m_aEdit);
+  loop.MoveTo(points[0].x, points[0].y);
+  for (size_t k = 1; k < points.size(); ++k) loop.LineTo(points[k].x, points[k].y);
+  loop.Close();
   return 1;
 }
 
 int CEditBezier::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   struct Row {
-    int32_t tx, ty, kind;
+    int32_t tx, ty;
   };
-  // Four quarter curves, clockwise on screen from the top centre; coordinates in
-  // ten-thousandths of the rectangle. 7846 and 2153 are 0.5 ± (1/(2√3) - 0.004).
-  static constexpr Row kCircle[13] = {
-      {5000, 0, PT_MOVETO},
-      {7846, 80, PT_BEZIERTO},
-      {9919, 2153, PT_BEZIERTO},
-      {10000, 5000, PT_BEZIERTO | PT_ANCHORMARK},
-      {9919, 7846, PT_BEZIERTO},
-      {7846, 9919, PT_BEZIERTO},
-      {5000, 10000, PT_BEZIERTO | PT_ANCHORMARK},
-      {2153, 9919, PT_BEZIERTO},
-      {80, 7846, PT_BEZIERTO},
-      {0, 5000, PT_BEZIERTO | PT_ANCHORMARK},
-      {80, 2153, PT_BEZIERTO},
-      {2153, 80, PT_BEZIERTO},
-      {5000, 0, PT_BEZIERTO | PT_CLOSEFIGURE},
+  // Four quarter curves, clockwise on screen from the top centre, each two controls and its
+  // end; coordinates in ten-thousandths of the rectangle. 7846 and 2153 are
+  // 0.5 ± (1/(2√3) - 0.004).
+  static constexpr Row kStart{5000, 0};
+  static constexpr Row kQuarters[4][3] = {
+      {{7846, 80}, {9919, 2153}, {10000, 5000}},
+      {{9919, 7846}, {7846, 9919}, {5000, 10000}},
+      {{2153, 9919}, {80, 7846}, {0, 5000}},
+      {{80, 2153}, {2153, 80}, {5000, 0}},
   };
   const int64_t w = int64_t{right} - left, h = int64_t{bottom} - top;
   if (w == 0 || h == 0) return 1;
@@ -630,11 +624,19 @@ int CEditBezier::AddCircle(int32_t left, int32_t top, int32_t right, int32_t bot
   // precision; likewise y.
   const double fw = static_cast<float>(w), fh = static_cast<float>(h);
   const double fl = static_cast<float>(left), ft = static_cast<float>(top);
-  for (const auto& row : kCircle) {
+  const auto at = [&](const Row& row) {
     const double x = row.tx * fw / 10000.0 + fl + 0.5;
     const double y = row.ty * fh / 10000.0 + ft + 0.5;
-    m_aEdit.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y), row.kind});
-  }
+    return TAG_BezierArrayEx{static_cast<int32_t>(x), static_cast<int32_t>(y), 0};
+  };
+  PathAppender loop(m_aEdit);
+  const TAG_BezierArrayEx start = at(kStart);
+  loop.MoveTo(start.x, start.y);
+  // The quarter ends are anchors the user picks; the last is the loop's end instead.
+  for (int q = 0; q < 4; ++q)
+    loop.CurveTo(at(kQuarters[q][0]), at(kQuarters[q][1]), at(kQuarters[q][2]),
+                 q < 3 ? PT_ANCHORMARK : 0);
+  loop.Close();
   return 1;
 }
 

@@ -6,20 +6,21 @@
 #include <QPushButton>
 
 #include "shell/AppResources.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("關於 VorlaScan"));
+  setWindowTitle(VorlaString(str::kAboutTitle));
   setObjectName(QStringLiteral("aboutDialog"));
 
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIcon().pixmap(32, 32));
   auto* name = new QLabel(QStringLiteral("VorlaScan Ver. " VORLA_VERSION_TEXT), this);
   name->setObjectName(QStringLiteral("aboutName"));
-  auto* line = new QLabel(QStringLiteral("把掃描的圖形轉換成可編輯的符號輪廓。"), this);
+  auto* line = new QLabel(VorlaString(str::kAboutLine), this);
   line->setObjectName(QStringLiteral("aboutLine"));
-  auto* ok = new QPushButton(QStringLiteral("確定"), this);
+  auto* ok = new QPushButton(VorlaString(str::kOk), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 

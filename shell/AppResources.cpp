@@ -9,7 +9,7 @@
 #include <QTranslator>
 #include <QUrl>
 
-#include "view/StringTable.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "document/VorlaScanDoc.h"
-#include "view/MainFrameServices.h"
+#include "ui/GridSettings.h"
 
 namespace vorla {
 

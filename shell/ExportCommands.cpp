@@ -9,8 +9,8 @@
 #include "document/VorlaScanDoc.h"
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
@@ -26,21 +26,14 @@ DrawingFormat FormatOf(const QString& path) {
   return DrawingFormat::kNone;
 }
 
-// The dialog's filter in the string table's form: each format, then all four.
-QString ExportFilter() {
-  return QStringLiteral(
-      "SVG 圖形 (*.svg)|*.svg|PDF 文件 (*.pdf)|*.pdf|EPS 圖形 (*.eps)|*.eps|"
-      "DXF 圖面 (*.dxf)|*.dxf|所有圖形 (*.svg *.pdf *.eps *.dxf)|*.svg;*.pdf;*.eps;*.dxf||");
-}
-
 }  // namespace
 
 int ExportDrawing(IShellContext& ctx, const FileChooser& choose) {
   CVorlaScanDoc* doc = ctx.ActiveDocument();
   if (!doc || !doc->HasPath()) return 0;
   FileDialogRequest request;
-  request.title = QStringLiteral("匯出圖形");
-  request.filter = ExportFilter();
+  request.title = VorlaString(str::kExportTitle);
+  request.filter = VorlaString(str::kExportFilter);
   request.folder = ctx.Settings().symbolPath;
   request.save = true;
   request.defaultSuffix = QStringLiteral("svg");
@@ -57,7 +50,7 @@ int ExportDrawingToPath(IShellContext& ctx, const QString& chosen) {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".svg");
   const DrawingFormat format = FormatOf(path);
   if (format == DrawingFormat::kNone) {
-    AppMessageBox(QStringLiteral("只能匯出 SVG、PDF、EPS 或 DXF 圖形。\n") + path);
+    AppMessageBox(VorlaString(str::kExportFormatsOnly) + path);
     return 0;
   }
   // The record as the save command makes it: the path copied in first.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/Path.h"
 #include "core/SymbolFile.h"
-#include "imaging/AtomicFile.h"
 
 namespace vorla {
 namespace {

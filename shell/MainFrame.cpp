@@ -39,20 +39,14 @@
 #include "shell/ScanCommands.h"
 #include "shell/SymbolCommands.h"
 #include "shell/ThreshOld.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
+#include "view/EditModeTraits.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
-
-constexpr int kPasteQuestion = 34025;    // "您想貼上符號數據嗎？"
-constexpr int kExitQuestion = 34029;     // "您希望退出嗎？"
-constexpr int kImageModified = 34024;    // "影像數據已被修改。\n是否儲存？"
-constexpr int kSymbolModified = 34030;   // "符號數據已被修改。\n是否儲存？"
-constexpr int kThreshLabelText = 34103;  // "臨界值"
-constexpr int kBarFontFace = 34105;      // "Arial"
 
 // The zoom box's entries and the level each stands for; the position of 100 % is the one
 // every other value shows as.
@@ -96,9 +90,6 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   CreateToolBars();
   CreateMenus();
   UpdateTitle();
-  m_sheetDlg.m_fWidth = 210.0f;
-  m_sheetDlg.m_fLength = 297.0f;
-  m_sheetDlg.m_nUnit = CNewSheetDlg::kUnitMillimetre;
   // Wide enough for the docking row of bars, but never larger than the screen.
   const QRect screenArea = screen()->availableGeometry();
   resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));
@@ -177,7 +168,7 @@ void CMainFrame::RegisterCommands() {
        {},
        [this] {
          if (!OpenHelpPage(QCoreApplication::applicationDirPath(), this))
-           AppMessageBox(QStringLiteral("找不到說明網頁。"));
+           AppMessageBox(VorlaString(str::kNoHelpPage));
        }},
   };
   for (CommandRule rule : rules) {
@@ -197,8 +188,11 @@ void CMainFrame::ApplyTraceSettings() {
 
 void CMainFrame::CreateMenus() {
   std::map<int, QKeySequence> keys;
-  for (const frame::Accelerator& a : frame::AcceleratorTable())
-    keys[a.id] = QKeySequence(QString::fromUtf8(a.keys), QKeySequence::PortableText);
+  std::map<int, QString> keyTexts;
+  for (const frame::Accelerator& a : frame::AcceleratorTable()) {
+    keyTexts[a.id] = QString::fromUtf8(a.keys);
+    keys[a.id] = QKeySequence(keyTexts[a.id], QKeySequence::PortableText);
+  }
   std::map<int, const frame::CommandText*> texts;
   for (const frame::CommandText& t : frame::CommandTexts()) texts[t.id] = &t;
 
@@ -230,7 +224,10 @@ void CMainFrame::CreateMenus() {
       case frame::MenuRow::kSeparator: target->addSeparator(); break;
       case frame::MenuRow::kCommand: {
         QAction* action = m_router.Action(e.id);
-        action->setText(QString::fromUtf8(e.text));
+        QString text = QString::fromUtf8(e.text);
+        if (const auto key = keyTexts.find(e.id); key != keyTexts.end())
+          text += QLatin1Char('\t') + key->second;
+        action->setText(text);
         target->addAction(action);
         break;
       }
@@ -242,7 +239,7 @@ QWidget* CMainFrame::ControlFor(int entry) {
   if (entry == frame::kZoomBoxEntry) {
     m_wndZoomBox = new QComboBox(this);
     m_wndZoomBox->setObjectName(QStringLiteral("zoomBox"));
-    QFont font(VorlaString(kBarFontFace));
+    QFont font(VorlaString(str::kBarFontFace));
     font.setPixelSize(13);
     m_wndZoomBox->setFont(font);
     m_wndZoomBox->setFixedWidth(60);
@@ -254,9 +251,9 @@ QWidget* CMainFrame::ControlFor(int entry) {
     return m_wndZoomBox;
   }
   if (entry == frame::kThreshLabelEntry) {
-    m_wndThreshLabel = new QLabel(VorlaString(kThreshLabelText), this);
+    m_wndThreshLabel = new QLabel(VorlaString(str::kThresholdLabel), this);
     m_wndThreshLabel->setObjectName(QStringLiteral("threshLabel"));
-    QFont font(VorlaString(kBarFontFace));
+    QFont font(VorlaString(str::kBarFontFace));
     font.setPixelSize(13);
     m_wndThreshLabel->setFont(font);
     m_wndThreshLabel->setFixedWidth(60);
@@ -265,7 +262,8 @@ QWidget* CMainFrame::ControlFor(int entry) {
     // While the adaptive binarization is on the slider moves its offset, and the label says so.
     QAction* adaptive = m_router.Action(cmd::kAdaptiveThreshold);
     connect(adaptive, &QAction::changed, m_wndThreshLabel, [label = m_wndThreshLabel, adaptive] {
-      label->setText(VorlaString(adaptive->isChecked() ? str::kAdaptiveLabel : kThreshLabelText));
+      label->setText(
+          VorlaString(adaptive->isChecked() ? str::kAdaptiveLabel : str::kThresholdLabel));
     });
     return m_wndThreshLabel;
   }
@@ -362,16 +360,7 @@ QToolBar* CMainFrame::BarAt(int index) const {
   }
 }
 
-bool CMainFrame::IsBusy() const {
-  if (!m_view) return false;
-  switch (m_view->Mode()) {
-    case 2:
-    case 5:
-    case 8:
-    case 10: return true;
-    default: return false;
-  }
-}
+bool CMainFrame::IsBusy() const { return m_view && TraitsOf(m_view->Mode()).busy; }
 
 void CMainFrame::ShowZoomInBox(int zoom) {
   int index = kZoomBox100;
@@ -488,7 +477,7 @@ void CMainFrame::UpdateTitle() {
 int CMainFrame::PromptSaveModified() {
   const int flags = MB_YESNOCANCEL | MB_ICONQUESTION;
   if (m_doc.IsImageModified()) {
-    const int answer = AppMessageBox(VorlaString(kImageModified), QString(), flags);
+    const int answer = AppMessageBox(VorlaString(str::kImageModified), QString(), flags);
     if (answer == IDCANCEL) return 0;
     if (answer == IDYES) {
       SaveImageFile(*this, m_chooseFile);
@@ -498,7 +487,7 @@ int CMainFrame::PromptSaveModified() {
     }
   }
   if (m_doc.IsSymbolModified()) {
-    const int answer = AppMessageBox(VorlaString(kSymbolModified), QString(), flags);
+    const int answer = AppMessageBox(VorlaString(str::kSymbolModified), QString(), flags);
     if (answer == IDCANCEL) return 0;
     if (answer == IDYES && SaveSymbolFile(*this) == 0) return 0;
   }
@@ -509,28 +498,22 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (PromptSaveModified() == 0) return;
   if (m_doc.HasPath()) {
-    const int answer =
-        AppMessageBox(VorlaString(kPasteQuestion), QString(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = AppMessageBox(VorlaString(str::kPasteQuestion), QString(),
+                                     MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return;
     if (answer == IDYES && SendToHost(*this) == 0 &&
-        AppMessageBox(VorlaString(kExitQuestion), QString(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        AppMessageBox(VorlaString(str::kExitQuestion), QString(), MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
       return;
   }
   event->accept();
 }
 
 void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
-  // The right button belongs to the gesture under way in these modes.
-  if (m_view) {
-    switch (m_view->Mode()) {
-      case 2:
-      case 4:
-      case 8:
-      case 9:
-      case 10:
-      case 11: event->accept(); return;
-      default: break;
-    }
+  // The right button may belong to the gesture under way.
+  if (m_view && TraitsOf(m_view->Mode()).ownsRightButton) {
+    event->accept();
+    return;
   }
   QMainWindow::contextMenuEvent(event);
 }
@@ -574,7 +557,7 @@ int CMainFrame::OpenPath(const QString& path) {
       result = m_doc.LoadSymbolRecord(std::move(record), title.c_str()) == 1 ? 1 : 0;
     }
     if (result == 0)
-      AppMessageBox(QStringLiteral("符號檔案讀取中出誤。") + path +
+      AppMessageBox(VorlaString(str::kSymbolReadError) + path +
                     (why.empty() ? QString() : QLatin1Char('\n') + QString::fromStdString(why)));
   } else {
     result = OpenImagePath(*this, path);

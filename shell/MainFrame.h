@@ -13,7 +13,7 @@
 #include "shell/NewSheetDlg.h"
 #include "shell/PictureCommands.h"
 #include "shell/ShellContext.h"
-#include "view/CommandRouter.h"
+#include "ui/CommandRouter.h"
 #include "view/MainFrameServices.h"
 
 class QComboBox;

@@ -1,6 +1,7 @@
 #include "shell/MainFrameTables_p.h"
 
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 
 namespace vorla::frame {
 namespace {
@@ -11,11 +12,11 @@ constexpr MenuEntry kMenus[] = {
     {R::kMenu, 0, "檔案(&F)"},
     {R::kCommand, cmd::kNewSymbol, "開啟新檔(&N)..."},
     {R::kSeparator, 0, nullptr},
-    {R::kCommand, cmd::kReadSymbol, "取讀符號數據(&R)...\tCtrl+O"},
-    {R::kCommand, cmd::kSaveSymbol, "保存符號數據(&S)...\tCtrl+S"},
+    {R::kCommand, cmd::kReadSymbol, "取讀符號數據(&R)..."},
+    {R::kCommand, cmd::kSaveSymbol, "保存符號數據(&S)..."},
     {R::kSeparator, 0, nullptr},
-    {R::kCommand, cmd::kReadImage, "取讀影像數據(&I)...\tCtrl+I"},
-    {R::kCommand, cmd::kSaveImage, "保存影像數據(&B)...\tCtrl+B"},
+    {R::kCommand, cmd::kReadImage, "取讀影像數據(&I)..."},
+    {R::kCommand, cmd::kSaveImage, "保存影像數據(&B)..."},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kExportDrawing, "匯出圖形(&E)..."},
     {R::kSeparator, 0, nullptr},
@@ -25,20 +26,20 @@ constexpr MenuEntry kMenus[] = {
     {R::kCommand, cmd::kExit, "結束(&X)"},
 
     {R::kMenu, 0, "編輯(&E)"},
-    {R::kCommand, cmd::kUndo, "復原(&U)\tCtrl+Z"},
+    {R::kCommand, cmd::kUndo, "復原(&U)"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kTilt, "傾斜校正(&T)"},
     {R::kCommand, cmd::kAutoStraighten, "自動校正傾斜(&S)"},
     {R::kCommand, cmd::kAutoThreshold, "自動臨界值(&H)"},
     {R::kCommand, cmd::kAdaptiveThreshold, "自適應臨界值(&W)"},
-    {R::kCommand, cmd::kExtract, "抽出輪廓(&O)\tF5"},
+    {R::kCommand, cmd::kExtract, "抽出輪廓(&O)"},
     {R::kCommand, cmd::kFaithfulTrace, "忠實描繪輪廓(&F)"},
     {R::kSeparator, 0, nullptr},
-    {R::kCommand, cmd::kEdit, "編輯(&E)\tCtrl+P"},
-    {R::kCommand, cmd::kAddVertex, "追加頂點(&A)\tCtrl+A"},
-    {R::kCommand, cmd::kDeleteVertex, "刪除頂點(&D)\tCtrl+D"},
-    {R::kCommand, cmd::kToggleLineCurve, "直線/曲線切換(&C)\tCtrl+C"},
-    {R::kCommand, cmd::kAddPolygon, "追加多邊形(&L)\tCtrl+L"},
+    {R::kCommand, cmd::kEdit, "編輯(&E)"},
+    {R::kCommand, cmd::kAddVertex, "追加頂點(&A)"},
+    {R::kCommand, cmd::kDeleteVertex, "刪除頂點(&D)"},
+    {R::kCommand, cmd::kToggleLineCurve, "直線/曲線切換(&C)"},
+    {R::kCommand, cmd::kAddPolygon, "追加多邊形(&L)"},
     {R::kCommand, cmd::kDeleteLoop, "刪除輪廓(&K)"},
     {R::kCommand, cmd::kAddCircle, "追加圓形(&R)"},
 
@@ -69,7 +70,7 @@ constexpr MenuEntry kMenus[] = {
     {R::kEndSubmenu, 0, nullptr},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kGridSettings, "方格點的設定(&G)..."},
-    {R::kCommand, cmd::kToggleBackground, "顯示影像(&P)\tF2"},
+    {R::kCommand, cmd::kToggleBackground, "顯示影像(&P)"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kImageBar, "影像欄(&I)"},
     {R::kCommand, cmd::kSymbolBar, "符號數據欄(&Y)"},
@@ -77,7 +78,7 @@ constexpr MenuEntry kMenus[] = {
     {R::kCommand, cmd::kStatusBar, "狀態列(&S)"},
 
     {R::kMenu, 0, "說明(&H)"},
-    {R::kCommand, cmd::kHelp, "目錄(&C)\tF1"},
+    {R::kCommand, cmd::kHelp, "目錄(&C)"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kAbout, "關於 VorlaScan...(&A)"},
 };
@@ -148,9 +149,9 @@ constexpr int kSymbolBarEntries[] = {
 };
 
 constexpr ToolBarDef kBars[] = {
-    {"mainToolBar", 34106, kMainBarEntries},
-    {"imageBar", 34104, kImageBarEntries},
-    {"symbolBar", 34102, kSymbolBarEntries},
+    {"mainToolBar", str::kToolBarTitle, kMainBarEntries},
+    {"imageBar", str::kImageBarTitle, kImageBarEntries},
+    {"symbolBar", str::kSymbolBarTitle, kSymbolBarEntries},
 };
 
 }  // namespace

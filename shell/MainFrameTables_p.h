@@ -12,9 +12,10 @@ enum class MenuRow { kMenu, kSubmenu, kEndSubmenu, kSeparator, kCommand };
 struct MenuEntry {
   MenuRow row;
   int id;            // the command (kCommand only)
-  const char* text;  // the menu text with its mnemonic and, after a tab, its accelerator
+  const char* text;  // the menu text with its mnemonic; the window adds the command's key
 };
 
+// A command's key, shown after a tab in its menu item as well.
 struct Accelerator {
   int id;
   const char* keys;  // in QKeySequence's portable form

@@ -8,8 +8,8 @@
 #include <QRadioButton>
 #include <cmath>
 
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
@@ -70,7 +70,7 @@ double Truncate(double value, int decimals) {
 }  // namespace
 
 CNewSheetDlg::CNewSheetDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("指定版幅"));
+  setWindowTitle(VorlaString(str::kSheetTitle));
   setModal(true);
   BuildControls();
 }
@@ -84,10 +84,10 @@ void CNewSheetDlg::BuildControls() {
     return l;
   };
   const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-  label(QStringLiteral("請指定用紙尺寸"), du.Rect(26, 9, 124, 9), Qt::AlignCenter);
-  label(QStringLiteral("寬度："), du.Rect(10, 26, 24, 8), left);
+  label(VorlaString(str::kSheetPrompt), du.Rect(26, 9, 124, 9), Qt::AlignCenter);
+  label(VorlaString(str::kSheetWidth), du.Rect(10, 26, 24, 8), left);
   label(QStringLiteral("mm"), du.Rect(66, 26, 16, 8), left);
-  label(QStringLiteral("長度："), du.Rect(91, 26, 24, 8), left);
+  label(VorlaString(str::kSheetLength), du.Rect(91, 26, 24, 8), left);
   label(QStringLiteral("mm"), du.Rect(149, 26, 16, 8), left);
 
   m_editWidth = new QLineEdit(this);
@@ -98,10 +98,10 @@ void CNewSheetDlg::BuildControls() {
   m_editLength->setGeometry(du.Rect(117, 24, 28, 12));
 
   // The unit group is part of the resource but never offered: sizes are always millimetres.
-  m_unitGroup = new QGroupBox(QStringLiteral("單位"), this);
+  m_unitGroup = new QGroupBox(VorlaString(str::kSheetUnit), this);
   m_unitGroup->setGeometry(du.Rect(7, 39, 154, 25));
-  const QString unitTexts[3] = {QStringLiteral("英尺"), QStringLiteral("厘米"),
-                                QStringLiteral("像素")};
+  const QString unitTexts[3] = {VorlaString(str::kUnitInch), VorlaString(str::kUnitCentimetre),
+                                VorlaString(str::kUnitPixel)};
   for (int i = 0; i < 3; ++i) {
     m_unitRadio[i] = new QRadioButton(unitTexts[i], m_unitGroup);
     m_unitRadio[i]->setObjectName(QString::number(IDC_UNIT_INCH + i));
@@ -112,12 +112,12 @@ void CNewSheetDlg::BuildControls() {
   m_unitGroup->setEnabled(false);
   m_unitGroup->hide();
 
-  m_ok = new QPushButton(QStringLiteral("確定"), this);
+  m_ok = new QPushButton(VorlaString(str::kOk), this);
   m_ok->setObjectName(QStringLiteral("IDOK"));
   m_ok->setGeometry(du.Rect(30, 50, 50, 14));
   m_ok->setDefault(true);
   connect(m_ok, &QPushButton::clicked, this, &CNewSheetDlg::accept);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+  auto* cancel = new QPushButton(VorlaString(str::kCancel), this);
   cancel->setObjectName(QStringLiteral("IDCANCEL"));
   cancel->setGeometry(du.Rect(91, 50, 50, 14));
   connect(cancel, &QPushButton::clicked, this, &CNewSheetDlg::reject);
@@ -150,10 +150,10 @@ bool CNewSheetDlg::ReadRangedNumber(QLineEdit* edit, float* value) {
   const float typed = static_cast<float>(Typed(edit, &ok));
   QString message;
   if (!ok || !std::isfinite(typed)) {
-    message = QStringLiteral("請輸入數字。");
+    message = VorlaString(str::kEnterNumber);
   } else if (typed < kMinTyped || typed > kMaxTyped) {
-    message = QStringLiteral("請輸入介於 %1 和 %2 之間的數字。")
-                  .arg(Shown(double(kMinTyped)), Shown(double(kMaxTyped)));
+    message =
+        VorlaString(str::kNumberRange).arg(Shown(double(kMinTyped)), Shown(double(kMaxTyped)));
   }
   if (!message.isEmpty()) {
     AppMessageBox(message, QString(), MB_OK | MB_ICONEXCLAMATION);
@@ -190,7 +190,7 @@ void CNewSheetDlg::accept() {
   }
 
   if (!WithinUnitBounds(m_fWidth)) {
-    AppMessageBox(VorlaString(34034));
+    AppMessageBox(VorlaString(str::kInvalidInput));
     m_fWidth = beforeWidth;
     m_fLength = beforeLength;
     ShowValues();
@@ -198,7 +198,7 @@ void CNewSheetDlg::accept() {
     return;
   }
   if (!WithinUnitBounds(m_fLength)) {
-    AppMessageBox(VorlaString(34034));
+    AppMessageBox(VorlaString(str::kInvalidInput));
     m_fLength = beforeLength;
     ShowValues();
     m_editLength->setFocus();

@@ -10,35 +10,24 @@
 #include "imaging/ImagingKit.h"
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
-
-constexpr int kOpenTitle = 34001;
-constexpr int kOpenFilter = 34002;
-constexpr int kCannotRead = 34003;
-constexpr int kSaveTitle = 34004;
-constexpr int kSaveFilter = 34005;
-constexpr int kProgressTitle = 34016;
-constexpr int kLoadingText = 34017;
-constexpr int kCancelText = 34018;
-constexpr int kSavingText = 34022;
-constexpr int kBitmapOnly = 34023;
 
 // The kit's progress window for one long operation: shown only when the operation takes a
 // while, with a cancel button that stops it.
 class KitProgress {
  public:
   KitProgress(QWidget* owner, int textId) {
-    m_progress.title = VorlaString(kProgressTitle).toStdString();
+    m_progress.title = VorlaString(str::kProgressTitle).toStdString();
     m_progress.text = VorlaString(textId).toStdString();
-    m_progress.cancelText = VorlaString(kCancelText).toStdString();
+    m_progress.cancelText = VorlaString(str::kStop).toStdString();
     if (!owner) return;
-    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(kCancelText), 0,
+    m_dialog = std::make_unique<QProgressDialog>(VorlaString(textId), VorlaString(str::kStop), 0,
                                                  100, owner);
-    m_dialog->setWindowTitle(VorlaString(kProgressTitle));
+    m_dialog->setWindowTitle(VorlaString(str::kProgressTitle));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(400);
     m_dialog->setAutoClose(false);
@@ -118,7 +107,7 @@ QString OpenPictureFilter() {
   const QString every =
       QStringLiteral("*.bmp;*.dib;*.tif;*.jpg;*.png;*.pbm;*.pgm;*.ppm;*.pnm;*.gif;*.webp");
   return VorlaString(str::kAllPictures) + QLatin1Char('|') + every + QLatin1Char('|') +
-         VorlaString(kOpenFilter);
+         VorlaString(str::kOpenImageFilter);
 }
 
 QString FilterSuffix(const QString& dialogFilter) {
@@ -153,7 +142,7 @@ QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
 int OpenImageFile(IShellContext& ctx, const FileChooser& choose) {
   if (ctx.PromptSaveModified() == 0) return 0;
   FileDialogRequest request;
-  request.title = VorlaString(kOpenTitle);
+  request.title = VorlaString(str::kOpenImageTitle);
   request.filter = OpenPictureFilter();
   request.folder = ctx.Settings().imageLoadDir;
   const QString path = choose(ctx.Window(), request);
@@ -167,7 +156,7 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
 
   IKFileInfo info;
   if (IsRefusedType(IKFileType(file, &info), info)) {
-    AppMessageBox(VorlaString(kCannotRead) + QLatin1Char('\n') + path);
+    AppMessageBox(VorlaString(str::kCannotRead) + QLatin1Char('\n') + path);
     return 0;
   }
   CVorlaScanDoc* doc = ctx.ActiveDocument();
@@ -175,7 +164,7 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
 
   IKImage image;
   {
-    const KitProgress progress(ctx.Window(), kLoadingText);
+    const KitProgress progress(ctx.Window(), str::kWorking);
     image = IKFileLoad(file, progress.Get());
   }
   if (image.IsNull()) {
@@ -191,8 +180,8 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
 void SaveImageFile(IShellContext& ctx, const FileChooser& choose) {
   if (!ctx.ActiveDocument()) return;
   FileDialogRequest request;
-  request.title = VorlaString(kSaveTitle);
-  request.filter = VorlaString(kSaveFilter);
+  request.title = VorlaString(str::kSaveImageTitle);
+  request.filter = VorlaString(str::kSaveImageFilter);
   request.folder = ctx.Settings().imageSaveDir;
   request.save = true;
   request.defaultSuffix = QStringLiteral("bmp");
@@ -212,7 +201,7 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
   const QString suffix = QFileInfo(path).suffix();
   if (suffix.compare(QStringLiteral("bmp"), Qt::CaseInsensitive) != 0 &&
       suffix.compare(QStringLiteral("dib"), Qt::CaseInsensitive) != 0) {
-    AppMessageBox(VorlaString(kBitmapOnly));
+    AppMessageBox(VorlaString(str::kBitmapOnly));
     return 0;
   }
 
@@ -227,7 +216,7 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
   }
   int written = 0;
   if (!image.IsNull()) {
-    const KitProgress progress(ctx.Window(), kSavingText);
+    const KitProgress progress(ctx.Window(), str::kSaving);
     written = IKBmpFileSave(QFile::encodeName(path).toStdString(), image, progress.Get());
   }
   if (written == 0) {

@@ -27,29 +27,20 @@
 #include "document/VorlaScanDoc.h"
 #include "imaging/Scanner.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 
 namespace {
 
-constexpr int kStrProgressTitle = 34016;  // "VorlaScan"
-constexpr int kStrWorking = 34017;        // "執行中..."
-constexpr int kStrStop = 34018;           // "中止"
-constexpr int kStrCannot32Bit = 34020;    // "不能處理32位數據。"
-constexpr int kStrScanFailed = 34021;     // "掃描器讀取失敗。"
-constexpr int kStrNoScanner = 34036;      // "沒有找到掃描器。"
-
 // The scanned picture's title in the document.
 constexpr const char* kScanTitle = "ScanImage";
 
-// Texts of the device dialog and the device search, which the string table does not hold.
-QString SelectTitle() { return QStringLiteral("選擇影像掃描器"); }
-QString SelectPrompt() { return QStringLiteral("下一次掃描使用的影像掃描器："); }
-QString Searching() { return QStringLiteral("正在尋找掃描器..."); }
-QString OkText() { return QStringLiteral("確定"); }
-QString CancelText() { return QStringLiteral("取消"); }
+// Texts of the device dialog and the device search.
+QString SelectTitle() { return VorlaString(str::kScannerSelectTitle); }
+QString SelectPrompt() { return VorlaString(str::kScannerSelectPrompt); }
+QString Searching() { return VorlaString(str::kScannerSearching); }
 
 // Runs job on a worker thread while a modal progress window is shown; returns once the job
 // has ended, true when the user asked to stop. The job's progress goes to the window's bar
@@ -70,14 +61,14 @@ class CScanProgressDlg : public QDialog {
                    std::function<void()> onStop)
       : QDialog(owner), m_percent(percent), m_onStop(std::move(onStop)) {
     setObjectName(QStringLiteral("scanProgress"));
-    setWindowTitle(VorlaString(kStrProgressTitle));
+    setWindowTitle(VorlaString(str::kProgressTitle));
     auto* label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("scanProgressText"));
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("scanProgressBar"));
     m_bar->setRange(0, 0);
     m_bar->setMinimumWidth(240);
-    m_stop = new QPushButton(VorlaString(kStrStop), this);
+    m_stop = new QPushButton(VorlaString(str::kStop), this);
     m_stop->setObjectName(QStringLiteral("scanStop"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -132,7 +123,8 @@ class CScanSelectDlg : public QDialog {
       : QDialog(owner), m_devices(devices) {
     setObjectName(QStringLiteral("scanSelect"));
     setWindowTitle(SelectTitle());
-    auto* prompt = new QLabel(devices.empty() ? VorlaString(kStrNoScanner) : SelectPrompt(), this);
+    auto* prompt =
+        new QLabel(devices.empty() ? VorlaString(str::kNoScanner) : SelectPrompt(), this);
     prompt->setObjectName(QStringLiteral("scanSelectPrompt"));
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("scanSelectList"));
@@ -144,8 +136,8 @@ class CScanSelectDlg : public QDialog {
     }
     if (m_list->count() > 0 && m_list->currentRow() < 0) m_list->setCurrentRow(0);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    box->button(QDialogButtonBox::Ok)->setText(OkText());
-    box->button(QDialogButtonBox::Cancel)->setText(CancelText());
+    box->button(QDialogButtonBox::Ok)->setText(VorlaString(str::kOk));
+    box->button(QDialogButtonBox::Cancel)->setText(VorlaString(str::kCancel));
     box->button(QDialogButtonBox::Ok)->setEnabled(!devices.empty());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
@@ -217,7 +209,7 @@ int CScanner::AcquireFromScanner(IShellContext& ctx) {
     if (stopped) return 0;
   }
   // The scan is started all the same: it then reports that nothing was read.
-  if (listed == 0 || source.empty()) AppMessageBox(VorlaString(kStrNoScanner), QString(), MB_OK);
+  if (listed == 0 || source.empty()) AppMessageBox(VorlaString(str::kNoScanner), QString(), MB_OK);
   if (!m_impl->scanner) return OnScanComplete(ctx, IKImage(), 0);
 
   IKScanner& scanner = *m_impl->scanner;
@@ -225,7 +217,7 @@ int CScanner::AcquireFromScanner(IShellContext& ctx) {
   int is32Bit = 0;
   bool calledBack = false;
   const bool stopped = RunWithProgress(
-      owner, VorlaString(kStrWorking),
+      owner, VorlaString(str::kWorking),
       [&](const IKProgress& progress) {
         IKScanExec(
             scanner, record, source,
@@ -255,9 +247,9 @@ bool RunWithProgress(QWidget* owner, const QString& text,
     if (stop) stop();
   });
   IKProgress progress;
-  progress.title = VorlaString(kStrProgressTitle).toStdString();
+  progress.title = VorlaString(str::kProgressTitle).toStdString();
   progress.text = text.toStdString();
-  progress.cancelText = VorlaString(kStrStop).toStdString();
+  progress.cancelText = VorlaString(str::kStop).toStdString();
   progress.report = [&](int p) {
     percent.store(p);
     return !stopped.load();
@@ -275,7 +267,7 @@ bool RunWithProgress(QWidget* owner, const QString& text,
 
 int OnScanComplete(IShellContext& ctx, const IKImage& image, int is32Bit) {
   if (image.IsNull()) {
-    AppMessageBox(VorlaString(is32Bit ? kStrCannot32Bit : kStrScanFailed), QString(), MB_OK);
+    AppMessageBox(VorlaString(is32Bit ? str::kCannot32Bit : str::kScanFailed), QString(), MB_OK);
     return 0;
   }
   CVorlaScanDoc* doc = ctx.ActiveDocument();

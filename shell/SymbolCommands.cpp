@@ -13,14 +13,14 @@
 #include "shell/NewSheetDlg.h"
 #include "shell/ShellContext.h"
 #include "shell/SymbolLibrary.h"
-#include "view/AppMessageBox.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
 
 // What the commands keep from one call to the next: the file name the symbol dialog
-// starts on, the sheet size last accepted and the last block the host sent. It lives as a
+// starts on and the last block the host sent. It lives as a
 // child of the application object, like the library, and ends with it.
 class SymbolCommandState : public QObject {
  public:
@@ -28,9 +28,6 @@ class SymbolCommandState : public QObject {
     setObjectName(QStringLiteral("vorla-symbol-command-state"));
   }
   QString symbolFile;
-  float sheetWidth = 210.0f;
-  float sheetLength = 297.0f;
-  int sheetUnit = CNewSheetDlg::kUnitMillimetre;
   QByteArray receivedBlock;
 
   static SymbolCommandState* Instance() {
@@ -52,14 +49,14 @@ class WaitCursor {
 };
 
 QString AppTitle() { return VorlaString(str::kAppTitle); }
-QString ErrorCaption() { return QStringLiteral("錯誤！！"); }
+QString ErrorCaption() { return VorlaString(str::kErrorCaption); }
 
 // "%s ErrCode(%d) " with the caption and the library's error number.
 QString ErrCodeText(const CSymbolLibrary& lib) {
   return QStringLiteral("%1 ErrCode(%2) ").arg(ErrorCaption()).arg(lib.VorlaGetErrCode());
 }
 
-QString PasteFailedText() { return QStringLiteral("數據貼上失敗。"); }
+QString PasteFailedText() { return VorlaString(str::kPasteFailed); }
 
 }  // namespace
 
@@ -106,7 +103,7 @@ int ReadSymbolFile(IShellContext& ctx) {
       lib->VorlaSymbolDataFree(&record);
     } else {
       // Names the configured symbol folder, also when the file came from another one.
-      text = QStringLiteral("符號檔案讀取中出誤。") + symbolPath + state->symbolFile + title;
+      text = VorlaString(str::kSymbolReadError) + symbolPath + state->symbolFile + title;
     }
   } else {
     caption = ErrorCaption();
@@ -146,20 +143,6 @@ int SaveSymbolFile(IShellContext& ctx) {
   return result;
 }
 
-int NewSymbolData(IShellContext& ctx) {
-  SymbolCommandState* state = SymbolCommandState::Instance();
-  if (!state) return 0;
-  CNewSheetDlg sheet(ctx.Window());
-  sheet.m_fWidth = state->sheetWidth;
-  sheet.m_fLength = state->sheetLength;
-  sheet.m_nUnit = state->sheetUnit;
-  const int result = NewSymbolData(ctx, sheet);
-  state->sheetWidth = sheet.m_fWidth;
-  state->sheetLength = sheet.m_fLength;
-  state->sheetUnit = sheet.m_nUnit;
-  return result;
-}
-
 int NewSymbolData(IShellContext& ctx, CNewSheetDlg& sheet) {
   if (ctx.PromptSaveModified() == 0) return 0;
   if (sheet.DoModal() != QDialog::Accepted) return 0;
@@ -196,8 +179,7 @@ int SendToHost(IShellContext& ctx, int timeoutMs) {
     sent = CLocalEndpoint::Send(host, kDataSymbolBlock, payload, timeoutMs);
 
   if (sent.status == CLocalEndpoint::SendStatus::kNoListener) {
-    AppMessageBox(QStringLiteral("沒有找到應用軟體。") + QLatin1Char(' ') + host, AppTitle(),
-                  MB_OK);
+    AppMessageBox(VorlaString(str::kNoHost) + QLatin1Char(' ') + host, AppTitle(), MB_OK);
     return 0;
   }
   // Timed out, cut off or refused by the peer checks: not delivered.

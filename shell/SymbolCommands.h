@@ -15,9 +15,8 @@ struct SymbolRecord;
 int ReadSymbolFile(IShellContext& ctx);
 // Command 32775, and Yes to the symbol save question: 1 when written.
 int SaveSymbolFile(IShellContext& ctx);
-// Command 32816: 1 when a new empty symbol was made. The sheet size last accepted is kept
-// for the run; a main window that keeps its own sheet dialog passes it in.
-int NewSymbolData(IShellContext& ctx);
+// Command 32816: 1 when a new empty symbol was made. The sheet dialog is the main window's,
+// which keeps the size last accepted for the window's life.
 int NewSymbolData(IShellContext& ctx, CNewSheetDlg& sheet);
 // On closing, when the user agrees: the host's answer, 0 when not delivered. A host that
 // does not answer within timeoutMs (kHostAnswerTimeoutMs by default) counts as 0.

@@ -9,20 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "core/FileIo.h"
 #include "core/SymbolFile.h"
 #include "document/SymbolFileIO.h"
-#include "imaging/AtomicFile.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
 
 const char* const kLibraryObjectName = "vorla-symbol-library";
 
-QString OpenTitle() { return QStringLiteral("選擇符號檔案"); }
-QString SaveTitle() { return QStringLiteral("保存符號檔案"); }
-QString Filter() {
-  return QStringLiteral("符號檔案 (*.%1);;所有的檔案 (*)").arg(QLatin1String(kSymbolFileSuffix));
-}
+QString OpenTitle() { return VorlaString(str::kSymbolOpenTitle); }
+QString SaveTitle() { return VorlaString(str::kSymbolSaveTitle); }
+QString Filter() { return VorlaString(str::kSymbolFilter).arg(QLatin1String(kSymbolFileSuffix)); }
 
 // The library's messages name the file and, on a second line, what the system or the
 // decoder said.
@@ -65,7 +64,7 @@ int CSymbolLibrary::VorlaSymbolSelect(QString* folder, QString* fileName, QStrin
   }
   const QFileInfo info(QDir(*folder).absoluteFilePath(chosen));
   if (!info.isFile()) {
-    SetError(kErrNoFile, QStringLiteral("找不到符號檔案：%1").arg(info.filePath()));
+    SetError(kErrNoFile, VorlaString(str::kSymbolNotFound).arg(info.filePath()));
     return 0;
   }
   *folder = WithSlash(info.absolutePath());
@@ -82,16 +81,15 @@ int CSymbolLibrary::VorlaSymbolRead(const QString& path, const QString& /*title*
   std::vector<uint8_t> bytes;
   std::string why;
   if (!QFileInfo(path).isFile()) {
-    SetError(kErrNoFile, QStringLiteral("找不到符號檔案：%1").arg(path));
+    SetError(kErrNoFile, VorlaString(str::kSymbolNotFound).arg(path));
     return 0;
   }
   if (!ReadWholeFile(native, &bytes, kMaxSymbolFileSize, &why)) {
-    SetError(kErrRead, WithReason(QStringLiteral("無法讀取符號檔案：%1").arg(path), why));
+    SetError(kErrRead, WithReason(VorlaString(str::kSymbolCannotRead).arg(path), why));
     return 0;
   }
   if (!DecodeSymbolFile(bytes, record, &why)) {
-    SetError(kErrFormat,
-             WithReason(QStringLiteral("這不是符號檔案，或檔案已損壞：%1").arg(path), why));
+    SetError(kErrFormat, WithReason(VorlaString(str::kSymbolDamaged).arg(path), why));
     return 0;
   }
   SetError(kErrNone, QString());
@@ -116,7 +114,7 @@ int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
   std::string why;
   // Checked before asking, so the user is not sent through a dialog for nothing.
   if (!CheckSymbolFileRecord(outgoing, &why)) {
-    SetError(kErrInvalidRecord, WithReason(QStringLiteral("符號數據無效，無法保存。"), why));
+    SetError(kErrInvalidRecord, WithReason(VorlaString(str::kSymbolInvalid), why));
     return 0;
   }
   const QString chosen = AskForFile(DialogKind::kSave, folder, QString(), parent);
@@ -130,7 +128,7 @@ int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
     path += QLatin1String(kSymbolFileSuffix);
   }
   if (!WriteOutgoingSymbolFile(QFile::encodeName(path).toStdString(), outgoing, &why)) {
-    SetError(kErrWrite, WithReason(QStringLiteral("無法保存符號檔案：%1").arg(path), why));
+    SetError(kErrWrite, WithReason(VorlaString(str::kSymbolCannotSave).arg(path), why));
     return 0;
   }
   m_lastWritten = QFileInfo(path).fileName();

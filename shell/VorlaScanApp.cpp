@@ -19,14 +19,13 @@
 #include "shell/ScanCommands.h"
 #include "shell/SettingsStore.h"
 #include "shell/SymbolCommands.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
 
-constexpr int kSaveSettingsFailed = 34033;  // "向系統資料庫中保存時失敗。"
 // How long a second start waits for the first copy to answer.
 constexpr int kActivateTimeoutMs = 3000;
 // How long it waits for a first copy that holds the lock but does not listen yet.
@@ -53,7 +52,7 @@ QString CVorlaScanApp::InstanceName() { return QStringLiteral("VorlaScan"); }
 
 bool CVorlaScanApp::SaveSettingsAtExit(CSettingsStore& store, const AppSettings& settings) {
   if (store.SaveSettings(settings)) return true;
-  AppMessageBox(VorlaString(kSaveSettingsFailed));
+  AppMessageBox(VorlaString(str::kSaveSettingsFailed));
   return false;
 }
 
@@ -104,7 +103,7 @@ bool CVorlaScanApp::TakeInstanceLock() {
   const QString folder = CLocalEndpoint::EndpointFolder(&why);
   if (folder.isEmpty()) {
     // Without a private folder there is no safe lock and no endpoint: say so and stop.
-    ReportStartRefusal(QStringLiteral("無法建立只有您能使用的程式資料夾，程式無法啟動。\n") + why);
+    ReportStartRefusal(VorlaString(str::kNoPrivateFolder) + why);
     return false;
   }
   const QString lockPath = folder + QLatin1Char('/') + InstanceName() + QStringLiteral(".instance");

@@ -1,12 +1,12 @@
 #include "view/FidelitySummary.h"
 
+#include "ui/StringTable.h"
+
 namespace vorla {
 
 QString FidelitySummary(const FidelityReport& report, bool faithful) {
-  return QStringLiteral(
-             "%1：與影像相差 %2 像素（墨跡的 %3%），最大偏差 %4 mm，"
-             "遺失墨點 %5 個、填滿孔洞 %6 個")
-      .arg(faithful ? QStringLiteral("忠實描繪") : QStringLiteral("抽出輪廓"))
+  return VorlaString(str::kFidelitySummary)
+      .arg(faithful ? VorlaString(str::kFaithfulTracer) : VorlaString(str::kStandardTracer))
       .arg(report.differingPixels)
       .arg(report.differingShare * 100.0, 0, 'f', 2)
       .arg(report.largestDeviationMm, 0, 'f', 3)

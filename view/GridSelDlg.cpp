@@ -11,14 +11,11 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
-
-// The framework's standard validation messages.
-const char* const kNotAnInteger = "請輸入整數。";
-const char* const kIntegerRange = "請輸入介於 %1 和 %2 之間的整數。";
 
 // The layout is given in dialog units: a quarter of the average character width across and
 // an eighth of the character height down.
@@ -38,7 +35,7 @@ struct DialogUnits {
 }  // namespace
 
 CGridSelDlg::CGridSelDlg(GridSettings& app, QWidget* parent) : QDialog(parent), m_app(app) {
-  setWindowTitle(QStringLiteral("方格點的設定"));
+  setWindowTitle(VorlaString(str::kGridTitle));
   setObjectName(QStringLiteral("130"));
   const DialogUnits du(*this);
   setFixedSize(du(0, 0, 225, 82).size());
@@ -48,16 +45,16 @@ CGridSelDlg::CGridSelDlg(GridSettings& app, QWidget* parent) : QDialog(parent), 
     if (id) w->setObjectName(QString::fromLatin1(id));
     return w;
   };
-  place(new QGroupBox(QStringLiteral("方格點的設定(&G)"), this), nullptr, du(7, 7, 68, 45));
-  m_show = new QRadioButton(QStringLiteral("表示"), this);
+  place(new QGroupBox(VorlaString(str::kGridGroup), this), nullptr, du(7, 7, 68, 45));
+  m_show = new QRadioButton(VorlaString(str::kGridShow), this);
   place(m_show, "1000", du(21, 20, 38, 10));
-  m_hide = new QRadioButton(QStringLiteral("非表示"), this);
+  m_hide = new QRadioButton(VorlaString(str::kGridHide), this);
   place(m_hide, "1001", du(21, 34, 38, 10));
   auto* dispGroup = new QButtonGroup(this);
   dispGroup->addButton(m_show);
   dispGroup->addButton(m_hide);
 
-  place(new QGroupBox(QStringLiteral("表示間隔(&S)"), this), nullptr, du(79, 7, 69, 45));
+  place(new QGroupBox(VorlaString(str::kGridSpacingGroup), this), nullptr, du(79, 7, 69, 45));
   m_edit = new QLineEdit(this);
   place(m_edit, "1002", du(87, 24, 25, 14));
   m_edit->installEventFilter(this);
@@ -71,19 +68,19 @@ CGridSelDlg::CGridSelDlg(GridSettings& app, QWidget* parent) : QDialog(parent), 
         QRect(spin.x(), spin.y() + spin.height() / 2, spin.width(), spin.height() / 2));
   place(new QLabel(QStringLiteral("mm"), this), nullptr, du(129, 28, 16, 8));
 
-  place(new QGroupBox(QStringLiteral("方格點的調整(&A)"), this), nullptr, du(152, 7, 66, 45));
-  m_snap = new QRadioButton(QStringLiteral("調整"), this);
+  place(new QGroupBox(VorlaString(str::kGridSnapGroup), this), nullptr, du(152, 7, 66, 45));
+  m_snap = new QRadioButton(VorlaString(str::kGridSnap), this);
   place(m_snap, "1003", du(165, 20, 39, 10));
-  m_noSnap = new QRadioButton(QStringLiteral("無調整"), this);
+  m_noSnap = new QRadioButton(VorlaString(str::kGridNoSnap), this);
   place(m_noSnap, "1005", du(165, 34, 39, 10));
   auto* snapGroup = new QButtonGroup(this);
   snapGroup->addButton(m_snap);
   snapGroup->addButton(m_noSnap);
 
-  auto* ok = new QPushButton(QStringLiteral("確定"), this);
+  auto* ok = new QPushButton(VorlaString(str::kOk), this);
   place(ok, "1", du(53, 61, 50, 14));
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+  auto* cancel = new QPushButton(VorlaString(str::kCancel), this);
   place(cancel, "2", du(120, 61, 50, 14));
 
   const auto enableControls = [this] {
@@ -155,13 +152,13 @@ void CGridSelDlg::accept() {
   bool isNumber = false;
   const int value = m_edit->text().trimmed().toInt(&isNumber);
   if (!isNumber) {
-    AppMessageBox(QString::fromUtf8(kNotAnInteger), QString(), MB_OK | MB_ICONEXCLAMATION);
+    AppMessageBox(VorlaString(str::kEnterInteger), QString(), MB_OK | MB_ICONEXCLAMATION);
     m_edit->setFocus();
     m_edit->selectAll();
     return;
   }
   if (value < kMinSpacing || value > kMaxSpacing) {
-    AppMessageBox(QString::fromUtf8(kIntegerRange).arg(kMinSpacing).arg(kMaxSpacing), QString(),
+    AppMessageBox(VorlaString(str::kIntegerRange).arg(kMinSpacing).arg(kMaxSpacing), QString(),
                   MB_OK | MB_ICONEXCLAMATION);
     m_edit->setFocus();
     m_edit->selectAll();

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "view/MainFrameServices.h"
+#include "ui/GridSettings.h"
 
 class QLineEdit;
 class QRadioButton;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "document/VorlaScanDoc.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/CommandRouter.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandRouter.h"
+#include "ui/StringTable.h"
 #include "view/FidelitySummary.h"
 #include "view/MainFrameServices.h"
-#include "view/StringTable.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -121,10 +121,7 @@ void CVorlaScanView::RegisterCommands() {
        {},
        [this] { OnDeleteLoop(); }},
       {cmd::kUndo,
-       [this, P] {
-         return P() && m_doc.CanUndo() && m_nMode != MODE_TILT && m_nMode != MODE_ADD_POLYGON &&
-                m_nMode != MODE_ADD_CIRCLE;
-       },
+       [this, P] { return P() && m_doc.CanUndo() && !TraitsOf(m_nMode).endsOnEscape; },
        {},
        [this] { OnUndo(); }},
       bar(cmd::kImageBar, IMainFrameServices::kImageBarIndex),
@@ -183,13 +180,13 @@ void CVorlaScanView::OnAddVertexMode() {
 }
 
 void CVorlaScanView::OnDeleteVertex() {
-  if (m_nMode == MODE_TILT || m_nMode == MODE_ADD_POLYGON || m_nMode == MODE_ADD_CIRCLE) return;
+  if (TraitsOf(m_nMode).endsOnEscape) return;
   if (m_doc.IsCurVertexAnchor() == 1) m_doc.DeleteCurVertex();
   SetMode(MODE_EDIT);
 }
 
 void CVorlaScanView::OnToggleLineCurve() {
-  if (m_nMode == MODE_TILT || m_nMode == MODE_ADD_POLYGON || m_nMode == MODE_ADD_CIRCLE) return;
+  if (TraitsOf(m_nMode).endsOnEscape) return;
   if (m_doc.IsCurVertexAnchor() == 1) m_doc.ToggleLineCurve();
   SetMode(MODE_EDIT);
 }
@@ -277,10 +274,10 @@ void CVorlaScanView::OnAutoStraighten() {
   if (r == 1) RebuildDisplay(1);
   EndWaitCursor();
   if (r == 1) {
-    m_frame.ShowStatusText(QStringLiteral("已自動校正傾斜 %1 度")
-                               .arg(QString::number(estimate.angle / 100.0, 'f', 2)));
+    m_frame.ShowStatusText(
+        VorlaString(str::kStraightened).arg(QString::number(estimate.angle / 100.0, 'f', 2)));
   } else if (r == -1) {
-    m_frame.ShowStatusText(QStringLiteral("找不到需要校正的傾斜"));
+    m_frame.ShowStatusText(VorlaString(str::kNothingToStraighten));
   } else {
     AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   }

@@ -7,8 +7,8 @@
 
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
-#include "view/CommandIds.h"
-#include "view/CommandRouter.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandRouter.h"
 #include "view/MainFrameServices.h"
 #include "view/VorlaScanView.h"
 

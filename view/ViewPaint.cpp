@@ -9,6 +9,7 @@
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
 #include "view/PainterSurface_p.h"
+#include "view/ScaledPicture_p.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -59,8 +60,8 @@ void CVorlaScanView::OnDraw(QPainter& painter, const QRect& rect) {
   painter.save();
   painter.translate(-s.x, -s.y);
   const QRect viewRect = rect.translated(s.x, s.y);
-  const bool fast = m_bPainted == 1 && m_nMode != MODE_IDLE && m_nMode != MODE_EDIT &&
-                    m_nMode != MODE_ADD_VERTEX && !m_bmpSnapshot.isNull();
+  const bool fast =
+      m_bPainted == 1 && TraitsOf(m_nMode).paintsOverSnapshot && !m_bmpSnapshot.isNull();
   if (fast) {
     FastPaint(painter, viewRect);
   } else {
@@ -108,7 +109,7 @@ void CVorlaScanView::PaintPicture(QPainter& painter, const QRect& viewRect) {
   const QRect band = QRect(QPoint(s.x, s.y), c)
                          .adjusted(-c.width() / 4, -c.height() / 4, c.width() / 4, c.height() / 4) &
                      picture;
-  m_scaled.Draw(painter, m_hDisplayImage, m_nZoom, need, band, kInkRgb, kPaperRgb);
+  m_scaled->Draw(painter, m_hDisplayImage, m_nZoom, need, band, kInkRgb, kPaperRgb);
 }
 
 // Lines one step apart from one step off the corner, the step in single precision; only the

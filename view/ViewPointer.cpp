@@ -1,6 +1,7 @@
 // The pointer state machine: what a press, a move, a release and a double click do in each
 // edit mode. Each mode has its own small press, move and release handler; HandlersFor picks
-// them by m_nMode, so the table below reads as the list of modes.
+// them by m_nMode, so the table below reads as the list of modes; how the rest of the window
+// treats each mode is its row in EditModeTraits.h.
 #include <QMouseEvent>
 #include <QPolygon>
 #include <QRegion>
@@ -9,11 +10,11 @@
 
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/CommandRouter.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/CommandRouter.h"
+#include "ui/StringTable.h"
 #include "view/MainFrameServices.h"
-#include "view/StringTable.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -491,15 +492,15 @@ void CVorlaScanView::FinishPolygon(Point client) {
   SetMode(MODE_EDIT);
 }
 
-// Escape in modes 2, 8 and 10: the gesture is dropped.
+// Escape: a gesture that ends on it is dropped.
 void CVorlaScanView::CancelGesture() {
+  if (!TraitsOf(m_nMode).endsOnEscape) return;
   if (m_nMode == MODE_TILT) {
     m_ptStart = m_ptPrev = m_ptCur;
     SetMode(MODE_EDIT);
     InvalidateAll(true);
     return;
   }
-  if (m_nMode != MODE_ADD_POLYGON && m_nMode != MODE_ADD_CIRCLE) return;
   Release();
   m_polyPoints.clear();
   m_bPolygonInput = 0;

@@ -6,8 +6,9 @@
 
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
-#include "view/CommandRouter.h"
+#include "ui/CommandRouter.h"
 #include "view/MainFrameServices.h"
+#include "view/ScaledPicture_p.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -80,7 +81,7 @@ int CVorlaScanView::RebuildDisplay(int32_t force) {
 
 void CVorlaScanView::ReleaseDisplayImage() {
   IKFreeMemory(m_hDisplayImage);
-  m_scaled.Clear();
+  m_scaled->Clear();
   m_bmpSnapshot = QImage();
 }
 

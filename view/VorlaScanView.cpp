@@ -10,8 +10,9 @@
 
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
-#include "view/CommandRouter.h"
+#include "ui/CommandRouter.h"
 #include "view/MainFrameServices.h"
+#include "view/ScaledPicture_p.h"
 #include "view/ViewCursors_p.h"
 
 namespace vorla {
@@ -19,7 +20,8 @@ namespace vorla {
 CVorlaScanView::CVorlaScanView(CVorlaScanDoc& doc, IMainFrameServices& frame,
                                CCommandRouter& router, QWidget* parent)
     : QAbstractScrollArea(parent), m_doc(doc), m_frame(frame), m_router(router),
-      m_gridDlg(frame.Grid(), this), m_gridColor(frame.Grid().color) {
+      m_gridDlg(frame.Grid(), this), m_gridColor(frame.Grid().color),
+      m_scaled(std::make_unique<ScaledPicture>()) {
   // Every pixel of a paint is ours (surround, picture, snapshot), so Qt need not clear first.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setMouseTracking(true);
@@ -36,6 +38,8 @@ CVorlaScanView::~CVorlaScanView() {
   ReleaseDisplayImage();
   if (m_doc.GetView() == this) m_doc.SetView(nullptr);
 }
+
+int CVorlaScanView::PictureBuilds() const { return m_scaled->Builds(); }
 
 // ---- messages from the main window ----
 
@@ -206,14 +210,11 @@ void CVorlaScanView::resizeEvent(QResizeEvent* event) {
 void CVorlaScanView::scrollContentsBy(int /*dx*/, int /*dy*/) {
   m_bPainted = 0;
   viewport()->update();
-  if (!m_bmpSnapshot.isNull() && m_nMode != MODE_IDLE && m_nMode != MODE_EDIT &&
-      m_nMode != MODE_ADD_VERTEX)
-    TakeSnapshot();
+  if (!m_bmpSnapshot.isNull() && TraitsOf(m_nMode).paintsOverSnapshot) TakeSnapshot();
 }
 
 void CVorlaScanView::wheelEvent(QWheelEvent* event) {
-  if (m_nMode == MODE_TILT || m_nMode == MODE_MOVE_VERTEX || m_nMode == MODE_ADD_POLYGON ||
-      m_nMode == MODE_ADD_CIRCLE) {
+  if (TraitsOf(m_nMode).refusesWheel) {
     event->ignore();
     return;
   }

@@ -10,13 +10,14 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Geometry.h"
 #include "document/DocView.h"
 #include "imaging/ImagingKit.h"
+#include "view/EditModeTraits.h"
 #include "view/GridSelDlg.h"
-#include "view/ScaledPicture_p.h"
 
 class QPainter;
 
@@ -25,17 +26,7 @@ namespace vorla {
 class CVorlaScanDoc;
 class CCommandRouter;
 class IMainFrameServices;
-
-// Edit modes (m_nMode); the main window refuses its commands in 2, 5, 8 and 10.
-inline constexpr int32_t MODE_IDLE = 0;
-inline constexpr int32_t MODE_TILT = 2;
-inline constexpr int32_t MODE_EDIT = 3;
-inline constexpr int32_t MODE_MOVE_VERTEX = 4;
-inline constexpr int32_t MODE_ADD_VERTEX = 5;
-inline constexpr int32_t MODE_ADD_POLYGON = 8;
-inline constexpr int32_t MODE_SELECT_RECT = 9;
-inline constexpr int32_t MODE_ADD_CIRCLE = 10;
-inline constexpr int32_t MODE_MOVE_LOOPS = 11;
+class ScaledPicture;
 
 // Zoom tools (m_nZoomTool).
 inline constexpr int32_t ZOOMTOOL_NONE = 0;
@@ -59,8 +50,7 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
                  QWidget* parent = nullptr);
   ~CVorlaScanView() override;
 
-  CVorlaScanDoc& GetDocument() const { return m_doc; }
-  // The edit mode; the main window's busy rule reads it (2, 5, 8, 10 are busy).
+  // The edit mode (MODE_...); the main window reads its traits (TraitsOf).
   int32_t Mode() const { return m_nMode; }
 
   // The zoom box picked a level (queued by the main window).
@@ -134,11 +124,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   const CGridSelDlg& GridDialog() const { return m_gridDlg; }
   Point GestureStart() const { return m_ptStart; }
   Point GestureCurrent() const { return m_ptCur; }
-  Point GesturePrevious() const { return m_ptPrev; }
-  int32_t Moved() const { return m_bMoved; }
-  bool IsPainted() const { return m_bPainted != 0; }
   // How often the scaled picture was made; repaints at one zoom reuse it.
-  int PictureBuilds() const { return m_scaled.Builds(); }
+  int PictureBuilds() const;
   // Runs a zoom tool command's toggle (32789, 32790, 32804).
   void ToggleZoomTool(int32_t tool);
 
@@ -269,7 +256,7 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   int32_t m_bPolygonInput = 0;
 
   // The display copy scaled to the zoom for the band around what is on screen.
-  ScaledPicture m_scaled;
+  std::unique_ptr<ScaledPicture> m_scaled;
   QImage m_paintBuffer;  // the client area, painted before it goes to the window
   bool m_erasePending = false;
   int m_waitDepth = 0;

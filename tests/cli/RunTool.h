@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 struct ToolResult {
   int status = -1;
@@ -87,4 +87,4 @@ inline void WriteBmp(const std::filesystem::path& file, int w, int h,
       .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

@@ -17,8 +17,8 @@ namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadTextFile;
-using testing::ShellQuote;
+using test::ReadTextFile;
+using test::ShellQuote;
 
 struct Result {
   int status = -1;

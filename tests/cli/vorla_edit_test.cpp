@@ -13,7 +13,7 @@ namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunTool;
+using test::RunTool;
 
 class VorlaEditTest : public ::testing::Test {
  protected:

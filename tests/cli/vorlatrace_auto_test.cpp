@@ -17,10 +17,10 @@ namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadTextFile;
-using testing::RunTool;
-using testing::ToolResult;
-using testing::WriteBmp;
+using test::ReadTextFile;
+using test::RunTool;
+using test::ToolResult;
+using test::WriteBmp;
 
 // Lines of word blocks that slope by degrees (clockwise on screen), ink 40 on paper 230.
 int SlantedText(int x, int y, double degrees) {
@@ -138,14 +138,14 @@ TEST_F(VorlatraceAutoTest, DrawingFormats) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadTextFile(pdf).rfind("%PDF-", 0), 0u);
   EXPECT_EQ(ReadTextFile(eps).rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
-  testing::DxfDrawing d;
+  test::DxfDrawing d;
   std::string why;
-  ASSERT_TRUE(testing::ReadDxf(ReadTextFile(dxf), &d, &why)) << why;
+  ASSERT_TRUE(test::ReadDxf(ReadTextFile(dxf), &d, &why)) << why;
   ASSERT_EQ(d.polylines.size(), 1u);
   EXPECT_EQ(d.polylines[0].flags & 1, 1);
   // 40 × 30 pixels at 300 dpi: about 3.4 × 2.5 mm.
-  EXPECT_NEAR(std::stod(testing::HeaderValue(d, "$EXTMAX", 10)), 3.4, 0.3);
-  EXPECT_NEAR(std::stod(testing::HeaderValue(d, "$EXTMAX", 20)), 2.5, 0.3);
+  EXPECT_NEAR(std::stod(test::HeaderValue(d, "$EXTMAX", 10)), 3.4, 0.3);
+  EXPECT_NEAR(std::stod(test::HeaderValue(d, "$EXTMAX", 20)), 2.5, 0.3);
 }
 
 TEST_F(VorlatraceAutoTest, BadValuesAreUsageErrors) {

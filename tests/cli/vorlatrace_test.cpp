@@ -35,7 +35,7 @@ std::string ReadText(const fs::path& file) {
 
 // A 24-bit BMP file, white with a square of the given grey [x0, x1) × [y0, y1) from the top.
 void WriteBmp(const fs::path& file, int w, int h, int x0, int y0, int x1, int y1, uint8_t grey) {
-  testing::WriteBmp(file, w, h, [=](int x, int y) {
+  test::WriteBmp(file, w, h, [=](int x, int y) {
     return x >= x0 && x < x1 && y >= y0 && y < y1 ? int(grey) : 255;
   });
 }

@@ -16,7 +16,7 @@ namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunTool;
+using test::RunTool;
 
 // A PBM page of width × height with ink boxes [x0, x1) × [y0, y1).
 void WritePbm(const fs::path& file, int width, int height,
@@ -48,7 +48,7 @@ class VorlatraceTrace : public ::testing::Test {
     WritePbm(page, 120, 80, {{20, 30, 60, 50}, {90, 40, 92, 41}});
   }
   void TearDown() override { fs::remove_all(dir); }
-  testing::ToolResult Run(const std::vector<std::string>& args) {
+  test::ToolResult Run(const std::vector<std::string>& args) {
     return RunTool("vorlatrace", args, dir);
   }
 
@@ -74,7 +74,7 @@ size_t Loops(const std::vector<std::vector<long>>& points) {
 }
 
 TEST_F(VorlatraceTrace, FaithfulTracerDropsTheSpeckUnlessToldNotTo) {
-  testing::ToolResult r = Run({"--trace", "faithful", "-o", "-", page.string()});
+  test::ToolResult r = Run({"--trace", "faithful", "-o", "-", page.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto points = Points(r.out);
   ASSERT_EQ(points.size(), 5u) << "the block only: four straight edges";
@@ -91,14 +91,14 @@ TEST_F(VorlatraceTrace, FaithfulTracerDropsTheSpeckUnlessToldNotTo) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Loops(Points(r.out)), 2u) << "block and speck";
   // The standard extraction is unchanged by the new options.
-  const testing::ToolResult standard = Run({"-o", "-", page.string()});
-  const testing::ToolResult named = Run({"--trace", "standard", "-o", "-", page.string()});
+  const test::ToolResult standard = Run({"-o", "-", page.string()});
+  const test::ToolResult named = Run({"--trace", "standard", "-o", "-", page.string()});
   ASSERT_EQ(standard.status, 0);
   EXPECT_EQ(named.out, standard.out);
 }
 
 TEST_F(VorlatraceTrace, ReportIsOneLinePerPictureInTextOrJson) {
-  testing::ToolResult r = Run({"--trace", "faithful", "--report=json", page.string()});
+  test::ToolResult r = Run({"--trace", "faithful", "--report=json", page.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("{\"input\":\"" + page.string() + "\",\"trace\":\"faithful\""), 0u) << r.out;
   EXPECT_NE(r.out.find("\"ink_pixels\":802,"), std::string::npos) << r.out;
@@ -121,7 +121,7 @@ TEST_F(VorlatraceTrace, ReportIsOneLinePerPictureInTextOrJson) {
 }
 
 TEST_F(VorlatraceTrace, ReportMovesAsideWhenTheTextGoesToStandardOutput) {
-  const testing::ToolResult r = Run({"--trace", "faithful", "--report", "-o", "-", page.string()});
+  const test::ToolResult r = Run({"--trace", "faithful", "--report", "-o", "-", page.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("# ", 0), 0u) << "only the points on standard output";
   EXPECT_EQ(r.out.find("differ"), std::string::npos);
@@ -139,7 +139,7 @@ TEST_F(VorlatraceTrace, BadValuesAreRefusedBeforeAnythingIsWritten) {
   };
   for (std::vector<std::string> args : cases) {
     args.insert(args.begin(), {"-o", out});
-    const testing::ToolResult r = Run(args);
+    const test::ToolResult r = Run(args);
     EXPECT_EQ(r.status, 2) << args[2];
     EXPECT_NE(r.err.find("vorlatrace: "), std::string::npos) << args[2];
     EXPECT_FALSE(fs::exists(out)) << args[2];

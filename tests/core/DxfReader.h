@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 struct DxfPolyline {
   std::string layer;
@@ -141,4 +141,4 @@ inline std::string HeaderValue(const DxfDrawing& d, const std::string& name, int
   return {};
 }
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

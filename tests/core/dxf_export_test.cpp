@@ -12,9 +12,9 @@
 namespace vorla {
 namespace {
 
-using testing::DxfDrawing;
-using testing::HeaderValue;
-using testing::ReadDxf;
+using test::DxfDrawing;
+using test::HeaderValue;
+using test::ReadDxf;
 
 SymbolRecord Outgoing(const BezierPath& path) {
   SymbolRecord r;
@@ -30,8 +30,10 @@ DxfDrawing Read(const SymbolRecord& outgoing) {
 }
 
 // A square 20 × 10 mm with a square hole, in units of 0.1 mm, y down.
-const BezierPath kFrame = {{0, 0, 6},   {200, 0, 2}, {200, 100, 2}, {0, 100, 3},
-                           {50, 20, 6}, {50, 80, 2}, {150, 80, 2},  {150, 20, 3}};
+const BezierPath kFrame = {{0, 0, PT_MOVETO},     {200, 0, PT_LINETO},
+                           {200, 100, PT_LINETO}, {0, 100, PT_LINETO | PT_CLOSEFIGURE},
+                           {50, 20, PT_MOVETO},   {50, 80, PT_LINETO},
+                           {150, 80, PT_LINETO},  {150, 20, PT_LINETO | PT_CLOSEFIGURE}};
 
 TEST(DxfExport, OneClosedPolylinePerLoopOnOneLayerInMillimetres) {
   const SymbolRecord r = Outgoing(kFrame);
@@ -120,38 +122,42 @@ INSTANTIATE_TEST_SUITE_P(Curves, DxfCurveTest,
                          ::testing::Values(
                              // A circle of radius 10 mm as four quarter arcs.
                              CurveCase{"Circle",
-                                       {{200, 100, 6},
-                                        {200, 155, 4},
-                                        {155, 200, 4},
-                                        {100, 200, 4},
-                                        {45, 200, 4},
-                                        {0, 155, 4},
-                                        {0, 100, 4},
-                                        {0, 45, 4},
-                                        {45, 0, 4},
-                                        {100, 0, 4},
-                                        {155, 0, 4},
-                                        {200, 45, 4},
-                                        {200, 100, 5}}},
+                                       {{200, 100, PT_MOVETO},
+                                        {200, 155, PT_BEZIERTO},
+                                        {155, 200, PT_BEZIERTO},
+                                        {100, 200, PT_BEZIERTO},
+                                        {45, 200, PT_BEZIERTO},
+                                        {0, 155, PT_BEZIERTO},
+                                        {0, 100, PT_BEZIERTO},
+                                        {0, 45, PT_BEZIERTO},
+                                        {45, 0, PT_BEZIERTO},
+                                        {100, 0, PT_BEZIERTO},
+                                        {155, 0, PT_BEZIERTO},
+                                        {200, 45, PT_BEZIERTO},
+                                        {200, 100, PT_BEZIERTO | PT_CLOSEFIGURE}}},
                              // A tight S between straight runs, and a curve with a cusp-like turn.
                              CurveCase{"Mixed",
-                                       {{0, 0, 6},
-                                        {300, 0, 2},
-                                        {600, 0, 4},
-                                        {0, 300, 4},
-                                        {300, 300, 4},
-                                        {0, 300, 2},
-                                        {30, 150, 4},
-                                        {900, -200, 4},
-                                        {0, 0, 5}}}),
+                                       {{0, 0, PT_MOVETO},
+                                        {300, 0, PT_LINETO},
+                                        {600, 0, PT_BEZIERTO},
+                                        {0, 300, PT_BEZIERTO},
+                                        {300, 300, PT_BEZIERTO},
+                                        {0, 300, PT_LINETO},
+                                        {30, 150, PT_BEZIERTO},
+                                        {900, -200, PT_BEZIERTO},
+                                        {0, 0, PT_BEZIERTO | PT_CLOSEFIGURE}}}),
                          [](const ::testing::TestParamInfo<CurveCase>& param) {
                            return std::string(param.param.name);
                          });
 
 TEST(DxfExport, FiguresThatEncloseNothingAreLeftOut) {
   // Segments before any loop start, a loop of two points, then one real triangle.
-  const SymbolRecord r =
-      Outgoing({{5, 5, 2}, {0, 0, 6}, {40, 0, 3}, {0, 0, 6}, {40, 0, 2}, {0, 30, 3}});
+  const SymbolRecord r = Outgoing({{5, 5, PT_LINETO},
+                                   {0, 0, PT_MOVETO},
+                                   {40, 0, PT_LINETO | PT_CLOSEFIGURE},
+                                   {0, 0, PT_MOVETO},
+                                   {40, 0, PT_LINETO},
+                                   {0, 30, PT_LINETO | PT_CLOSEFIGURE}});
   const DxfDrawing d = Read(r);
   ASSERT_EQ(d.polylines.size(), 1u);
   EXPECT_EQ(d.polylines[0].vertices.size(), 3u);

@@ -207,9 +207,18 @@ TEST(OutlineExtraction, NullPixelsRefused) {
 }
 
 TEST(OutlineDocumentSteps, RemoveFrameLoopDropsThroughTheFirstClose) {
-  BezierPath path = {{0, 0, 6}, {1, 0, 2}, {0, 0, 3}, {5, 5, 6}, {6, 5, 4}, {6, 6, 4}, {5, 5, 5}};
+  BezierPath path = {{0, 0, PT_MOVETO},
+                     {1, 0, PT_LINETO},
+                     {0, 0, PT_LINETO | PT_CLOSEFIGURE},
+                     {5, 5, PT_MOVETO},
+                     {6, 5, PT_BEZIERTO},
+                     {6, 6, PT_BEZIERTO},
+                     {5, 5, PT_BEZIERTO | PT_CLOSEFIGURE}};
   RemoveFrameLoop(path);
-  EXPECT_EQ(path, (BezierPath{{5, 5, 6}, {6, 5, 4}, {6, 6, 4}, {5, 5, 5}}));
+  EXPECT_EQ(path, (BezierPath{{5, 5, PT_MOVETO},
+                              {6, 5, PT_BEZIERTO},
+                              {6, 6, PT_BEZIERTO},
+                              {5, 5, PT_BEZIERTO | PT_CLOSEFIGURE}}));
   RemoveFrameLoop(path);
   EXPECT_TRUE(path.empty());
   RemoveFrameLoop(path);  // nothing left to remove is no fault
@@ -217,10 +226,13 @@ TEST(OutlineDocumentSteps, RemoveFrameLoopDropsThroughTheFirstClose) {
 }
 
 TEST(OutlineDocumentSteps, PixelsToUnitsKeepsKinds) {
-  BezierPath path = {{0, 400, 6}, {127, -2, 2}, {1000, 1, 3}};
+  BezierPath path = {
+      {0, 400, PT_MOVETO}, {127, -2, PT_LINETO}, {1000, 1, PT_LINETO | PT_CLOSEFIGURE}};
   PathPixelsToUnits(path, 400);
-  EXPECT_EQ(path, (BezierPath{{0, 254, 6}, {81, -1, 2}, {635, 1, 3}}));
-  BezierPath at600 = {{600, 0, 6}};
+  EXPECT_EQ(
+      path,
+      (BezierPath{{0, 254, PT_MOVETO}, {81, -1, PT_LINETO}, {635, 1, PT_LINETO | PT_CLOSEFIGURE}}));
+  BezierPath at600 = {{600, 0, PT_MOVETO}};
   PathPixelsToUnits(at600, 600);
   EXPECT_EQ(at600[0].x, 254);
 }

@@ -60,26 +60,33 @@ std::vector<Point> RectangleContour(int32_t left, int32_t top, int32_t right, in
 TEST(FitContour, RectangleBecomesStraightSegmentsFromTheFirstPoint) {
   BezierPath path;
   ASSERT_EQ(FitContour(RectangleContour(10, 10, 50, 30, 10), 0.4, path), 1);
-  EXPECT_EQ(path, (BezierPath{{10, 10, 6}, {50, 10, 2}, {50, 30, 2}, {10, 30, 2}, {10, 10, 3}}));
+  EXPECT_EQ(path, (BezierPath{{10, 10, PT_MOVETO},
+                              {50, 10, PT_LINETO},
+                              {50, 30, PT_LINETO},
+                              {10, 30, PT_LINETO},
+                              {10, 10, PT_LINETO | PT_CLOSEFIGURE}}));
   // Starting mid-side, the first point is still where the loop starts and ends: it is a
   // corner by rule, and the straight run through it is not merged away.
   path.clear();
   ASSERT_EQ(FitContour(RectangleContour(10, 10, 50, 30, 30), 0.4, path), 1);
-  EXPECT_EQ(
-      path,
-      (BezierPath{{30, 10, 6}, {50, 10, 2}, {50, 30, 2}, {10, 30, 2}, {10, 10, 2}, {30, 10, 3}}));
+  EXPECT_EQ(path, (BezierPath{{30, 10, PT_MOVETO},
+                              {50, 10, PT_LINETO},
+                              {50, 30, PT_LINETO},
+                              {10, 30, PT_LINETO},
+                              {10, 10, PT_LINETO},
+                              {30, 10, PT_LINETO | PT_CLOSEFIGURE}}));
 }
 
 TEST(FitContour, AppendsAfterWhatIsThere) {
-  BezierPath path = {{1, 1, 6}, {2, 1, 2}, {1, 1, 3}};
+  BezierPath path = {{1, 1, PT_MOVETO}, {2, 1, PT_LINETO}, {1, 1, PT_LINETO | PT_CLOSEFIGURE}};
   ASSERT_EQ(FitContour(RectangleContour(10, 10, 50, 30, 10), 0.4, path), 1);
   ASSERT_EQ(path.size(), 8u);
   EXPECT_EQ(path[2], (TAG_BezierArray{1, 1, 3}));
-  EXPECT_EQ(path[3], (TAG_BezierArray{10, 10, 6}));
+  EXPECT_EQ(path[3], (TAG_BezierArray{10, 10, PT_MOVETO}));
 }
 
 TEST(FitContour, TooFewVerticesYieldNoLoop) {
-  BezierPath path = {{1, 1, 6}, {2, 1, 2}, {1, 1, 3}};
+  BezierPath path = {{1, 1, PT_MOVETO}, {2, 1, PT_LINETO}, {1, 1, PT_LINETO | PT_CLOSEFIGURE}};
   const BezierPath before = path;
   // A spike out and back simplifies to three vertices.
   EXPECT_EQ(FitContour({{0, 0}, {100, 0}, {200, 0}, {100, 0}, {0, 0}}, 0.4, path), 1);

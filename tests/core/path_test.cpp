@@ -121,5 +121,37 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"FromPastTheEnd", {6, 2, 3}, 3, ""}),
     [](const ::testing::TestParamInfo<StepCase>& p) { return std::string(p.param.name); });
 
+// Loops made through the appender keep the grammar and carry the marks where they were given.
+TEST(PathAppender, BuildsLoopsInTheGrammarWithTheirMarks) {
+  BezierPath path;
+  PathAppender loops(path);
+  loops.Close();  // nothing to close yet
+  EXPECT_TRUE(path.empty());
+  loops.MoveTo(0, 0);
+  loops.LineTo(10, 0, PT_SELECTED);
+  loops.LineTo(10, 10);
+  loops.Close();
+  loops.MoveTo(20, 0);
+  loops.CurveTo({25, 0, 0}, {30, 5, 0}, {30, 10, 0}, PT_ANCHORMARK);
+  loops.CurveTo({30, 15, 0}, {25, 20, 0}, {20, 20, 0});
+  loops.Close();
+  const BezierPath expected = {
+      {0, 0, PT_MOVETO},
+      {10, 0, PT_LINETO | PT_SELECTED},
+      {10, 10, PT_LINETO | PT_CLOSEFIGURE},
+      {20, 0, PT_MOVETO},
+      {25, 0, PT_BEZIERTO},
+      {30, 5, PT_BEZIERTO},
+      {30, 10, PT_BEZIERTO | PT_ANCHORMARK},
+      {30, 15, PT_BEZIERTO},
+      {25, 20, PT_BEZIERTO},
+      {20, 20, PT_BEZIERTO | PT_CLOSEFIGURE},
+  };
+  EXPECT_EQ(path, expected);
+  std::string why;
+  EXPECT_TRUE(IsWellFormedPath(path, PT_SELECTED | PT_ANCHORMARK, &why)) << why;
+  EXPECT_EQ(CountLoops(path), 2u);
+}
+
 }  // namespace
 }  // namespace vorla

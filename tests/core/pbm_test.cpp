@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PathText, OneLinePerPointSignedDecimal) {
-  EXPECT_EQ(PathToText({{2, 4, 6}, {-7, 0, 4}, {2147483647, -2147483647 - 1, 5}}),
+  EXPECT_EQ(PathToText({{2, 4, PT_MOVETO},
+                        {-7, 0, PT_BEZIERTO},
+                        {2147483647, -2147483647 - 1, PT_BEZIERTO | PT_CLOSEFIGURE}}),
             "2 4 6\n-7 0 4\n2147483647 -2147483648 5\n");
   EXPECT_EQ(PathToText({}), "");
   // The longest lines there can be, many of them.
@@ -131,7 +133,8 @@ TEST(PathText, OneLinePerPointSignedDecimal) {
 }
 
 TEST(PathText, ReadsBackWhatItWrites) {
-  const BezierPath path = {{0, -2147483647 - 1, 6}, {2147483647, 5, 2}, {-7, 0, 255}};
+  const BezierPath path = {
+      {0, -2147483647 - 1, PT_MOVETO}, {2147483647, 5, PT_LINETO}, {-7, 0, 255}};
   BezierPath back = {{1, 1, 1}};
   std::string why;
   size_t line = 9;

@@ -29,7 +29,8 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST(SvgExport, OnePathWithEvenOddFillAndItsSize) {
-  const SymbolRecord r = Outgoing({{1000, 2000, 6}, {1350, 2000, 2}, {1350, 2300, 3}});
+  const SymbolRecord r = Outgoing(
+      {{1000, 2000, PT_MOVETO}, {1350, 2000, PT_LINETO}, {1350, 2300, PT_LINETO | PT_CLOSEFIGURE}});
   const std::string svg = SymbolToSvg(r);
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\"", 0), 0u);
   EXPECT_NE(svg.find("xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
@@ -43,8 +44,11 @@ TEST(SvgExport, OnePathWithEvenOddFillAndItsSize) {
 }
 
 TEST(SvgExport, SegmentsBecomeMoveLineCurveAndClose) {
-  const BezierPath path = {{0, 0, 6},   {300, 0, 2},   {350, 100, 4}, {350, 200, 4}, {300, 300, 4},
-                           {0, 300, 3}, {100, 100, 6}, {200, 100, 4}, {200, 200, 4}, {100, 200, 5}};
+  const BezierPath path = {{0, 0, PT_MOVETO},       {300, 0, PT_LINETO},
+                           {350, 100, PT_BEZIERTO}, {350, 200, PT_BEZIERTO},
+                           {300, 300, PT_BEZIERTO}, {0, 300, PT_LINETO | PT_CLOSEFIGURE},
+                           {100, 100, PT_MOVETO},   {200, 100, PT_BEZIERTO},
+                           {200, 200, PT_BEZIERTO}, {100, 200, PT_BEZIERTO | PT_CLOSEFIGURE}};
   EXPECT_EQ(PathData(SymbolToSvg(Outgoing(path))),
             "M0 0L300 0C350 100 350 200 300 300L0 300Z\n"
             "M100 100C200 100 200 200 100 200Z");
@@ -73,7 +77,11 @@ TEST(SvgExport, EmptySymbolIsAValidEmptyDrawing) {
 
 TEST(SvgExport, StrayPointsAndSegmentsBeforeAStartDrawNothing) {
   // Path data must begin with a move; a stray type 0 or 1 is skipped as the walker skips it.
-  SymbolRecord r = Outgoing({{5, 5, 2}, {9, 9, 0}, {0, 0, 6}, {8, 1, 1}, {8, 8, 3}});
+  SymbolRecord r = Outgoing({{5, 5, PT_LINETO},
+                             {9, 9, 0},
+                             {0, 0, PT_MOVETO},
+                             {8, 1, 1},
+                             {8, 8, PT_LINETO | PT_CLOSEFIGURE}});
   EXPECT_EQ(PathData(SymbolToSvg(r)), "M0 0L8 8Z");
 }
 
@@ -84,7 +92,8 @@ TEST(SvgExport, NumbersDoNotFollowTheGlobalLocale) {
     char do_thousands_sep() const override { return '.'; }
     std::string do_grouping() const override { return "\3"; }
   };
-  const SymbolRecord r = Outgoing({{0, 0, 6}, {12345, 0, 2}, {12345, 6789, 3}});
+  const SymbolRecord r = Outgoing(
+      {{0, 0, PT_MOVETO}, {12345, 0, PT_LINETO}, {12345, 6789, PT_LINETO | PT_CLOSEFIGURE}});
   const std::string plain = SymbolToSvg(r);
   const std::locale old = std::locale::global(std::locale(std::locale::classic(), new Punct));
   const std::string localized = SymbolToSvg(r);

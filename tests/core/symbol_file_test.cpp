@@ -29,9 +29,10 @@ size_t PointAt(size_t i) { return kSymbolFilePointsOffset + kSymbolFilePointSize
 
 // Two loops: a square with a Bezier side, and a triangle inside it.
 SymbolRecord Sample() {
-  const BezierPath path = {{100, 100, 6}, {400, 100, 2}, {450, 200, 4},
-                           {450, 300, 4}, {400, 400, 4}, {100, 400, 3},
-                           {200, 200, 6}, {300, 200, 2}, {250, 300, 3}};
+  const BezierPath path = {
+      {100, 100, PT_MOVETO},   {400, 100, PT_LINETO},   {450, 200, PT_BEZIERTO},
+      {450, 300, PT_BEZIERTO}, {400, 400, PT_BEZIERTO}, {100, 400, PT_LINETO | PT_CLOSEFIGURE},
+      {200, 200, PT_MOVETO},   {300, 200, PT_LINETO},   {250, 300, PT_LINETO | PT_CLOSEFIGURE}};
   SymbolRecord r;
   BuildRecordFromPath(path, r);
   r.header.reserved[0] = 0x11;

@@ -107,14 +107,14 @@ TEST(BuildRecordFromPath, WidthAndHeightFollowTheSumRule) {
   const Case cases[] = {
       {"empty", {}, 0, 0},
       // All positive: the minimum counts too, so the size is min + max, not the span.
-      {"positive", {{10, 20, 6}, {110, 220, 3}}, 120, 240},
-      {"straddlesZero", {{-5, -7, 6}, {15, 3, 3}}, 20, 10},
+      {"positive", {{10, 20, PT_MOVETO}, {110, 220, PT_LINETO | PT_CLOSEFIGURE}}, 120, 240},
+      {"straddlesZero", {{-5, -7, PT_MOVETO}, {15, 3, PT_LINETO | PT_CLOSEFIGURE}}, 20, 10},
       // All negative: max(max, 0) is 0 and the size is |min|.
-      {"negative", {{-30, -40, 6}, {-10, -20, 3}}, 30, 40},
-      {"singlePoint", {{4, 9, 6}}, 8, 18},
+      {"negative", {{-30, -40, PT_MOVETO}, {-10, -20, PT_LINETO | PT_CLOSEFIGURE}}, 30, 40},
+      {"singlePoint", {{4, 9, PT_MOVETO}}, 8, 18},
       // |INT32_MIN| does not fit: the size saturates instead of wrapping.
       {"extreme",
-       {{std::numeric_limits<int32_t>::min(), 0, 6}, {5, 0, 3}},
+       {{std::numeric_limits<int32_t>::min(), 0, 6}, {5, 0, PT_LINETO | PT_CLOSEFIGURE}},
        std::numeric_limits<int32_t>::max(),
        0},
   };
@@ -145,7 +145,10 @@ TEST(CopyPathToRecord, ReplacesPointsAndKeepsTheHeader) {
 }
 
 TEST(MakeOutgoingRecord, PointBoxInclusiveAndPointsMadeRelative) {
-  SymbolRecord symbol = RecordOf({{10, 20, 6}, {110, 20, 2}, {110, 220, 2}, {10, 220, 3}});
+  SymbolRecord symbol = RecordOf({{10, 20, PT_MOVETO},
+                                  {110, 20, PT_LINETO},
+                                  {110, 220, PT_LINETO},
+                                  {10, 220, PT_LINETO | PT_CLOSEFIGURE}});
   symbol.header.reserved[167] = 0x5A;
   const SymbolRecord out = MakeOutgoingRecord(symbol);
   EXPECT_EQ(out.header.width, 101);
@@ -163,15 +166,17 @@ TEST(MakeOutgoingRecord, PointBoxInclusiveAndPointsMadeRelative) {
 
 TEST(MakeOutgoingRecord, ControlPointsCountForTheBox) {
   // The Bezier bulges out to x = 200 through its control points only.
-  const BezierPath path = {{0, 0, 6},    {50, 0, 2},  {200, 10, 4},
-                           {200, 40, 4}, {50, 50, 4}, {0, 50, 3}};
+  const BezierPath path = {{0, 0, PT_MOVETO},      {50, 0, PT_LINETO},
+                           {200, 10, PT_BEZIERTO}, {200, 40, PT_BEZIERTO},
+                           {50, 50, PT_BEZIERTO},  {0, 50, PT_LINETO | PT_CLOSEFIGURE}};
   const SymbolRecord out = MakeOutgoingRecord(RecordOf(path));
   EXPECT_EQ(out.header.width, 201);
   EXPECT_EQ(out.header.height, 51);
 }
 
 TEST(MakeOutgoingRecord, NegativeCoordinatesShiftToZero) {
-  const SymbolRecord out = MakeOutgoingRecord(RecordOf({{-50, -8, 6}, {-20, 12, 3}}));
+  const SymbolRecord out =
+      MakeOutgoingRecord(RecordOf({{-50, -8, PT_MOVETO}, {-20, 12, PT_LINETO | PT_CLOSEFIGURE}}));
   EXPECT_EQ(out.points, (std::vector<Point>{{0, 0}, {30, 20}}));
   EXPECT_EQ(out.header.width, 31);
   EXPECT_EQ(out.header.height, 21);
@@ -204,7 +209,8 @@ TEST(MakeOutgoingRecord, SpanBeyondInt32Saturates) {
 // Only the points that the count and both buffers hold are listed; the header line states
 // the count as the record has it.
 TEST(PointListText, HeaderLineThenOnePointPerLine) {
-  SymbolRecord out = MakeOutgoingRecord(RecordOf({{5, 6, 6}, {-3, 12, 2}, {70, 8, 3}}));
+  SymbolRecord out = MakeOutgoingRecord(
+      RecordOf({{5, 6, PT_MOVETO}, {-3, 12, PT_LINETO}, {70, 8, PT_LINETO | PT_CLOSEFIGURE}}));
   EXPECT_EQ(PointListText(out), "# 74 7 3\n8 0 6\n0 6 2\n73 2 3\n");
   out.count = 5;
   EXPECT_EQ(PointListText(out), "# 74 7 5\n8 0 6\n0 6 2\n73 2 3\n");
@@ -227,7 +233,8 @@ TEST(ExchangeBlock, SizeFollowsThePointCount) {
 }
 
 TEST(ExchangeBlock, LayoutOfEnvelopeHeaderAndPoints) {
-  SymbolRecord out = MakeOutgoingRecord(RecordOf({{5, 6, 6}, {-3, 0x12345, 2}, {70, 8, 3}}));
+  SymbolRecord out = MakeOutgoingRecord(
+      RecordOf({{5, 6, PT_MOVETO}, {-3, 0x12345, PT_LINETO}, {70, 8, PT_LINETO | PT_CLOSEFIGURE}}));
   out.header.reserved[0] = 0x77;
   const auto block = BuildExchangeBlock(out);
   ASSERT_EQ(block.size(), 65572u);
@@ -362,6 +369,33 @@ TEST(ExchangeBlock, NullDataIsRefused) {
 TEST(ExchangeBlock, BlockOfMoreThan7252PointsIsRefusedByOurReceiver) {
   const auto block = BuildExchangeBlock(Polygon(7253));
   EXPECT_EQ(AcceptExchangeBlock(block.data(), block.size(), nullptr), 0);
+}
+
+// The drawing writers read the record through PathOf: buffers of different lengths give the
+// shorter one, and kinds pass as they are, checked or not.
+TEST(PathOfRecord, TakesThePointsTheBothBuffersHave) {
+  struct Case {
+    const char* name;
+    std::vector<Point> points;
+    std::vector<uint8_t> kinds;
+    BezierPath expected;
+  };
+  const Case cases[] = {
+      {"Equal",
+       {{1, 2}, {3, 4}, {5, 6}},
+       {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE},
+       {{1, 2, PT_MOVETO}, {3, 4, PT_LINETO}, {5, 6, PT_LINETO | PT_CLOSEFIGURE}}},
+      {"MorePoints", {{1, 2}, {3, 4}, {5, 6}}, {PT_MOVETO}, {{1, 2, PT_MOVETO}}},
+      {"MoreKinds", {{1, 2}}, {PT_MOVETO, PT_LINETO}, {{1, 2, PT_MOVETO}}},
+      {"KindsAsTheyAre", {{7, 8}}, {0xFF}, {{7, 8, 0xFF}}},
+      {"Empty", {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SymbolRecord record;
+    record.points = c.points;
+    record.kinds = c.kinds;
+    EXPECT_EQ(PathOf(record), c.expected) << c.name;
+  }
 }
 
 }  // namespace

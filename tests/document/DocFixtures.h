@@ -11,7 +11,7 @@
 #include "imaging/ImagingKit.h"
 #include "tests/imaging/image_helpers.h"
 
-namespace vorla::testing {
+namespace vorla::test {
 
 class RecordingView : public IDocView {
  public:
@@ -37,8 +37,6 @@ class RecordingView : public IDocView {
   std::vector<std::string> calls;
 };
 
-using test::MakeDib;
-
 // A white colour picture with a black rectangle [x0, x1) × [y0, y1), rows counted from the top.
 inline IKImage MakeColourPicture(int32_t w, int32_t h, int32_t dpi, int32_t x0, int32_t y0,
                                  int32_t x1, int32_t y1) {
@@ -58,13 +56,13 @@ inline int BitAt(const IKImage& img, int32_t x, int32_t y) {
   return (img.RowFromTop(y)[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
-}  // namespace vorla::testing
+}  // namespace vorla::test
 
-namespace vorla::testing {
+namespace vorla::test {
 
 // Same picture bytes (header, table, pixels), whether shared or not.
 inline bool SameBytes(const IKImage& a, const IKImage& b) {
   return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
 }
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

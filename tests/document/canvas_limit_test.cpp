@@ -13,7 +13,7 @@
 namespace vorla {
 namespace {
 
-using testing::RecordingView;
+using test::RecordingView;
 
 // A white bilevel picture; cheap even when very wide, since it is one bit a pixel.
 IKImage WidePicture(int32_t w, int32_t h, int32_t dpi = 0) {

@@ -13,8 +13,8 @@
 namespace vorla {
 namespace {
 
-using testing::MakeDib;
-using testing::SameBytes;
+using test::MakeDib;
+using test::SameBytes;
 
 // Rows of noise, each stride bytes, padding included: whatever the picture's padding
 // holds must not reach the canvas.

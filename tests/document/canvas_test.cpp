@@ -9,10 +9,10 @@
 namespace vorla {
 namespace {
 
-using testing::BitAt;
-using testing::MakeColourPicture;
-using testing::MakeDib;
-using testing::RecordingView;
+using test::BitAt;
+using test::MakeColourPicture;
+using test::MakeDib;
+using test::RecordingView;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
@@ -136,7 +136,7 @@ TEST_F(RotateTest, FailureLeavesStateAsBefore) {
   EXPECT_EQ(doc.RotatePicture(500), 0);
   EXPECT_TRUE(doc.GetSourceImage().SharesBytesWith(source));
   EXPECT_TRUE(doc.GetCanvasImage().SharesBytesWith(canvas));
-  EXPECT_TRUE(testing::SameBytes(doc.GetBinaryImage(), binary));
+  EXPECT_TRUE(test::SameBytes(doc.GetBinaryImage(), binary));
   EXPECT_EQ(doc.GetBinaryImage().XDpi(), binary.XDpi());
   EXPECT_FALSE(doc.IsRotated());
   EXPECT_EQ(doc.IsImageModified(), modified);

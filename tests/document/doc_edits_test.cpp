@@ -16,12 +16,14 @@
 namespace vorla {
 namespace {
 
-using testing::RecordingView;
+using test::RecordingView;
 
 // Two squares in document units: (0,0)-(100,100) and (300,0)-(400,100).
 BezierPath TwoSquares() {
-  return {{0, 0, PT_MOVETO},   {100, 0, PT_LINETO}, {100, 100, PT_LINETO}, {0, 100, 3},
-          {300, 0, PT_MOVETO}, {400, 0, PT_LINETO}, {400, 100, PT_LINETO}, {300, 100, 3}};
+  return {{0, 0, PT_MOVETO},     {100, 0, PT_LINETO},
+          {100, 100, PT_LINETO}, {0, 100, PT_LINETO | PT_CLOSEFIGURE},
+          {300, 0, PT_MOVETO},   {400, 0, PT_LINETO},
+          {400, 100, PT_LINETO}, {300, 100, PT_LINETO | PT_CLOSEFIGURE}};
 }
 
 class DocEditsTest : public ::testing::Test {

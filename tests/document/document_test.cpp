@@ -11,10 +11,10 @@
 namespace vorla {
 namespace {
 
-using testing::BitAt;
-using testing::MakeColourPicture;
-using testing::MakeDib;
-using testing::RecordingView;
+using test::BitAt;
+using test::MakeColourPicture;
+using test::MakeDib;
+using test::RecordingView;
 
 class DocTest : public ::testing::Test {
  protected:

@@ -266,13 +266,13 @@ TEST_F(DrawingFilesTest, DxfIsTheDrawingOfTheOutgoingRecord) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  testing::DxfDrawing d;
+  test::DxfDrawing d;
   std::string why;
-  ASSERT_TRUE(testing::ReadDxf(text.str(), &d, &why)) << why;
+  ASSERT_TRUE(test::ReadDxf(text.str(), &d, &why)) << why;
   // The ring's two loops and the bar, each closed, inside the extents.
   ASSERT_EQ(d.polylines.size(), 3u);
-  const double w = std::stod(testing::HeaderValue(d, "$EXTMAX", 10));
-  const double h = std::stod(testing::HeaderValue(d, "$EXTMAX", 20));
+  const double w = std::stod(test::HeaderValue(d, "$EXTMAX", 10));
+  const double h = std::stod(test::HeaderValue(d, "$EXTMAX", 20));
   for (const auto& p : d.polylines) {
     EXPECT_EQ(p.flags & 1, 1);
     for (const auto& [x, y] : p.vertices) {

@@ -185,7 +185,7 @@ class EditFuzz : public ::testing::TestWithParam<FuzzCase> {
     ASSERT_EQ(committed.size(), doc.GetUndo().GetSize() + 1) << where;
   }
 
-  testing::RecordingView view;
+  test::RecordingView view;
   CVorlaScanDoc doc;
   std::mt19937 random{20261231};
   int32_t maxX = 1, maxY = 1, pxW = 0, pxH = 0;

@@ -12,7 +12,7 @@
 namespace vorla {
 namespace {
 
-using testing::RecordingView;
+using test::RecordingView;
 
 class EditStepTest : public ::testing::Test {
  protected:

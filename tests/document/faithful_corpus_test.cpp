@@ -39,7 +39,7 @@ TEST_P(FaithfulCorpus, KeepsTheGrammarAndEveryMark) {
   std::string why;
   const IKImage picture = IKFileLoad(file.string(), IKProgress{}, &why);
   if (!picture) GTEST_SKIP() << "the kit does not read it: " << why;
-  testing::RecordingView view;
+  test::RecordingView view;
   CVorlaScanDoc doc;
   doc.SetView(&view);
   ASSERT_EQ(doc.OpenPicture(picture, GetParam()), 1);

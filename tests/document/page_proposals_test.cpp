@@ -12,7 +12,7 @@
 namespace vorla {
 namespace {
 
-using testing::RecordingView;
+using test::RecordingView;
 
 // A grey picture of the given depth (8 grey levels or 24 bits): pixel (x, y), counted from
 // the top, at level(x, y).

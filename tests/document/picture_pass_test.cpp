@@ -51,10 +51,10 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 namespace vorla {
 namespace {
 
-using testing::MakeColourPicture;
-using testing::MakeDib;
-using testing::RecordingView;
-using testing::SameBytes;
+using test::MakeColourPicture;
+using test::MakeDib;
+using test::RecordingView;
+using test::SameBytes;
 using OpenStep = CVorlaScanDoc::OpenStep;
 using PictureSetup = CVorlaScanDoc::PictureSetup;
 

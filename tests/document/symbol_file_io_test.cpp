@@ -96,10 +96,10 @@ TEST_F(SymbolFileIOTest, SavedFileLoadsAsTheOutgoingRecord) {
 // The writers take the record they are given as it is: the document's outgoing record
 // written by each is what the deriving savers write from its symbol record.
 TEST_F(SymbolFileIOTest, OneOutgoingRecordFeedsEveryWriter) {
-  testing::RecordingView view;
+  test::RecordingView view;
   CVorlaScanDoc doc;
   doc.SetView(&view);
-  ASSERT_EQ(doc.OpenPicture(testing::MakeColourPicture(300, 200, 300, 40, 50, 120, 150), "p"), 1);
+  ASSERT_EQ(doc.OpenPicture(test::MakeColourPicture(300, 200, 300, 40, 50, 120, 150), "p"), 1);
   ASSERT_EQ(doc.ExtractOutlines(), 1);
   ASSERT_EQ(doc.AddCircle(10, 10, 60, 60), 1);
   ASSERT_NE(doc.GetSymbol().points.size(), doc.GetPath().size()) << "the record lags the path";
@@ -336,7 +336,7 @@ TEST_F(SvgRenderTest, TracedPageRendersBackToItsPicture) {
       if (ink) std::memset(px + size_t(h - 1 - y) * l.stride + 3 * x, 0, 3);
     }
   }
-  testing::RecordingView view;
+  test::RecordingView view;
   CVorlaScanDoc doc;
   doc.SetView(&view);
   ASSERT_EQ(doc.OpenPicture(picture, "sample"), 1);
@@ -356,7 +356,7 @@ TEST_F(SvgRenderTest, TracedPageRendersBackToItsPicture) {
   };
   const IKImage& bin = doc.GetBinaryImage();
   const int bw = doc.GetImageWidth(), bh = doc.GetImageHeight();
-  auto pictureInk = [&](int x, int y) { return testing::BitAt(bin, x, y) == 0; };
+  auto pictureInk = [&](int x, int y) { return test::BitAt(bin, x, y) == 0; };
 
   const InkBox a = FindInk(bw, bh, pictureInk);
   const InkBox b = FindInk(rw, rh, renderedInk);

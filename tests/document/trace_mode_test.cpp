@@ -14,8 +14,8 @@
 namespace vorla {
 namespace {
 
-using testing::MakeColourPicture;
-using testing::RecordingView;
+using test::MakeColourPicture;
+using test::RecordingView;
 
 class TraceModeTest : public ::testing::Test {
  protected:

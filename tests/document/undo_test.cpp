@@ -9,8 +9,8 @@
 namespace vorla {
 namespace {
 
-using testing::MakeColourPicture;
-using testing::RecordingView;
+using test::MakeColourPicture;
+using test::RecordingView;
 
 // The state a snapshot reads, held plainly.
 struct PlainSubject : IUndoSubject, DocUndoState {
@@ -85,7 +85,7 @@ TEST(DocUndo, PicturesAreCapturedOnlyWithoutPath) {
   undo.RestoreUndoData(s);
   EXPECT_FALSE(undo.CanUndo());
   EXPECT_EQ(s.m_sourceImage.ShareCount(), 1) << "handed over, not copied";
-  EXPECT_TRUE(testing::SameBytes(s.m_binaryImage, binary)) << "unpacked as it was";
+  EXPECT_TRUE(test::SameBytes(s.m_binaryImage, binary)) << "unpacked as it was";
   EXPECT_EQ(s.m_binaryImage.XDpi(), binary.XDpi());
 }
 
@@ -202,7 +202,7 @@ TEST_F(DocUndoTest, ThresholdStepsShareSourceAndCanvas) {
   const IKImage before = doc.GetBinaryImage();
   ASSERT_EQ(ThresholdStep(200), 1);
   ASSERT_EQ(doc.Undo(), 1);
-  EXPECT_TRUE(testing::SameBytes(doc.GetBinaryImage(), before));
+  EXPECT_TRUE(test::SameBytes(doc.GetBinaryImage(), before));
   EXPECT_EQ(doc.GetBinaryImage().XDpi(), 300);
 }
 

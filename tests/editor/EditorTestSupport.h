@@ -69,7 +69,10 @@ inline ::testing::AssertionResult WellFormed(const CEditBezier& engine) {
 
 // Squares and triangles used across the tests.
 inline Pts Square() {  // (0,0) (100,0) (100,100) (0,100)
-  return {{0, 0, 6}, {100, 0, 2}, {100, 100, 2}, {0, 100, 3}};
+  return {{0, 0, PT_MOVETO},
+          {100, 0, PT_LINETO},
+          {100, 100, PT_LINETO},
+          {0, 100, PT_LINETO | PT_CLOSEFIGURE}};
 }
 
 inline Pts Load(CEditBezier& engine, const Pts& path) {

@@ -9,19 +9,19 @@ namespace vorla::test {
 namespace {
 
 // The circle table with every coordinate of a 10000-unit square: the table itself.
-const Pts kUnitCircle = {{5000, 0, 6},
-                         {7846, 80, 4},
-                         {9919, 2153, 4},
+const Pts kUnitCircle = {{5000, 0, PT_MOVETO},
+                         {7846, 80, PT_BEZIERTO},
+                         {9919, 2153, PT_BEZIERTO},
                          {10000, 5000, 4 | 0x8000},
-                         {9919, 7846, 4},
-                         {7846, 9919, 4},
+                         {9919, 7846, PT_BEZIERTO},
+                         {7846, 9919, PT_BEZIERTO},
                          {5000, 10000, 4 | 0x8000},
-                         {2153, 9919, 4},
-                         {80, 7846, 4},
+                         {2153, 9919, PT_BEZIERTO},
+                         {80, 7846, PT_BEZIERTO},
                          {0, 5000, 4 | 0x8000},
-                         {80, 2153, 4},
-                         {2153, 80, 4},
-                         {5000, 0, 5}};
+                         {80, 2153, PT_BEZIERTO},
+                         {2153, 80, PT_BEZIERTO},
+                         {5000, 0, PT_BEZIERTO | PT_CLOSEFIGURE}};
 
 TEST(AddPolygonLoop, AppendsAStraightLoopAndKeepsTheSelection) {
   CEditBezier engine;
@@ -29,7 +29,9 @@ TEST(AddPolygonLoop, AppendsAStraightLoopAndKeepsTheSelection) {
   engine.SelectLoopsInRect({0, 0, 1, 1});
   EXPECT_EQ(engine.AddPolygonLoop({{200, 200}, {300, 200}, {250, 300}}), 1);
   const Pts tail(engine.Edit().begin() + 4, engine.Edit().end());
-  EXPECT_EQ(tail, (Pts{{200, 200, 6}, {300, 200, 2}, {250, 300, 3}}));
+  EXPECT_EQ(
+      tail,
+      (Pts{{200, 200, PT_MOVETO}, {300, 200, PT_LINETO}, {250, 300, PT_LINETO | PT_CLOSEFIGURE}}));
   EXPECT_EQ(engine.IsPointSelected(0), 1);
   EXPECT_TRUE(WellFormed(engine));
 }
@@ -95,7 +97,10 @@ TEST(AddCircle, EmptyRectangleAddsNothingButSucceeds) {
 
 Pts TwoSquares() {
   Pts p = Square();
-  const Pts b = {{200, 0, 6}, {300, 0, 2}, {300, 100, 2}, {200, 100, 3}};
+  const Pts b = {{200, 0, PT_MOVETO},
+                 {300, 0, PT_LINETO},
+                 {300, 100, PT_LINETO},
+                 {200, 100, PT_LINETO | PT_CLOSEFIGURE}};
   p.insert(p.end(), b.begin(), b.end());
   return p;
 }
@@ -152,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MoveSelectedLoops, ShiftsSelectedPointsControlsIncluded) {
   CEditBezier engine;
   Pts path = TwoSquares();
-  const Pts curve = {{500, 500, 6}, {510, 490, 4}, {520, 490, 4}, {530, 500, 5}};
+  const Pts curve = {{500, 500, PT_MOVETO},
+                     {510, 490, PT_BEZIERTO},
+                     {520, 490, PT_BEZIERTO},
+                     {530, 500, PT_BEZIERTO | PT_CLOSEFIGURE}};
   path.insert(path.end(), curve.begin(), curve.end());
   engine.LoadPath(path);
   engine.SelectLoopsInRect({500, 500, 501, 501});
@@ -195,17 +203,17 @@ TEST_F(MoveRegion, CircleBoundsAreTheDraggedRectangle) {
 }
 
 TEST_F(MoveRegion, NestedLoopIsAHoleAndOnlySelectedLoopsCount) {
-  engine.LoadPath({{0, 0, 6},
-                   {100, 0, 2},
-                   {100, 100, 2},
-                   {0, 100, 3},
-                   {40, 40, 6},
-                   {60, 40, 2},
-                   {60, 60, 2},
-                   {40, 60, 3},
-                   {500, 500, 6},
-                   {600, 500, 2},
-                   {550, 600, 3}});
+  engine.LoadPath({{0, 0, PT_MOVETO},
+                   {100, 0, PT_LINETO},
+                   {100, 100, PT_LINETO},
+                   {0, 100, PT_LINETO | PT_CLOSEFIGURE},
+                   {40, 40, PT_MOVETO},
+                   {60, 40, PT_LINETO},
+                   {60, 60, PT_LINETO},
+                   {40, 60, PT_LINETO | PT_CLOSEFIGURE},
+                   {500, 500, PT_MOVETO},
+                   {600, 500, PT_LINETO},
+                   {550, 600, PT_LINETO | PT_CLOSEFIGURE}});
   engine.SelectLoopsInRect({0, 0, 101, 101});
   ASSERT_EQ(engine.MakeMoveRegion(), 1);
   EXPECT_EQ(engine.GetMoveRect(), (Rect{0, 0, 100, 100}));
@@ -215,7 +223,11 @@ TEST_F(MoveRegion, NestedLoopIsAHoleAndOnlySelectedLoopsCount) {
 }
 
 TEST_F(MoveRegion, ControlPointsOutsideTheAnchorsWidenTheRect) {
-  engine.LoadPath({{0, 0, 6}, {10, -40, 4}, {90, -40, 4}, {100, 0, 4}, {50, 80, 3}});
+  engine.LoadPath({{0, 0, PT_MOVETO},
+                   {10, -40, PT_BEZIERTO},
+                   {90, -40, PT_BEZIERTO},
+                   {100, 0, PT_BEZIERTO},
+                   {50, 80, PT_LINETO | PT_CLOSEFIGURE}});
   engine.SelectLoopsInRect({0, 0, 1, 1});
   ASSERT_EQ(engine.MakeMoveRegion(), 1);
   EXPECT_EQ(engine.GetMoveRect(), (Rect{0, -40, 100, 80}));

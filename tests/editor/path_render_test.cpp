@@ -96,14 +96,14 @@ TEST_F(Render, PointMarkerShapeColourAndBrush) {
 }
 
 TEST_F(Render, PathWithMarkersThenOutlineAndTheModelUntouched) {
-  engine.LoadPath({{0, 0, 6},
-                   {10, 0, 2},
-                   {20, 0, 4},
-                   {20, 10, 4},
-                   {10, 10, 5},
-                   {40, 40, 6},
-                   {50, 40, 2},
-                   {40, 50, 3}});
+  engine.LoadPath({{0, 0, PT_MOVETO},
+                   {10, 0, PT_LINETO},
+                   {20, 0, PT_BEZIERTO},
+                   {20, 10, PT_BEZIERTO},
+                   {10, 10, PT_BEZIERTO | PT_CLOSEFIGURE},
+                   {40, 40, PT_MOVETO},
+                   {50, 40, PT_LINETO},
+                   {40, 50, PT_LINETO | PT_CLOSEFIGURE}});
   const Brush keep{false, {9, 9, 9}};
   const Pts base = engine.Base(), edit = engine.Edit();
   engine.DrawPath(surface, 254, 100);
@@ -128,7 +128,10 @@ TEST_F(Render, PathWithMarkersThenOutlineAndTheModelUntouched) {
 // A curve's end as the current vertex is an anchor: a filled red circle, whether or not the
 // path has been drawn since it was loaded.
 TEST_F(Render, CurrentCurveEndIsARedCircle) {
-  engine.LoadPath({{0, 0, 6}, {20, 0, 4}, {20, 10, 4}, {10, 10, 5}});
+  engine.LoadPath({{0, 0, PT_MOVETO},
+                   {20, 0, PT_BEZIERTO},
+                   {20, 10, PT_BEZIERTO},
+                   {10, 10, PT_BEZIERTO | PT_CLOSEFIGURE}});
   engine.SetCurVertex(3);
   engine.DrawCurVertex(surface, 254, 100);
   ASSERT_FALSE(surface.Calls().empty());
@@ -139,7 +142,7 @@ TEST_F(Render, CurrentCurveEndIsARedCircle) {
 }
 
 TEST_F(Render, PathIsScaledAndSelectedMarkersAreGreenFilled) {
-  engine.LoadPath({{0, 0, 6}, {254, 0, 2}, {0, 127, 3}});
+  engine.LoadPath({{0, 0, PT_MOVETO}, {254, 0, PT_LINETO}, {0, 127, PT_LINETO | PT_CLOSEFIGURE}});
   engine.SelectLoopsInRect({0, 0, 1, 1});
   engine.DrawPath(surface, 400, 50);  // 254 units -> 200 pixels
   const auto& calls = surface.Calls();
@@ -153,7 +156,7 @@ TEST_F(Render, PathIsScaledAndSelectedMarkersAreGreenFilled) {
 }
 
 TEST_F(Render, NothingWithoutWorkingPathOrView) {
-  engine.LoadPath({{0, 0, 6}, {10, 0, 2}, {0, 10, 3}});
+  engine.LoadPath({{0, 0, PT_MOVETO}, {10, 0, PT_LINETO}, {0, 10, PT_LINETO | PT_CLOSEFIGURE}});
   engine.SetCurVertex(1);
   host.m_hasView = false;
   engine.DrawPath(surface, 254, 100);
@@ -196,7 +199,12 @@ TEST_F(Render, CurrentStartHighlightsItsFirstSegment) {
 }
 
 TEST_F(Render, CurrentControlPointDrawsItsCurveRed) {
-  engine.LoadPath({{0, 0, 6}, {10, 0, 4}, {20, 0, 4}, {30, 0, 4}, {30, 30, 2}, {0, 30, 3}});
+  engine.LoadPath({{0, 0, PT_MOVETO},
+                   {10, 0, PT_BEZIERTO},
+                   {20, 0, PT_BEZIERTO},
+                   {30, 0, PT_BEZIERTO},
+                   {30, 30, PT_LINETO},
+                   {0, 30, PT_LINETO | PT_CLOSEFIGURE}});
   engine.SetCurVertex(1);  // handles 0, 1, 2, 3
   engine.DrawCurVertex(surface, 254, 100);
   const auto& calls = surface.Calls();
@@ -241,8 +249,11 @@ TEST_F(Render, DottedPreviewFollowsTheLivePositions) {
 }
 
 TEST_F(Render, SelectedLoopsAtAnOffsetInOneColour) {
-  Pts path = {{500, 500, 6}, {600, 500, 2}, {550, 600, 3}};
-  const Pts curve = {{0, 0, 6}, {10, -10, 4}, {20, -10, 4}, {30, 0, 5}};
+  Pts path = {{500, 500, PT_MOVETO}, {600, 500, PT_LINETO}, {550, 600, PT_LINETO | PT_CLOSEFIGURE}};
+  const Pts curve = {{0, 0, PT_MOVETO},
+                     {10, -10, PT_BEZIERTO},
+                     {20, -10, PT_BEZIERTO},
+                     {30, 0, PT_BEZIERTO | PT_CLOSEFIGURE}};
   path.insert(path.end(), curve.begin(), curve.end());
   engine.LoadPath(path);
   engine.SelectLoopsInRect({0, 0, 1, 1});
@@ -277,16 +288,16 @@ std::vector<std::vector<int32_t>> Strokes(const std::vector<DrawCall>& calls) {
 }
 
 TEST_F(Render, SelectedLoopsInPlaceRetraceTheOutline) {
-  engine.LoadPath({{0, 0, 6},
-                   {40, 0, 2},
-                   {50, 10, 4},
-                   {50, 30, 4},
-                   {40, 40, 4},
-                   {0, 40, 3},
-                   {10, 10, 6},
-                   {20, 10, 4},
-                   {30, 20, 4},
-                   {10, 30, 5}});
+  engine.LoadPath({{0, 0, PT_MOVETO},
+                   {40, 0, PT_LINETO},
+                   {50, 10, PT_BEZIERTO},
+                   {50, 30, PT_BEZIERTO},
+                   {40, 40, PT_BEZIERTO},
+                   {0, 40, PT_LINETO | PT_CLOSEFIGURE},
+                   {10, 10, PT_MOVETO},
+                   {20, 10, PT_BEZIERTO},
+                   {30, 20, PT_BEZIERTO},
+                   {10, 30, PT_BEZIERTO | PT_CLOSEFIGURE}});
   engine.SelectLoopsInRect({0, 0, 1, 1});
   engine.SelectLoopsInRect({10, 10, 11, 11});
   engine.DrawPath(surface, 254, 100);
@@ -308,7 +319,8 @@ class TruncatedCurve : public Render, public ::testing::WithParamInterface<Trunc
 // A Bezier triple cut short by the end of the array is an index fault for every walk, not a
 // quiet stop: debug builds stop, release builds refuse where the walk has a result.
 TEST_P(TruncatedCurve, IsAnIndexFault) {
-  const Pts path = {{0, 0, 6}, {100, 0, 2}, {100, 100, 4}, {0, 100, 4}};
+  const Pts path = {
+      {0, 0, PT_MOVETO}, {100, 0, PT_LINETO}, {100, 100, PT_BEZIERTO}, {0, 100, PT_BEZIERTO}};
   engine.LoadPath(path);
   engine.SelectLoopsInRect({0, 0, 1, 1});
   const auto walk = GetParam().walk;

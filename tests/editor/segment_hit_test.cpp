@@ -10,7 +10,12 @@ namespace vorla::test {
 namespace {
 
 // (20,20) (120,20) (120,120) (20,120).
-Pts Square20() { return {{20, 20, 6}, {120, 20, 2}, {120, 120, 2}, {20, 120, 3}}; }
+Pts Square20() {
+  return {{20, 20, PT_MOVETO},
+          {120, 20, PT_LINETO},
+          {120, 120, PT_LINETO},
+          {20, 120, PT_LINETO | PT_CLOSEFIGURE}};
+}
 
 class SegmentHitTest : public ::testing::Test {
  protected:
@@ -27,7 +32,11 @@ class SegmentHitTest : public ::testing::Test {
 };
 
 TEST_F(SegmentHitTest, AnchorSquaresAreCutAtThePictureEdges) {
-  engine.LoadPath({{0, 0, 6}, {50, 50, 2}, {60, 10, 4}, {70, 10, 4}, {80, 50, 5}});
+  engine.LoadPath({{0, 0, PT_MOVETO},
+                   {50, 50, PT_LINETO},
+                   {60, 10, PT_BEZIERTO},
+                   {70, 10, PT_BEZIERTO},
+                   {80, 50, PT_BEZIERTO | PT_CLOSEFIGURE}});
   const MonoRaster& bmp = engine.AnchorBitmap();
   ASSERT_EQ(bmp.Width(), 224);  // whole bytes of the picture's rows
   ASSERT_EQ(bmp.Height(), 200);
@@ -82,7 +91,7 @@ TEST_F(SegmentHitTest, StraightSegmentsVerticesAndMisses) {
 
 TEST_F(SegmentHitTest, EarlierSegmentInThePathWins) {
   // A vertical line at x = 71 crosses the square's top edge under the disc.
-  const Pts cross = {{71, 0, 6}, {71, 60, 2}, {90, 60, 3}};
+  const Pts cross = {{71, 0, PT_MOVETO}, {71, 60, PT_LINETO}, {90, 60, PT_LINETO | PT_CLOSEFIGURE}};
   Pts squareFirst = Square20();
   squareFirst.insert(squareFirst.end(), cross.begin(), cross.end());
   engine.LoadPath(squareFirst);
@@ -98,7 +107,11 @@ TEST_F(SegmentHitTest, EarlierSegmentInThePathWins) {
 
 TEST_F(SegmentHitTest, CurveIsTestedOnItsPixels) {
   // Apex of the curve at (70, 55); the chord lies at y = 100.
-  engine.LoadPath({{20, 100, 6}, {20, 40, 4}, {120, 40, 4}, {120, 100, 4}, {70, 160, 3}});
+  engine.LoadPath({{20, 100, PT_MOVETO},
+                   {20, 40, PT_BEZIERTO},
+                   {120, 40, PT_BEZIERTO},
+                   {120, 100, PT_BEZIERTO},
+                   {70, 160, PT_LINETO | PT_CLOSEFIGURE}});
   EXPECT_EQ(Hit(70, 56), std::make_pair(0, 3));
   EXPECT_EQ(Hit(70, 75), std::make_pair(-1, -1));  // inside the box, off the curve
   EXPECT_EQ(Hit(95, 130), std::make_pair(3, 4));
@@ -108,14 +121,18 @@ TEST_F(SegmentHitTest, CurveIsTestedOnItsPixels) {
 TEST_F(SegmentHitTest, ClickAtTheBottomEdgeWithABoxFarRight) {
   // The box reaches the last row and starts at byte 7: the row band would run past the end
   // of the bitmaps. It must still find the segment (and ASan sees no overread).
-  engine.LoadPath({{60, 198, 6}, {150, 198, 2}, {150, 150, 3}});
+  engine.LoadPath(
+      {{60, 198, PT_MOVETO}, {150, 198, PT_LINETO}, {150, 150, PT_LINETO | PT_CLOSEFIGURE}});
   EXPECT_EQ(Hit(100, 199), std::make_pair(0, 1));
 }
 
 TEST_F(SegmentHitTest, ClosingLineOffThePictureAfterACurveIsReported) {
   // A curve above the picture whose closing line runs along y = -2: the click at the top
   // row is inside both boxes, yet nothing can be drawn.
-  engine.LoadPath({{20, -2, 6}, {20, -50, 4}, {60, -50, 4}, {60, -2, 5}});
+  engine.LoadPath({{20, -2, PT_MOVETO},
+                   {20, -50, PT_BEZIERTO},
+                   {60, -50, PT_BEZIERTO},
+                   {60, -2, PT_BEZIERTO | PT_CLOSEFIGURE}});
   int32_t first = 0, last = 0;
   bool failed = false;
   EXPECT_EQ(engine.HitTestSegment(40, 0, 6, &first, &last, &failed), 0);
@@ -123,7 +140,8 @@ TEST_F(SegmentHitTest, ClosingLineOffThePictureAfterACurveIsReported) {
   EXPECT_EQ(first, -1);
   EXPECT_EQ(last, -1);
   // A straight closing line off the picture is no such failure.
-  engine.LoadPath({{20, -2, 6}, {40, -40, 2}, {60, -2, 3}});
+  engine.LoadPath(
+      {{20, -2, PT_MOVETO}, {40, -40, PT_LINETO}, {60, -2, PT_LINETO | PT_CLOSEFIGURE}});
   EXPECT_EQ(engine.HitTestSegment(40, 0, 6, &first, &last, &failed), 0);
   EXPECT_FALSE(failed);
 }
@@ -140,7 +158,7 @@ TEST_F(SegmentHitTest, NoViewOrNoPictureMeansNoHit) {
 TEST_F(SegmentHitTest, ResolutionZeroMeansFourHundredDpi) {
   host.m_resolution = 0;
   // 127 units at 400 dpi are 200 pixels; 63 units are 99 pixels.
-  engine.LoadPath({{13, 13, 6}, {63, 13, 2}, {63, 63, 3}});
+  engine.LoadPath({{13, 13, PT_MOVETO}, {63, 13, PT_LINETO}, {63, 63, PT_LINETO | PT_CLOSEFIGURE}});
   EXPECT_EQ(Hit(60, 21), std::make_pair(0, 1));
 }
 
@@ -153,8 +171,11 @@ TEST_F(SegmentHitTest, AddVertexAtPointInsertsOnTheHitSegment) {
   EXPECT_EQ(engine.AddVertexAtPoint(70, 21, 6, &hit), 1);
   EXPECT_EQ(hit.first, 0);
   EXPECT_EQ(hit.last, 1);
-  EXPECT_EQ(engine.Edit(),
-            (Pts{{20, 20, 6}, {70, 20, 2}, {120, 20, 2}, {120, 120, 2}, {20, 120, 3}}));
+  EXPECT_EQ(engine.Edit(), (Pts{{20, 20, PT_MOVETO},
+                                {70, 20, PT_LINETO},
+                                {120, 20, PT_LINETO},
+                                {120, 120, PT_LINETO},
+                                {20, 120, PT_LINETO | PT_CLOSEFIGURE}}));
   EXPECT_EQ(engine.GetCurVertex(), 3);  // still (120, 120), now one place on
   EXPECT_TRUE(WellFormed(engine));
 }
@@ -188,7 +209,11 @@ TEST_P(CurrentVertexAfterAddAtPoint, NamesTheSamePointOrNone) {
   EXPECT_EQ(engine.Handles(), same.Handles());
 }
 
-const Pts kArch = {{20, 100, 6}, {20, 40, 4}, {120, 40, 4}, {120, 100, 4}, {70, 160, 3}};
+const Pts kArch = {{20, 100, PT_MOVETO},
+                   {20, 40, PT_BEZIERTO},
+                   {120, 40, PT_BEZIERTO},
+                   {120, 100, PT_BEZIERTO},
+                   {70, 160, PT_LINETO | PT_CLOSEFIGURE}};
 
 INSTANTIATE_TEST_SUITE_P(
     AddVertexAtPoint, CurrentVertexAfterAddAtPoint,
@@ -209,7 +234,10 @@ TEST_F(SegmentHitTest, PointsAtTheInt32LimitDoNotOverflow) {
   FakeHost farHost(200, 200, 65535);
   engine.SetHost(&farHost);
   constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
-  engine.LoadPath({{kMax, kMax, 6}, {kMin, kMax, 2}, {kMin, kMin, 2}, {kMax, kMin, 3}});
+  engine.LoadPath({{kMax, kMax, PT_MOVETO},
+                   {kMin, kMax, PT_LINETO},
+                   {kMin, kMin, PT_LINETO},
+                   {kMax, kMin, PT_LINETO | PT_CLOSEFIGURE}});
   EXPECT_TRUE(engine.AnchorBitmap().IsAllWhite());
   int32_t first = 0, last = 0;
   EXPECT_EQ(engine.HitTestSegment(kMax, kMax, 6, &first, &last), 0);

@@ -10,15 +10,27 @@ namespace {
 
 // Loop start, curve, straight, straight close: 0:6 1:4 2:4 3:4 4:2 5:3.
 Pts CurveFirst() {
-  return {{0, 0, 6}, {10, 0, 4}, {20, 0, 4}, {30, 0, 4}, {30, 30, 2}, {0, 30, 3}};
+  return {{0, 0, PT_MOVETO},    {10, 0, PT_BEZIERTO}, {20, 0, PT_BEZIERTO},
+          {30, 0, PT_BEZIERTO}, {30, 30, PT_LINETO},  {0, 30, PT_LINETO | PT_CLOSEFIGURE}};
 }
 // Ends on a curve: 0:6 1:2 2:4 3:4 4:5.
-Pts CurveLast() { return {{0, 0, 6}, {30, 0, 2}, {30, 10, 4}, {20, 20, 4}, {0, 20, 5}}; }
+Pts CurveLast() {
+  return {{0, 0, PT_MOVETO},
+          {30, 0, PT_LINETO},
+          {30, 10, PT_BEZIERTO},
+          {20, 20, PT_BEZIERTO},
+          {0, 20, PT_BEZIERTO | PT_CLOSEFIGURE}};
+}
 // A square, then a loop of two curves: 4:6 5:4 6:4 7:4 8:4 9:4 10:5.
 Pts SquareThenCurves() {
   Pts p = Square();
-  const Pts c = {{0, 0, 6},   {10, -10, 4}, {20, -10, 4}, {30, 0, 4},
-                 {20, 10, 4}, {10, 10, 4},  {0, 0, 5}};
+  const Pts c = {{0, 0, PT_MOVETO},
+                 {10, -10, PT_BEZIERTO},
+                 {20, -10, PT_BEZIERTO},
+                 {30, 0, PT_BEZIERTO},
+                 {20, 10, PT_BEZIERTO},
+                 {10, 10, PT_BEZIERTO},
+                 {0, 0, PT_BEZIERTO | PT_CLOSEFIGURE}};
   p.insert(p.end(), c.begin(), c.end());
   return p;
 }
@@ -35,7 +47,8 @@ TEST(Transfer, LoadMasksTypesAndStoreKeepsTheEngineMarks) {
   ASSERT_EQ(engine.SelectLoopsInRect({0, 0, 10, 10}), 1);
   BezierPath stored;
   engine.StorePath(stored);
-  EXPECT_EQ(stored, (Pts{{0, 0, 6}, {5, 0, 2}, {0, 5, 3}}));
+  EXPECT_EQ(stored,
+            (Pts{{0, 0, PT_MOVETO}, {5, 0, PT_LINETO}, {0, 5, PT_LINETO | PT_CLOSEFIGURE}}));
   EXPECT_EQ(engine.Base()[1].kind, 2 | PT_SELECTED);  // the committed copy keeps the bits
   EXPECT_EQ(engine.Edit()[1].kind, 2 | PT_SELECTED);
   EXPECT_EQ(engine.IsPathChanged(stored), 0);  // selection alone is no change
@@ -111,8 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
         HandleCase{"StartOfSecondLoop", SquareThenCurves(), 4, {10, 4, 5, 6, 7}, 1},
         // A start followed at once by the last point: a straight first segment, not a curve
         // whose handles would run past the loop.
-        HandleCase{
-            "TwoPointLoop", Pts{{0, 0, 6}, {10, 0, 3}, {50, 50, 6}, {60, 50, 3}}, 0, {1, 0, 1}, 1}),
+        HandleCase{"TwoPointLoop",
+                   Pts{{0, 0, PT_MOVETO},
+                       {10, 0, PT_LINETO | PT_CLOSEFIGURE},
+                       {50, 50, PT_MOVETO},
+                       {60, 50, PT_LINETO | PT_CLOSEFIGURE}},
+                   0,
+                   {1, 0, 1},
+                   1}),
     CaseName());
 
 TEST(CurrentVertex, DeselectionFlagAndClearing) {
@@ -163,17 +182,23 @@ TEST(CurrentVertex, RectAroundRelatedPointsIsAtLeastSixEachWay) {
   engine.SetCurVertex(1);
   EXPECT_EQ(engine.GetCurVertexRect(), (Rect{0, 0, 100, 100}));
 
-  engine.LoadPath({{0, 0, 6}, {50, 0, 2}, {100, 0, 2}, {50, 50, 3}});
+  engine.LoadPath({{0, 0, PT_MOVETO},
+                   {50, 0, PT_LINETO},
+                   {100, 0, PT_LINETO},
+                   {50, 50, PT_LINETO | PT_CLOSEFIGURE}});
   engine.SetCurVertex(1);  // related points on one horizontal line
   EXPECT_EQ(engine.GetCurVertexRect(), (Rect{0, -3, 100, 3}));
 
-  engine.LoadPath({{10, 10, 6}, {12, 10, 2}, {14, 11, 2}, {50, 50, 3}});
+  engine.LoadPath({{10, 10, PT_MOVETO},
+                   {12, 10, PT_LINETO},
+                   {14, 11, PT_LINETO},
+                   {50, 50, PT_LINETO | PT_CLOSEFIGURE}});
   engine.SetCurVertex(1);
   EXPECT_EQ(engine.GetCurVertexRect(), (Rect{7, 7, 17, 14}));
 
   // A loop that never closes: the first related point (its "last point") lies past the
   // array, so the rectangle starts empty.
-  engine.LoadPath({{40, 40, 6}, {60, 40, 2}});
+  engine.LoadPath({{40, 40, PT_MOVETO}, {60, 40, PT_LINETO}});
   engine.SetCurVertex(0);
   EXPECT_EQ(engine.GetCurVertexRect(), (Rect{-3, -3, 3, 3}));
 }
@@ -197,7 +222,8 @@ TEST(Navigation, LoopBoundsAndVertexCount) {
 TEST(Selection, WholeLoopsByAnyPointInsideTheHalfOpenRect) {
   CEditBezier engine;
   Pts two = Square();
-  const Pts second = {{200, 200, 6}, {300, 200, 2}, {250, 300, 3}};
+  const Pts second = {
+      {200, 200, PT_MOVETO}, {300, 200, PT_LINETO}, {250, 300, PT_LINETO | PT_CLOSEFIGURE}};
   two.insert(two.end(), second.begin(), second.end());
   engine.LoadPath(two);
   // The right edge passes exactly through (0, 0): excluded.
@@ -254,8 +280,8 @@ TEST(HitTestPathPoint, ToleranceOfEveryZoomLevel) {
                                                 {90, 3},  {80, 3},  {70, 4},  {60, 5},  {50, 6},
                                                 {40, 8},  {30, 12}, {20, 16}, {10, 24}};
   for (const auto& [zoom, n] : levels) {
-    EXPECT_EQ(HitTestPathPoint({{100 + n, 100 - n, 6}}, 100, 100, zoom), 0) << zoom;
-    EXPECT_EQ(HitTestPathPoint({{100 - n - 1, 100, 6}}, 100, 100, zoom), -1) << zoom;
+    EXPECT_EQ(HitTestPathPoint({{100 + n, 100 - n, PT_MOVETO}}, 100, 100, zoom), 0) << zoom;
+    EXPECT_EQ(HitTestPathPoint({{100 - n - 1, 100, PT_MOVETO}}, 100, 100, zoom), -1) << zoom;
   }
 }
 
@@ -276,16 +302,28 @@ TEST_P(PointHit, NearestWithinTheShrinkingWindow) {
 INSTANTIATE_TEST_SUITE_P(
     HitTestPathPoint, PointHit,
     ::testing::Values(
-        PointHitCase{"TwoAwayBothAxes", {{12, 12, 6}}, 10, 10, 100, 0},
-        PointHitCase{"ThreeAwayHorizontally", {{13, 10, 6}}, 10, 10, 100, -1},
-        PointHitCase{"ThreeAwayVertically", {{10, 7, 6}}, 10, 10, 100, -1},
-        PointHitCase{"TieGoesToTheLater", {{11, 10, 6}, {9, 10, 2}}, 10, 10, 100, 1},
-        PointHitCase{"NearerLaterInsideNarrowedWindow", {{12, 12, 6}, {11, 10, 2}}, 10, 10, 100, 1},
-        PointHitCase{"LaterOutsideNarrowedWindow", {{30, 30, 6}, {34, 10, 2}}, 10, 10, 10, 0},
-        PointHitCase{"UnknownZoomIsWidest", {{34, 10, 6}}, 10, 10, 37, 0},
-        PointHitCase{"Zoom800IsOneUnit", {{12, 10, 6}}, 10, 10, 800, -1},
-        PointHitCase{"Zoom40", {{18, 2, 6}}, 10, 10, 40, 0},
-        PointHitCase{"ControlPointsCount", {{0, 0, 6}, {10, 10, 4}}, 10, 10, 100, 1},
+        PointHitCase{"TwoAwayBothAxes", {{12, 12, PT_MOVETO}}, 10, 10, 100, 0},
+        PointHitCase{"ThreeAwayHorizontally", {{13, 10, PT_MOVETO}}, 10, 10, 100, -1},
+        PointHitCase{"ThreeAwayVertically", {{10, 7, PT_MOVETO}}, 10, 10, 100, -1},
+        PointHitCase{
+            "TieGoesToTheLater", {{11, 10, PT_MOVETO}, {9, 10, PT_LINETO}}, 10, 10, 100, 1},
+        PointHitCase{"NearerLaterInsideNarrowedWindow",
+                     {{12, 12, PT_MOVETO}, {11, 10, PT_LINETO}},
+                     10,
+                     10,
+                     100,
+                     1},
+        PointHitCase{"LaterOutsideNarrowedWindow",
+                     {{30, 30, PT_MOVETO}, {34, 10, PT_LINETO}},
+                     10,
+                     10,
+                     10,
+                     0},
+        PointHitCase{"UnknownZoomIsWidest", {{34, 10, PT_MOVETO}}, 10, 10, 37, 0},
+        PointHitCase{"Zoom800IsOneUnit", {{12, 10, PT_MOVETO}}, 10, 10, 800, -1},
+        PointHitCase{"Zoom40", {{18, 2, PT_MOVETO}}, 10, 10, 40, 0},
+        PointHitCase{
+            "ControlPointsCount", {{0, 0, PT_MOVETO}, {10, 10, PT_BEZIERTO}}, 10, 10, 100, 1},
         PointHitCase{"EmptyPath", {}, 0, 0, 100, -1}),
     CaseName());
 

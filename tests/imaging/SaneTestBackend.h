@@ -25,7 +25,7 @@
 
 #include "imaging/Scanner.h"
 
-namespace vorla::testing {
+namespace vorla::test {
 
 class SaneTestBackend {
  public:
@@ -111,8 +111,8 @@ class ScanWatchdog {
 
 #define VORLA_SKIP_WITHOUT_SANE_TEST_BACKEND()                                    \
   do {                                                                            \
-    if (!::vorla::testing::SaneTestBackend::Installed())                          \
+    if (!::vorla::test::SaneTestBackend::Installed())                             \
       GTEST_SKIP() << "SANE's test backend is not installed (libsane1 ships it)"; \
   } while (0)
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

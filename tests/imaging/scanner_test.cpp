@@ -22,7 +22,7 @@
 namespace vorla {
 namespace {
 
-using testing::SaneTestBackend;
+using test::SaneTestBackend;
 
 // What one scan gave: the result, whether and with what the callback was called.
 struct ScanOutcome {
@@ -79,7 +79,7 @@ class ScannerTest : public ::testing::Test {
   }
   void SetUp() override { VORLA_SKIP_WITHOUT_SANE_TEST_BACKEND(); }
 
-  testing::ScanWatchdog m_watchdog;
+  test::ScanWatchdog m_watchdog;
   IKScannerHandle m_scanner;
 };
 

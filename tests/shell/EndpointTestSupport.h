@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
@@ -198,4 +198,4 @@ class SilentListener {
   bool m_ok = false;
 };
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

@@ -16,7 +16,7 @@
 #include "imaging/ImagingKit.h"
 #include "shell/AppSettings.h"
 #include "shell/MainFrame.h"
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
 namespace vorla::test {
 
@@ -87,7 +87,7 @@ class FrameFixture {
 
   QTemporaryDir m_runtime;
   // Nothing the window does may reach a real host or another copy of the program.
-  testing::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.path().toStdString()};
+  test::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.path().toStdString()};
   QTemporaryDir m_files;
   CVorlaScanDoc doc;
   AppSettings settings;

@@ -19,9 +19,9 @@
 #include "shell/AppSettings.h"
 #include "shell/ShellContext.h"
 #include "shell/SymbolLibrary.h"
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
-namespace vorla::testing {
+namespace vorla::test {
 
 class FakeShell : public IShellContext {
  public:
@@ -135,4 +135,4 @@ inline SymbolRecord ZigzagRecord(int n) {
   return r;
 }
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

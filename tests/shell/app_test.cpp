@@ -9,7 +9,7 @@
 #include "shell/AppResources.h"
 #include "shell/SettingsStore.h"
 #include "shell/VorlaScanApp.h"
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
 namespace vorla {
 namespace {

@@ -16,12 +16,12 @@
 namespace vorla {
 namespace {
 
-using testing::FakeShell;
-using testing::MessageBoxRecorder;
-using testing::PrivateRuntimeTest;
-using testing::ServeUntil;
-using testing::TriangleRecord;
-using testing::ZigzagRecord;
+using test::FakeShell;
+using test::MessageBoxRecorder;
+using test::PrivateRuntimeTest;
+using test::ServeUntil;
+using test::TriangleRecord;
+using test::ZigzagRecord;
 
 QString HostProgram() { return QStringLiteral(VORLA_BIN_DIR "/vorla-host"); }
 
@@ -71,7 +71,7 @@ class HostExchangeTest : public PrivateRuntimeTest {
   void LoadSymbol(const SymbolRecord& record) {
     ASSERT_EQ(shell.doc->LoadSymbolRecord(record, "symbol"), 1);
   }
-  testing::TempFolder scratch;
+  test::TempFolder scratch;
   FakeShell shell;
   MessageBoxRecorder boxes;
 };
@@ -139,13 +139,13 @@ TEST_P(HostNotReached, TellsTheUserAndReturnsZero) {
   const NoDeliveryCase& c = GetParam();
   LoadSymbol(TriangleRecord());
   const std::string socket = CLocalEndpoint::SocketPath(QStringLiteral("Vorla")).toStdString();
-  std::unique_ptr<testing::SilentListener> silent;
+  std::unique_ptr<test::SilentListener> silent;
   HostProcess host;
   switch (c.host) {
     case NoDeliveryCase::kNobody: break;
-    case NoDeliveryCase::kStaleSocket: ASSERT_TRUE(testing::MakeStaleSocket(socket)); break;
+    case NoDeliveryCase::kStaleSocket: ASSERT_TRUE(test::MakeStaleSocket(socket)); break;
     case NoDeliveryCase::kSilent:
-      silent = std::make_unique<testing::SilentListener>(socket);
+      silent = std::make_unique<test::SilentListener>(socket);
       ASSERT_TRUE(silent->Ok());
       break;
     case NoDeliveryCase::kAnswersZero: ASSERT_TRUE(host.Listen({"--answer", "0"})); break;
@@ -169,9 +169,9 @@ TEST_F(HostExchangeTest, HostReportsASenderThatStopsMidBlock) {
   HostProcess host;
   ASSERT_TRUE(host.Listen({"--count", "1"}));
   {
-    testing::RawClient client(CLocalEndpoint::SocketPath(QStringLiteral("Vorla")).toStdString());
+    test::RawClient client(CLocalEndpoint::SocketPath(QStringLiteral("Vorla")).toStdString());
     ASSERT_TRUE(client.Connected());
-    ASSERT_TRUE(client.Write(testing::FrameBytes(0, 65572, 100)));
+    ASSERT_TRUE(client.Write(test::FrameBytes(0, 65572, 100)));
   }
   ASSERT_TRUE(host.Finished());
   EXPECT_EQ(host.Out(), QStringLiteral("refused: sender stopped after 100 of 65572 bytes\n"));

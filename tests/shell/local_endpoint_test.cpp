@@ -14,13 +14,13 @@ namespace vorla {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FrameBytes;
-using testing::PrivateRuntimeTest;
-using testing::RawClient;
-using testing::ScopedEnv;
-using testing::ServeUntil;
-using testing::TempFolder;
-using testing::WhileServing;
+using test::FrameBytes;
+using test::PrivateRuntimeTest;
+using test::RawClient;
+using test::ScopedEnv;
+using test::ServeUntil;
+using test::TempFolder;
+using test::WhileServing;
 
 using Status = CLocalEndpoint::SendStatus;
 
@@ -143,7 +143,7 @@ TEST_F(LocalEndpointTest, NameTakenByALiveListenerIsRefusedButAStaleSocketIsRepl
 
   // What a killed run leaves: the file, and nobody behind it.
   const std::string stale = CLocalEndpoint::SocketPath("Crashed").toStdString();
-  ASSERT_TRUE(testing::MakeStaleSocket(stale));
+  ASSERT_TRUE(test::MakeStaleSocket(stale));
   EXPECT_EQ(CLocalEndpoint::Send("Crashed", 0, "x", 1000).status, Status::kNoListener);
   RecordingListener next;
   ASSERT_TRUE(next.Listen("Crashed", &why)) << why.toStdString();
@@ -155,7 +155,7 @@ TEST_F(LocalEndpointTest, NameTakenByALiveListenerIsRefusedButAStaleSocketIsRepl
 TEST_F(LocalEndpointTest, SendReportsNobodyListeningAndAPeerThatNeverAnswers) {
   EXPECT_EQ(CLocalEndpoint::Send("Nobody", 0, "x", 1000).status, Status::kNoListener);
 
-  testing::SilentListener hung(CLocalEndpoint::SocketPath("Hung").toStdString());
+  test::SilentListener hung(CLocalEndpoint::SocketPath("Hung").toStdString());
   ASSERT_TRUE(hung.Ok());
   const auto result = CLocalEndpoint::Send("Hung", 0, Pattern(65572), 200);
   EXPECT_EQ(result.status, Status::kTimedOut);

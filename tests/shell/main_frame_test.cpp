@@ -26,8 +26,9 @@
 #include "ShellTestSupport.h"
 #include "document/SymbolFileIO.h"
 #include "shell/AppResources.h"
+#include "shell/MainFrameTables_p.h"
 #include "shell/ThreshOld.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {
@@ -62,17 +63,22 @@ TEST(MainFrameMenus, TitlesTextsAndAcceleratorsAsListed) {
                                  QStringLiteral("檢視(&V)"), QStringLiteral("說明(&H)")}));
 
   const std::map<int, QString> texts = MenuTexts(f.frame->menuBar());
+  // Every command row of the menu table is an item showing its text and, after a tab, the
+  // key the accelerator table gives it.
+  std::map<int, QString> keyTexts;
+  for (const frame::Accelerator& a : frame::AcceleratorTable())
+    keyTexts[a.id] = QString::fromUtf8(a.keys);
+  for (const frame::MenuEntry& e : frame::MenuTable()) {
+    if (e.row != frame::MenuRow::kCommand) continue;
+    ASSERT_TRUE(texts.count(e.id)) << e.id;
+    const QString key = keyTexts.count(e.id) ? QLatin1Char('\t') + keyTexts[e.id] : QString();
+    EXPECT_EQ(texts.at(e.id), QString::fromUtf8(e.text) + key) << e.id;
+  }
+  // How a few items read, the key after a tab.
   const std::map<int, const char*> quoted = {
       {cmd::kNewSymbol, "開啟新檔(&N)..."},
       {cmd::kReadSymbol, "取讀符號數據(&R)...\tCtrl+O"},
-      {cmd::kSaveSymbol, "保存符號數據(&S)...\tCtrl+S"},
-      {cmd::kReadImage, "取讀影像數據(&I)...\tCtrl+I"},
       {cmd::kSaveImage, "保存影像數據(&B)...\tCtrl+B"},
-      {cmd::kSelectScanner, "選擇影像掃描器(&C)..."},
-      {cmd::kReadScanner, "取讀影像掃描器(&S)..."},
-      {cmd::kExit, "結束(&X)"},
-      {cmd::kImageBar, "影像欄(&I)"},
-      {cmd::kSymbolBar, "符號數據欄(&Y)"},
       {cmd::kHelp, "目錄(&C)\tF1"},
       {cmd::kAbout, "關於 VorlaScan...(&A)"},
   };
@@ -89,24 +95,13 @@ TEST(MainFrameMenus, TitlesTextsAndAcceleratorsAsListed) {
     EXPECT_TRUE(texts.count(id)) << id;
   for (const cmd::ZoomCommand& z : cmd::kZoomCommands) EXPECT_TRUE(texts.count(z.id)) << z.id;
 
-  const std::map<int, const char*> keys = {
-      {cmd::kAddVertex, "Ctrl+A"},
-      {cmd::kSaveImage, "Ctrl+B"},
-      {cmd::kToggleLineCurve, "Ctrl+C"},
-      {cmd::kDeleteVertex, "Ctrl+D"},
-      {cmd::kReadImage, "Ctrl+I"},
-      {cmd::kAddPolygon, "Ctrl+L"},
-      {cmd::kReadSymbol, "Ctrl+O"},
-      {cmd::kEdit, "Ctrl+P"},
-      {cmd::kSaveSymbol, "Ctrl+S"},
-      {cmd::kUndo, "Ctrl+Z"},
-      {cmd::kHelp, "F1"},
-      {cmd::kToggleBackground, "F2"},
-      {cmd::kZoomTool, "F3"},
-      {cmd::kExtract, "F5"},
-  };
-  for (const auto& [id, key] : keys)
-    EXPECT_EQ(f.frame->Router().Action(id)->shortcut(), QKeySequence(QString::fromUtf8(key))) << id;
+  // Every accelerator row is its command's key, the ones without a menu item included.
+  for (const frame::Accelerator& a : frame::AcceleratorTable())
+    EXPECT_EQ(f.frame->Router().Action(a.id)->shortcut(), QKeySequence(QString::fromUtf8(a.keys)))
+        << a.id;
+  EXPECT_EQ(frame::AcceleratorTable().size(), 14u);
+  EXPECT_EQ(f.frame->Router().Action(cmd::kZoomTool)->shortcut(), QKeySequence(Qt::Key_F3));
+  EXPECT_EQ(f.frame->Router().Action(cmd::kUndo)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
 }
 
 // The entries of a bar: command ids, 0 for a separator, the control's object name otherwise.
@@ -262,7 +257,7 @@ class YesButNotSaved : public ::testing::TestWithParam<UnsavedCase> {};
 TEST_P(YesButNotSaved, NothingIsReplacedAndTheWindowStaysOpen) {
   const UnsavedCase& c = GetParam();
   FrameFixture f;
-  testing::FileDialogAnswer symbolDialog;
+  test::FileDialogAnswer symbolDialog;
   if (c.symbolChosen) symbolDialog.path = QString::fromUtf8(c.symbolChosen);
   const QString other = f.File("other.bmp");
   ASSERT_NE(IKBmpFileSave(other.toStdString(), test::PictureWithInk(60, 40, 5, 5, 30, 20), {}), 0);

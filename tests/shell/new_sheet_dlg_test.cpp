@@ -16,7 +16,7 @@
 namespace vorla {
 namespace {
 
-using testing::MessageBoxRecorder;
+using test::MessageBoxRecorder;
 
 struct SheetEntry {
   const char* name;

@@ -13,7 +13,7 @@
 
 #include "FrameTestSupport.h"
 #include "shell/ThreshOld.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {

@@ -9,7 +9,8 @@
 
 #include "shell/AboutDlg.h"
 #include "shell/AppResources.h"
-#include "view/CommandIds.h"
+#include "shell/MainFrameTables_p.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {
@@ -51,15 +52,19 @@ bool DrawsSomething(const QIcon& icon, int size) {
 }
 
 TEST(Icons, EveryToolbarCommandAndTheProgramDrawAtSixteenAndTwentyFour) {
-  const int ids[] = {
-      cmd::kNewSymbol,  cmd::kReadSymbol, cmd::kSaveSymbol,      cmd::kReadScanner,
-      cmd::kUndo,       cmd::kZoomInTool, cmd::kZoomOutTool,     cmd::kHelp,
-      cmd::kEdit,       cmd::kAddVertex,  cmd::kDeleteVertex,    cmd::kToggleLineCurve,
-      cmd::kAddPolygon, cmd::kAddCircle,  cmd::kDeleteLoop,      cmd::kZoomTool,
-      cmd::kTilt,       cmd::kExtract,    cmd::kToggleBackground};
-  for (int id : ids)
-    for (int size : {16, 24})
-      EXPECT_TRUE(DrawsSomething(CommandIcon(id), size)) << id << " " << size;
+  int commands = 0;
+  for (const frame::ToolBarDef& bar : frame::ToolBarTable()) {
+    for (int id : bar.entries) {
+      if (id == frame::kSeparatorEntry || id == frame::kZoomBoxEntry ||
+          id == frame::kThreshLabelEntry || id == frame::kThreshSliderEntry)
+        continue;
+      ++commands;
+      for (int size : {16, 24})
+        EXPECT_TRUE(DrawsSomething(CommandIcon(id), size))
+            << bar.objectName << " " << id << " " << size;
+    }
+  }
+  EXPECT_EQ(commands, 21);  // every command button of the three bars was looked at
   EXPECT_TRUE(CommandIcon(cmd::kExit).isNull());
   EXPECT_TRUE(DrawsSomething(AppIcon(), 32));
 }

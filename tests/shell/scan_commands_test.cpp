@@ -26,14 +26,14 @@
 #include "shell/AppSettings.h"
 #include "shell/ScanCommands.h"
 #include "shell/ShellContext.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandIds.h"
-#include "view/StringTable.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
 
-using testing::SaneTestBackend;
+using test::SaneTestBackend;
 
 // The document's view, reduced to what opening a picture asks of it.
 class StubDocView : public IDocView {
@@ -116,7 +116,7 @@ class ScanCommandsTest : public ::testing::Test {
     ASSERT_EQ(m_ctx.m_doc.OpenPicture(picture, "earlier.bmp"), 1);
   }
 
-  testing::ScanWatchdog m_watchdog;
+  test::ScanWatchdog m_watchdog;
   StubDocView m_view;
   StubContext m_ctx;
   std::vector<QString> m_messages;
@@ -165,7 +165,7 @@ TEST_F(ScanCommandsTest, AColourScanReachesTheDocumentAt400DpiWhileTheWindowWait
   ASSERT_EQ(IKGetImageType(doc.GetSourceImage(), &info), 1);
   EXPECT_EQ(info.bitsPerPixel, 24);
   EXPECT_EQ(info.xDpi, 400);
-  EXPECT_EQ(m_view.m_mode, IDocView::MODE_EDIT);
+  EXPECT_EQ(m_view.m_mode, MODE_EDIT);
 }
 
 TEST_F(ScanCommandsTest, StoppingTheScanLeavesTheDocumentAsItWas) {
@@ -330,7 +330,7 @@ TEST_F(ScanCommandsTest, TheDeviceDialogWithoutDevicesSaysSoAndCannotBeConfirmed
   scanner.SelectScanner(m_ctx);
   EXPECT_TRUE(watcher.Done());
   EXPECT_FALSE(okEnabled);
-  EXPECT_EQ(prompt, VorlaString(34036));
+  EXPECT_EQ(prompt, VorlaString(str::kNoScanner));
 }
 
 }  // namespace
@@ -342,7 +342,7 @@ namespace {
 // The command from the main window's menu, with the application's scanner.
 TEST(ScanFromMainWindow, TheScannedPictureOpensInTheView) {
   VORLA_SKIP_WITHOUT_SANE_TEST_BACKEND();
-  testing::ScanWatchdog watchdog;
+  test::ScanWatchdog watchdog;
   SaneTestBackend::Get().ConfigureFake(
       "frames=mode resolutions=75,400 pattern=grid ppl=945 lines=630 chunk=65536");
   test::FrameFixture f;

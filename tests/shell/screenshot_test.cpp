@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "FrameTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/VorlaScanView.h"
 
 namespace vorla {

@@ -20,12 +20,12 @@
 namespace vorla {
 namespace {
 
-using testing::FakeShell;
-using testing::FileDialogAnswer;
-using testing::MessageBoxRecorder;
-using testing::TempFolder;
-using testing::TriangleRecord;
-using testing::WhenModal;
+using test::FakeShell;
+using test::FileDialogAnswer;
+using test::MessageBoxRecorder;
+using test::TempFolder;
+using test::TriangleRecord;
+using test::WhenModal;
 
 QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
@@ -50,6 +50,7 @@ class SymbolCommandsTest : public ::testing::Test {
   FakeShell shell;
   MessageBoxRecorder boxes;
   FileDialogAnswer dialogs;
+  CNewSheetDlg sheet;  // the window's sheet dialog, which keeps the size last accepted
 };
 
 TEST_F(SymbolCommandsTest, OutgoingRecordStartsAtZeroAndSpansThePoints) {
@@ -130,7 +131,7 @@ TEST_P(ReadSymbolFailure, ShowsTheRightMessageAndKeepsTheDocument) {
   EXPECT_EQ(shell.doc->GetPath(), pathBefore);
   ASSERT_EQ(boxes.boxes.size(), c.expectMessage ? 1u : 0u);
   if (!c.expectMessage) return;
-  const testing::ShownBox& box = boxes.boxes[0];
+  const test::ShownBox& box = boxes.boxes[0];
   if (c.readFailure) {
     EXPECT_EQ(box.caption, QStringLiteral("VorlaScan"));
     // The configured folder is named even when the file came from another one.
@@ -168,7 +169,7 @@ TEST_F(SymbolCommandsTest, CancelledSavePromptStopsBeforeAnyDialog) {
   shell.promptAnswer = 0;
   dialogs.path = QStringLiteral("whatever.vsym");
   EXPECT_EQ(ReadSymbolFile(shell), 0);
-  EXPECT_EQ(NewSymbolData(shell), 0);
+  EXPECT_EQ(NewSymbolData(shell, sheet), 0);
   EXPECT_TRUE(dialogs.folders.isEmpty());
   EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -263,7 +264,7 @@ TEST_F(SymbolCommandsTest, NewSymbolTakesTheSheetSizeTypedIntoTheDialog) {
     length->setText(QStringLiteral("50.04"));
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton);
   });
-  ASSERT_EQ(NewSymbolData(shell), 1);
+  ASSERT_EQ(NewSymbolData(shell, sheet), 1);
   EXPECT_EQ(shownWidth, QStringLiteral("210.0"));
   EXPECT_EQ(shownLength, QStringLiteral("297.0"));
   EXPECT_FALSE(shell.doc->HasPath());
@@ -276,7 +277,7 @@ TEST_F(SymbolCommandsTest, NewSymbolTakesTheSheetSizeTypedIntoTheDialog) {
     shownLength = dlg.findChild<QLineEdit*>(QStringLiteral("1031"))->text();
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("IDCANCEL")), Qt::LeftButton);
   });
-  EXPECT_EQ(NewSymbolData(shell), 0);
+  EXPECT_EQ(NewSymbolData(shell, sheet), 0);
   EXPECT_EQ(shownWidth, QStringLiteral("100.0"));
   EXPECT_EQ(shownLength, QStringLiteral("50.0"));
   EXPECT_EQ(shell.doc->GetSymbol().header.width, 1000);
@@ -287,7 +288,7 @@ TEST_F(SymbolCommandsTest, NewSymbolWithoutADocumentSaysSo) {
   WhenModal<CNewSheetDlg>([](CNewSheetDlg& dlg) {
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton);
   });
-  EXPECT_EQ(NewSymbolData(shell), 0);
+  EXPECT_EQ(NewSymbolData(shell, sheet), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("錯誤！！ ErrCode(0) "));
   EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("錯誤！！"));

@@ -21,7 +21,7 @@
 
 #include "FrameTestSupport.h"
 #include "shell/SettingsStore.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/FidelitySummary.h"
 
 namespace vorla {
@@ -101,7 +101,7 @@ TEST(TraceModeMenu, TriggeringTogglesTheCheckTheSettingAndTheDocument) {
 // The settings reach the document when the window is built and when it opens a picture.
 TEST(TraceModeSettings, AppliedToTheDocumentTheWindowOpens) {
   QTemporaryDir runtime;
-  testing::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toStdString());
+  test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().toStdString());
   test::BoxAnswers boxes;
   CVorlaScanDoc doc;
   AppSettings settings;

@@ -15,12 +15,12 @@
 #include "core/Path.h"
 #include "document/VorlaScanDoc.h"
 #include "imaging/ImagingKit.h"
-#include "view/AppMessageBox.h"
-#include "view/CommandRouter.h"
+#include "ui/AppMessageBox.h"
+#include "ui/CommandRouter.h"
 #include "view/MainFrameServices.h"
 #include "view/VorlaScanView.h"
 
-namespace vorla::testing {
+namespace vorla::test {
 
 class FakeFrame : public IMainFrameServices {
  public:
@@ -161,4 +161,4 @@ class ViewHarness {
   std::vector<QString> messages;
 };
 
-}  // namespace vorla::testing
+}  // namespace vorla::test

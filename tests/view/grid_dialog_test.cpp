@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 #include "view/GridSelDlg.h"
 
 namespace vorla {

@@ -6,15 +6,15 @@
 #include <set>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {
 
-using testing::AddSquareLoop;
-using testing::InkRect;
-using testing::MakeBilevel;
-using testing::ViewHarness;
+using test::AddSquareLoop;
+using test::InkRect;
+using test::MakeBilevel;
+using test::ViewHarness;
 
 enum class State { NoPicture, Picture, GreyPicture, Path, PolygonInput, SymbolOnly };
 

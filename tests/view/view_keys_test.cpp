@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {
 
-using testing::AddSquareLoop;
-using testing::ViewHarness;
+using test::AddSquareLoop;
+using test::ViewHarness;
 
 struct NudgeCase {
   int32_t x;  // the anchor's x before

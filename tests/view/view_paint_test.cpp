@@ -8,17 +8,17 @@
 #include <set>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/PainterSurface_p.h"
 #include "view/ScaledPicture_p.h"
 
 namespace vorla {
 namespace {
 
-using testing::AddSquareLoop;
-using testing::InkRect;
-using testing::MakeBilevel;
-using testing::ViewHarness;
+using test::AddSquareLoop;
+using test::InkRect;
+using test::MakeBilevel;
+using test::ViewHarness;
 
 const QRgb kInk = qRgb(128, 144, 192);
 const QRgb kWhite = qRgb(255, 255, 255);

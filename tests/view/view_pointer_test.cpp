@@ -8,13 +8,13 @@
 
 #include "ViewTestSupport.h"
 #include "core/Units.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace vorla {
 namespace {
 
-using testing::AddSquareLoop;
-using testing::ViewHarness;
+using test::AddSquareLoop;
+using test::ViewHarness;
 
 // Two squares: loop A (100..200) and loop B (300..400), on a 600 × 400 picture.
 BezierPath TwoSquares() {

@@ -13,14 +13,14 @@
 #include <string>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/PainterSurface_p.h"
 
 namespace vorla {
 namespace {
 
-using testing::AddSquareLoop;
-using testing::ViewHarness;
+using test::AddSquareLoop;
+using test::ViewHarness;
 
 // Rows of small loops a few pixels apart at 100 %, each with straight sides and one curve,
 // so that at small zooms the markers of many points fall on each other.

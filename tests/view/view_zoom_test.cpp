@@ -5,13 +5,13 @@
 #include <QScrollBar>
 
 #include "ViewTestSupport.h"
-#include "view/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "view/ViewCursors_p.h"
 
 namespace vorla {
 namespace {
 
-using testing::ViewHarness;
+using test::ViewHarness;
 
 // Pixels that are not the grey of the surround.
 int Count(const QImage& img) {
@@ -96,7 +96,7 @@ TEST(ViewZoom, WildZoomValuesAreRefused) {
 // A picture that fails to open empties the document: nothing is left to scroll or zoom.
 TEST(ViewZoom, FailedOpenLeavesNothingToScroll) {
   ViewHarness h;
-  ASSERT_EQ(h.Open(testing::MakeBilevel(3000, 2000, 254)), 1);
+  ASSERT_EQ(h.Open(test::MakeBilevel(3000, 2000, 254)), 1);
   h.view->OnSetZoom(100);
   ASSERT_GT(h.view->horizontalScrollBar()->maximum(), 0);
   EXPECT_EQ(h.Open(IKImage()), 0);

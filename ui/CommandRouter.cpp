@@ -1,4 +1,4 @@
-#include "view/CommandRouter.h"
+#include "ui/CommandRouter.h"
 
 #include <QAction>
 #include <QTimer>

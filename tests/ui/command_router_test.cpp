@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "view/CommandRouter.h"
+#include "ui/CommandRouter.h"
 
 namespace vorla {
 namespace {

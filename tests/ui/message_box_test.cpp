@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
 namespace vorla {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/AppMessageBox.h"
+#include "ui/AppMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <utility>
+
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
@@ -70,14 +72,14 @@ int AppMessageBox(const QString& text, const QString& caption, int flags) {
                   service ? service->owner.data() : nullptr);
   // The buttons speak the program's language whatever translations the system has; the
   // toolkit's own texts would be English on most desktops.
-  const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {
-      {QMessageBox::Yes, "是(&Y)"},
-      {QMessageBox::No, "否(&N)"},
-      {QMessageBox::Cancel, "取消"},
-      {QMessageBox::Ok, "確定"},
+  const std::pair<QMessageBox::StandardButton, int> kButtonTexts[] = {
+      {QMessageBox::Yes, str::kYes},
+      {QMessageBox::No, str::kNo},
+      {QMessageBox::Cancel, str::kCancel},
+      {QMessageBox::Ok, str::kOk},
   };
   for (const auto& [which, label] : kButtonTexts)
-    if (QAbstractButton* button = box.button(which)) button->setText(QString::fromUtf8(label));
+    if (QAbstractButton* button = box.button(which)) button->setText(VorlaString(label));
   // Closing the box without a button counts as its escape button: Cancel or No when offered.
   return AnswerFor(box.exec());
 }
