@@ -13,9 +13,9 @@
 namespace vorla {
 namespace {
 
-using testing::BitAt;
-using testing::RecordingView;
-using testing::SameBytes;
+using test::BitAt;
+using test::RecordingView;
+using test::SameBytes;
 
 // A colour page lit from the left: paper from 240 down to 70, four black-ish bars whose
 // ink is 40 % of the paper beside it. One threshold cannot keep the bars and drop the dark
