@@ -138,6 +138,37 @@ void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize,
 // window, else of the wide window, else fallback's level (of the half page too). The cells returned
 // are kCell pixels of the whole page wide.
 CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback);
+// Per cell of the half page: the sum of its paper pixels' lightness and how many there are
+// (at most kSide × kSide × 255 and kSide × kSide).
+struct PaperCells {
+  static constexpr int32_t kSide = kCell / 2;
+  int32_t width = 0, height = 0;            // in cells
+  int32_t pixelWidth = 0, pixelHeight = 0;  // of the half page
+  std::vector<uint16_t> sum;
+  std::vector<uint8_t> paper;
+};
+PaperCells PaperSums(const Plane& grey, const InkRuns& ink);
+// The near and the wide window over the paper cells, for one band of cell rows: sums per
+// column of cells over the window's rows, which slide down a row at a time, summed along the
+// row as the window slides across.
+class PaperWindows {
+ public:
+  explicit PaperWindows(const PaperCells& cells);
+  // Before the band's first row begin.
+  void Start(int32_t begin);
+  // Moves the windows' rows to centre on cell row cy (the next row after the last).
+  void Step(int32_t cy);
+  // Row cy's levels: the near window's paper mean where it holds enough paper, else the wide
+  // one's, else fallback's level.
+  void RowLevels(int32_t cy, const CellLevels& fallback, float* levels) const;
+
+ private:
+  static constexpr int32_t kReach[2] = {kNearReach, kWideReach};
+  static constexpr int kShare[2] = {kNearPaperShare, kWidePaperShare};
+  void AddRow(int k, int32_t cy, int sign);
+  const PaperCells& m_cells;
+  std::vector<uint64_t> m_sum[2], m_paper[2];
+};
 // The bilevel image: the kept runs in the area ink (the whole area when ink is null), paper
 // elsewhere.
 IKImage PackBilevel(const IKImage& image, const IKArea& area, const InkRuns* ink);
@@ -559,16 +590,35 @@ void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize,
   }
 }
 
-// The windows' sums are kept per column of cells over the rows of the window, which slide
-// down one row of cells at a time, and summed along the row as the window slides across.
 CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback) {
+  const PaperCells cells = PaperSums(grey, ink);
+  // The levels are used on the whole page, where a cell is kCell pixels wide.
+  CellLevels out{kCell, cells.width, cells.height,
+                 std::vector<float>(size_t(cells.width) * size_t(cells.height))};
+  // One set of windows per band of cell rows, made before the bands start.
+  std::vector<PaperWindows> windows(kMostRowBands, PaperWindows(cells));
+  std::atomic<size_t> nextBand{0};
+  ForRowBands(cells.height, size_t(cells.width) * 64, 1, [&](int32_t begin, int32_t end) {
+    PaperWindows& band = windows[nextBand++];
+    band.Start(begin);
+    for (int32_t cy = begin; cy < end; ++cy) {
+      band.Step(cy);
+      band.RowLevels(cy, fallback, &out.v[size_t(cy) * size_t(cells.width)]);
+    }
+  });
+  return out;
+}
+
+PaperCells PaperSums(const Plane& grey, const InkRuns& ink) {
   const int32_t w = grey.width, h = grey.height;
-  constexpr int32_t side = kCell / 2;
-  const int32_t cw = (w + side - 1) / side, ch = (h + side - 1) / side;
-  // Per cell: the sum of its paper pixels' lightness and how many there are (at most
-  // side × side × 255 and side × side).
-  std::vector<uint16_t> sum(size_t(cw) * size_t(ch), 0);
-  std::vector<uint8_t> paper(sum.size(), 0);
+  constexpr int32_t side = PaperCells::kSide;
+  PaperCells cells;
+  cells.width = (w + side - 1) / side;
+  cells.height = (h + side - 1) / side;
+  cells.pixelWidth = w;
+  cells.pixelHeight = h;
+  cells.sum.assign(size_t(cells.width) * size_t(cells.height), 0);
+  cells.paper.assign(cells.sum.size(), 0);
   // One row of ink flags per band, made before the bands start.
   std::vector<std::vector<uint8_t>> inkRows(kMostRowBands, std::vector<uint8_t>(size_t(w)));
   std::atomic<size_t> nextBand{0};
@@ -580,89 +630,92 @@ CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& f
       for (uint32_t k = ink.rowStart[size_t(y)]; k < ink.rowStart[size_t(y) + 1]; ++k)
         if (ink.kept[k]) std::fill(isInk + ink.runs[k].x0, isInk + ink.runs[k].x1, uint8_t(1));
       const uint8_t* g = grey.Row(y);
-      const size_t base = size_t(y / side) * size_t(cw);
-      for (int32_t cx = 0, x = 0; cx < cw; ++cx) {
+      uint16_t* sum = &cells.sum[size_t(y / side) * size_t(cells.width)];
+      uint8_t* paper = &cells.paper[size_t(y / side) * size_t(cells.width)];
+      for (int32_t cx = 0, x = 0; cx < cells.width; ++cx) {
         uint32_t s = 0, n = 0;
         for (const int32_t stop = std::min(w, x + side); x < stop; ++x) {
           const uint32_t take = isInk[x] ? 0 : 1;
           s += take * g[x];
           n += take;
         }
-        sum[base + size_t(cx)] = static_cast<uint16_t>(sum[base + size_t(cx)] + s);
-        paper[base + size_t(cx)] = static_cast<uint8_t>(paper[base + size_t(cx)] + n);
+        sum[cx] = static_cast<uint16_t>(sum[cx] + s);
+        paper[cx] = static_cast<uint8_t>(paper[cx] + n);
       }
     }
   });
-  // The levels are used on the whole page, where a cell is kCell pixels wide.
-  CellLevels out{kCell, cw, ch, std::vector<float>(size_t(cw) * size_t(ch))};
+  return cells;
+}
+
+PaperWindows::PaperWindows(const PaperCells& cells) : m_cells(cells) {
+  for (int k = 0; k < 2; ++k) {
+    m_sum[k].assign(size_t(cells.width), 0);
+    m_paper[k].assign(size_t(cells.width), 0);
+  }
+}
+
+void PaperWindows::AddRow(int k, int32_t cy, int sign) {
+  if (cy < 0 || cy >= m_cells.height) return;
+  const size_t base = size_t(cy) * size_t(m_cells.width);
+  for (int32_t cx = 0; cx < m_cells.width; ++cx) {
+    m_sum[k][size_t(cx)] += uint64_t(int64_t(sign) * m_cells.sum[base + size_t(cx)]);
+    m_paper[k][size_t(cx)] += uint64_t(int64_t(sign) * m_cells.paper[base + size_t(cx)]);
+  }
+}
+
+// The rows up to the one before begin's window, and the row its first step takes out.
+void PaperWindows::Start(int32_t begin) {
+  for (int k = 0; k < 2; ++k)
+    for (int32_t cy = begin - kReach[k] - 1; cy < begin + kReach[k]; ++cy) AddRow(k, cy, 1);
+}
+
+void PaperWindows::Step(int32_t cy) {
+  for (int k = 0; k < 2; ++k) {
+    AddRow(k, cy + kReach[k], 1);
+    AddRow(k, cy - kReach[k] - 1, -1);
+  }
+}
+
+// The window's pixels are its width in pixels times its height, both clipped to the page.
+void PaperWindows::RowLevels(int32_t cy, const CellLevels& fallback, float* levels) const {
+  constexpr int32_t side = PaperCells::kSide;
+  const int32_t cw = m_cells.width;
   const int32_t per = fallback.side / side;
-  constexpr int32_t kReach[2] = {kNearReach, kWideReach};
-  constexpr int kShare[2] = {kNearPaperShare, kWidePaperShare};
-  // Column sums over rows [cy − reach, cy + reach] of each window, one set per band of cell
-  // rows, made before the bands start; each band starts its windows at its own first row
-  // (with the row its first step takes out).
-  struct Columns {
-    std::vector<uint64_t> sum[2], paper[2];
-  };
-  std::vector<Columns> columns(kMostRowBands);
-  for (Columns& c : columns)
+  uint64_t runSum[2] = {0, 0}, runPaper[2] = {0, 0};
+  int64_t pixelRows[2];
+  for (int k = 0; k < 2; ++k) {
+    const int32_t y0 = std::max(0, cy - kReach[k]);
+    const int32_t y1 = std::min(m_cells.height, cy + kReach[k] + 1);
+    pixelRows[k] = std::min(m_cells.pixelHeight, y1 * side) - y0 * side;
+    for (int32_t cx = 0; cx < std::min(cw, kReach[k]); ++cx) {
+      runSum[k] += m_sum[k][size_t(cx)];
+      runPaper[k] += m_paper[k][size_t(cx)];
+    }
+  }
+  for (int32_t cx = 0; cx < cw; ++cx) {
+    float level = fallback.At(std::min(cx / per, fallback.width - 1),
+                              std::min(cy / per, fallback.height - 1));
+    bool found = false;
     for (int k = 0; k < 2; ++k) {
-      c.sum[k].assign(size_t(cw), 0);
-      c.paper[k].assign(size_t(cw), 0);
+      const int32_t in = cx + kReach[k], gone = cx - kReach[k] - 1;
+      if (in < cw) {
+        runSum[k] += m_sum[k][size_t(in)];
+        runPaper[k] += m_paper[k][size_t(in)];
+      }
+      if (gone >= 0) {
+        runSum[k] -= m_sum[k][size_t(gone)];
+        runPaper[k] -= m_paper[k][size_t(gone)];
+      }
+      if (found) continue;
+      const int32_t x0 = std::max(0, cx - kReach[k]), x1 = std::min(cw, cx + kReach[k] + 1);
+      const int64_t pixels =
+          int64_t(std::min(m_cells.pixelWidth, x1 * side) - x0 * side) * pixelRows[k];
+      if (runPaper[k] == 0 || int64_t(runPaper[k]) * 100 < pixels * kShare[k]) continue;
+      level = float(double(runSum[k]) / double(runPaper[k]));
+      found = true;
     }
-  std::atomic<size_t> nextCells{0};
-  ForRowBands(ch, size_t(cw) * 64, 1, [&](int32_t begin, int32_t end) {
-    Columns& c = columns[nextCells++];
-    auto addRow = [&](int k, int32_t cy, int sign) {
-      if (cy < 0 || cy >= ch) return;
-      const size_t base = size_t(cy) * size_t(cw);
-      for (int32_t cx = 0; cx < cw; ++cx) {
-        c.sum[k][size_t(cx)] += uint64_t(int64_t(sign) * sum[base + size_t(cx)]);
-        c.paper[k][size_t(cx)] += uint64_t(int64_t(sign) * paper[base + size_t(cx)]);
-      }
-    };
-    for (int k = 0; k < 2; ++k)
-      for (int32_t cy = begin - kReach[k] - 1; cy < begin + kReach[k]; ++cy) addRow(k, cy, 1);
-    for (int32_t cy = begin; cy < end; ++cy) {
-      uint64_t runSum[2] = {0, 0}, runPaper[2] = {0, 0};
-      int64_t pixelRows[2];
-      for (int k = 0; k < 2; ++k) {
-        addRow(k, cy + kReach[k], 1);
-        addRow(k, cy - kReach[k] - 1, -1);
-        // The window's pixels: its width in pixels times its height, both clipped to the page.
-        const int32_t y0 = std::max(0, cy - kReach[k]), y1 = std::min(ch, cy + kReach[k] + 1);
-        pixelRows[k] = std::min(h, y1 * side) - y0 * side;
-        for (int32_t cx = 0; cx < std::min(cw, kReach[k]); ++cx) {
-          runSum[k] += c.sum[k][size_t(cx)];
-          runPaper[k] += c.paper[k][size_t(cx)];
-        }
-      }
-      for (int32_t cx = 0; cx < cw; ++cx) {
-        float level = fallback.At(std::min(cx / per, fallback.width - 1),
-                                  std::min(cy / per, fallback.height - 1));
-        bool found = false;
-        for (int k = 0; k < 2; ++k) {
-          const int32_t in = cx + kReach[k], gone = cx - kReach[k] - 1;
-          if (in < cw) {
-            runSum[k] += c.sum[k][size_t(in)];
-            runPaper[k] += c.paper[k][size_t(in)];
-          }
-          if (gone >= 0) {
-            runSum[k] -= c.sum[k][size_t(gone)];
-            runPaper[k] -= c.paper[k][size_t(gone)];
-          }
-          if (found) continue;
-          const int32_t x0 = std::max(0, cx - kReach[k]), x1 = std::min(cw, cx + kReach[k] + 1);
-          const int64_t pixels = int64_t(std::min(w, x1 * side) - x0 * side) * pixelRows[k];
-          if (runPaper[k] == 0 || int64_t(runPaper[k]) * 100 < pixels * kShare[k]) continue;
-          level = float(double(runSum[k]) / double(runPaper[k]));
-          found = true;
-        }
-        out.v[size_t(cy) * size_t(cw) + size_t(cx)] = level;
-      }
-    }
-  });
-  return out;
+    levels[cx] = level;
+  }
 }
 
 IKImage PackBilevel(const IKImage& image, const IKArea& area, const InkRuns* ink) {
