@@ -161,6 +161,21 @@ BENCHMARK(RotateA4)
     ->Args({24, 9000})
     ->Unit(benchmark::kMillisecond);
 
+// Straightening a colour page for tracing: the colour turn and its grey, then the grey made
+// straight from the colour without the colour turn.
+void RotateA4ColourForTrace(benchmark::State& state) {
+  const IKImage page = SyntheticColourPage();
+  const bool direct = state.range(0) != 0;
+  for (auto _ : state) {
+    IKImage grey = direct ? IKRotationGrey(page, 150, 255, 255, 255)
+                          : IKConvertColor(IKRotation(page, 150, 0, 255, 255, 255, nullptr), 8, 0);
+    if (!grey) state.SkipWithError("rotation failed");
+    benchmark::DoNotOptimize(grey.Data());
+  }
+  state.SetLabel(direct ? "grey straight from colour" : "colour turn, then grey");
+}
+BENCHMARK(RotateA4ColourForTrace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vorla
 

@@ -332,12 +332,16 @@ bool OutputsAreDistinct(const Options& options, std::string* why) {
   return true;
 }
 
-// The picture from a file, or from standard input for "-".
-IKImage LoadInput(const std::string& input, std::string* why) {
-  if (input != "-") return IKFileLoad(input, IKProgress{}, why);
+// The picture from a file, or from standard input for "-". A picture that is not turned is
+// only binarized, and a colour one may come as its grey alone.
+IKImage LoadInput(const std::string& input, bool turned, std::string* why) {
+  if (input != "-")
+    return turned ? IKFileLoad(input, IKProgress{}, why)
+                  : IKFileLoadForTrace(input, IKProgress{}, why);
   std::vector<uint8_t> bytes;
   if (!ReadWholeInput(input, &bytes, kMaxPictureFileBytes, why)) return {};
-  return IKMemoryLoad(std::move(bytes), IKProgress{}, why);
+  return turned ? IKMemoryLoad(std::move(bytes), IKProgress{}, why)
+                : IKMemoryLoadForTrace(std::move(bytes), IKProgress{}, why);
 }
 
 // A file name as a JSON string: quotes, backslashes and control characters escaped.
@@ -420,13 +424,28 @@ std::string Degrees(int32_t hundredths) {
   return buf;
 }
 
+// What the document's AutoStraighten does to the opened picture, as its result tells it. A
+// picture not turned yet is opened again with the threshold it got and the angle found: the
+// same picture as turning the open one, without an undo step that holds the unturned canvas
+// meanwhile.
+int Straighten(CVorlaScanDoc& doc, const IKImage& picture, const std::string& title,
+               CVorlaScanDoc::PictureSetup setup, IKSkewEstimate* estimate) {
+  if (setup.angle != 0) return doc.AutoStraighten(estimate);
+  if (doc.EstimateSkew(estimate) != 1) return -1;
+  setup.threshold = doc.GetThreshold();
+  setup.autoThreshold = false;
+  setup.angle = estimate->angle;
+  return doc.OpenPicture(picture, title, setup);
+}
+
 // One picture from file to outputs; false with a reason. nameReports puts the input's name
 // before what --deskew=report prints.
 bool TraceOne(const std::string& input, const Options& options, bool nameReports,
               std::string* why) {
   const auto start = std::chrono::steady_clock::now();
   std::string loadWhy;
-  const IKImage picture = LoadInput(input, &loadWhy);
+  const IKImage picture =
+      LoadInput(input, options.rotate != 0 || options.deskew == Deskew::kRotate, &loadWhy);
   if (!picture) {
     *why = loadWhy.empty() ? "the picture could not be read" : loadWhy;
     return false;
@@ -474,7 +493,7 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
     }
   } else if (options.deskew == Deskew::kRotate) {
     IKSkewEstimate estimate;
-    const int straightened = doc.AutoStraighten(&estimate);
+    const int straightened = Straighten(doc, picture, StemOf(input), setup, &estimate);
     if (straightened == 0) {
       *why = doc.GetRefusal().empty() ? "the picture could not be rotated" : doc.GetRefusal();
       return false;

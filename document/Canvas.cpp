@@ -42,28 +42,40 @@ int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
   const CanvasExtent extent = MarginCanvasExtent(src.width, src.height, src.xDpi, src.yDpi);
   const auto W = static_cast<int32_t>(extent.width);
   const auto H = static_cast<int32_t>(extent.height);
-  BeginWait();
-  IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
-  EndWait();
-  if (!white) return 0;
-  // The white canvas's memory becomes the pasted one's: every pixel of it is written anew.
-  IKImage pasted = IKPasteCentred(std::move(white), m_sourceImage, W / 2, H / 2);
-  IKImageInfo out;
-  if (!pasted || IKGetImageType(pasted, &out) != 1) return 0;
-  if (out.bitsPerPixel == t) {
-    m_canvasImage = std::move(pasted);
-  } else {
+  // A colour picture is only ever binarized by its lightness: its canvas is that lightness on
+  // white grey, made in one pass, a third of the size of a colour canvas and never filled first.
+  IKImage canvas;
+  if (t == 24) {
     BeginWait();
-    m_canvasImage = IKConvertColor(pasted, t, 128);
+    canvas = IKPasteCentredGrey(W, H, m_sourceImage, W / 2, H / 2);
     EndWait();
-    IKFreeMemory(pasted);
+  } else {
+    canvas = PasteOnWhite(W, H, t);
   }
+  if (!canvas) return 0;
+  m_canvasImage = std::move(canvas);
   IKSetDpi(m_canvasImage, UsableDpi(src.xDpi), UsableDpi(src.yDpi));
   // origin = PixelsToUnits(trunc(W × 0.1 × 0.5)), the left and top margins, at the
   // document's resolution as it stands now
   m_originX = PixelsToUnits(static_cast<int32_t>(W * 0.1 * 0.5), m_resolution, 100);
   m_originY = PixelsToUnits(static_cast<int32_t>(H * 0.1 * 0.5), m_resolution, 100);
   return 1;
+}
+
+IKImage CVorlaScanDoc::PasteOnWhite(int32_t W, int32_t H, int t) const {
+  BeginWait();
+  IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
+  EndWait();
+  if (!white) return {};
+  // The white canvas's memory becomes the pasted one's: every pixel of it is written anew.
+  IKImage pasted = IKPasteCentred(std::move(white), m_sourceImage, W / 2, H / 2);
+  IKImageInfo out;
+  if (!pasted || IKGetImageType(pasted, &out) != 1) return {};
+  if (out.bitsPerPixel == t) return pasted;
+  BeginWait();
+  IKImage converted = IKConvertColor(pasted, t, 128);
+  EndWait();
+  return converted;
 }
 
 CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle, bool autoThreshold) {
@@ -90,7 +102,7 @@ CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle, bool au
     // given the document, as when the picture is opened first and turned after.
     m_resolution = ResolutionFromDpi(UsableDpi(src.xDpi), UsableDpi(src.yDpi));
     IKImage extra;
-    IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+    IKImage rotated = IKRotationForTrace(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
     IKFreeMemory(extra);
     if (!rotated) return OpenStep::kRotation;
     m_sourceImage = std::move(rotated);
@@ -123,7 +135,7 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
   if (!RotationFits(angle)) return 0;
   UndoStep step(*this);
   IKImage extra;
-  IKImage rotated = IKRotation(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+  IKImage rotated = IKRotationForTrace(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
   IKFreeMemory(extra);
   // A rotation the kit could not make is a failure, not an unchanged success.
   const bool turned = !rotated.IsNull();

@@ -223,10 +223,14 @@ int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
   else if (setup.threshold || setup.autoThreshold)
     m_binarize = BinarizeChoice{};
   if (setup.threshold && !setup.adaptive) m_threshold = *setup.threshold;
+  const bool acquired = AcquireImage(image) == 1;
+  if (acquired && setup.colourOnDemand) {
+    IKImage grey = IKGreyStandIn(m_sourceImage);
+    if (grey) m_sourceImage = std::move(grey);
+  }
   const OpenStep step =
-      AcquireImage(image) == 1
-          ? BuildPictureCanvas(setup.angle, setup.autoThreshold && !setup.adaptive)
-          : OpenStep::kCanvas;
+      acquired ? BuildPictureCanvas(setup.angle, setup.autoThreshold && !setup.adaptive)
+               : OpenStep::kCanvas;
   if (failedAt) *failedAt = step;
   if (step != OpenStep::kDone) {
     m_threshold = threshold;

@@ -106,12 +106,17 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // With autoThreshold the threshold is the one ComputeAutoThreshold proposes for the picture
   // on its canvas before any turn (a bilevel picture keeps the document's), and threshold is
   // not used; the canvas is then built twice when the picture is turned, binarized once.
+  // With colourOnDemand a colour picture loaded from a compressed file is held as its grey
+  // alone (IKGreyStandIn), the colour decoded again only when a turn needs it: for a caller
+  // that lets go of the picture once it is open, whose memory then holds a third of it. What
+  // is traced, binarized and saved is the same either way.
   // With adaptive, the picture is binarized by the adaptive method with adaptiveOffset, and
   // neither threshold nor autoThreshold is used.
   struct PictureSetup {
     std::optional<uint8_t> threshold;
     int32_t angle = 0;
     bool autoThreshold = false;
+    bool colourOnDemand = false;
     bool adaptive = false;
     int32_t adaptiveOffset = 0;
   };
@@ -237,6 +242,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
   int BuildCanvasWithMargin(const IKImageInfo& src);
   int BuildBlankCanvas(const IKImageInfo& src);
+  // The source pasted centred on a white canvas of W x H at depth t; null on failure.
+  IKImage PasteOnWhite(int32_t W, int32_t H, int t) const;
   // The acquired picture turned by angle (when not 0), pasted on its canvas and binarized;
   // with autoThreshold the threshold is first read from the unturned canvas.
   OpenStep BuildPictureCanvas(int32_t angle, bool autoThreshold);

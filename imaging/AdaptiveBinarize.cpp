@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "imaging/Otsu_p.h"
@@ -47,6 +48,14 @@ constexpr double kLeastContrast = 24;
 constexpr double kLeastLightnessContrast = 12;
 // Ink specks of at most this many pixels are dropped.
 constexpr int32_t kSpeck = 6;
+
+// The passes here are light for the bytes they read, so bands pay off from smaller planes
+// than the kit's conversions need.
+constexpr size_t kLeastBandBytes = size_t(1) << 19;
+template <class Work>
+void InBands(int32_t rows, size_t bytesPerRow, int32_t align, Work&& work) {
+  ForRowBands(rows, bytesPerRow, align, kLeastBandBytes, std::forward<Work>(work));
+}
 
 // A plane of one byte per pixel (or per cell), rows from the top.
 // Its bytes are left unset when it is made: every stage writes all of them, from the bands
@@ -258,7 +267,7 @@ Plane ReadLightness(const IKImage& image, const IKArea& area) {
       light[i] = static_cast<uint8_t>(Lightness(e[2], e[1], e[0]));
     }
   }
-  ForRowBands(grey.height, l.stride, 1, [&](int32_t begin, int32_t end) {
+  InBands(grey.height, l.stride, 1, [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
       const uint8_t* row = image.RowFromTop(area.top + y);
       uint8_t* out = grey.Row(y);
@@ -282,7 +291,7 @@ Plane ReadLightness(const IKImage& image, const IKArea& area) {
 Plane HalfPlane(const Plane& grey) {
   Plane half;
   half.Make((grey.width + 1) / 2, (grey.height + 1) / 2);
-  ForRowBands(half.height, size_t(grey.width) * 2, 1, [&](int32_t begin, int32_t end) {
+  InBands(half.height, size_t(grey.width) * 2, 1, [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
       const uint8_t* a = grey.Row(2 * y);
       const uint8_t* b = grey.Row(std::min(2 * y + 1, grey.height - 1));
@@ -302,7 +311,7 @@ CellLevels CellMeans(const Plane& grey, int32_t side) {
   cells.width = (grey.width + side - 1) / side;
   cells.height = (grey.height + side - 1) / side;
   std::vector<uint32_t> sums(size_t(cells.width) * size_t(cells.height), 0);
-  ForRowBands(grey.height, size_t(grey.width), side, [&](int32_t begin, int32_t end) {
+  InBands(grey.height, size_t(grey.width), side, [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
       const uint8_t* row = grey.Row(y);
       uint32_t* s = sums.data() + size_t(y / side) * size_t(cells.width);
@@ -335,7 +344,7 @@ CellLevels MedianLevels(const CellLevels& cells) {
   CellLevels out{cells.side, w, h, std::vector<float>(cells.v.size())};
   // Each row of cells has a window of its own, so bands of rows run side by side; a row of
   // cells costs about as much as a window's height of pixel rows.
-  ForRowBands(h, size_t(w) * size_t(2 * kMedianReach + 1) * 16, 1, [&](int32_t begin, int32_t end) {
+  InBands(h, size_t(w) * size_t(2 * kMedianReach + 1) * 16, 1, [&](int32_t begin, int32_t end) {
     std::array<int32_t, 256> hist{};
     for (int32_t y = begin; y < end; ++y) {
       const int32_t top = std::max(0, y - kMedianReach), bottom = std::min(h - 1, y + kMedianReach);
@@ -421,14 +430,14 @@ LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, floa
   work->Make(w, h);
   const Evener evener(w, h, levels, floor);
   // One histogram and scratch per band, made before the bands start.
-  std::vector<std::array<uint64_t, 256>> hists(kMostRowBands, std::array<uint64_t, 256>{});
-  std::vector<Evener::Scratch> scratches(kMostRowBands);
+  std::vector<std::array<uint64_t, 256>> hists(kMostBands, std::array<uint64_t, 256>{});
+  std::vector<Evener::Scratch> scratches(kMostBands);
   for (Evener::Scratch& sc : scratches) {
     sc.cellScale.resize(size_t(levels.width));
     sc.scale.resize(size_t(w));
   }
   std::atomic<size_t> nextBand{0};
-  ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
+  InBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
     const size_t band = nextBand++;
     std::array<uint64_t, 256>& hist = hists[band];
     // Four tallies in turn, so that runs of one level do not wait on one counter; a tally of
@@ -490,11 +499,11 @@ InkRuns FindInk(int32_t w, int32_t h, int split, int32_t leastSize, RowSource&& 
     std::vector<uint8_t> row;
     Evener::Scratch scratch;
   };
-  std::vector<Band> bands(kMostRowBands);
+  std::vector<Band> bands(kMostBands);
   std::vector<uint32_t> rowCount(size_t(h), 0);
   std::atomic<size_t> nextBand{0};
   std::atomic<bool> shortOfMemory{false};
-  ForRowBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
+  InBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
     Band& band = bands[nextBand++];
     band.begin = begin;
     try {
@@ -596,9 +605,9 @@ CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& f
   CellLevels out{kCell, cells.width, cells.height,
                  std::vector<float>(size_t(cells.width) * size_t(cells.height))};
   // One set of windows per band of cell rows, made before the bands start.
-  std::vector<PaperWindows> windows(kMostRowBands, PaperWindows(cells));
+  std::vector<PaperWindows> windows(kMostBands, PaperWindows(cells));
   std::atomic<size_t> nextBand{0};
-  ForRowBands(cells.height, size_t(cells.width) * 64, 1, [&](int32_t begin, int32_t end) {
+  InBands(cells.height, size_t(cells.width) * 64, 1, [&](int32_t begin, int32_t end) {
     PaperWindows& band = windows[nextBand++];
     band.Start(begin);
     for (int32_t cy = begin; cy < end; ++cy) {
@@ -620,9 +629,9 @@ PaperCells PaperSums(const Plane& grey, const InkRuns& ink) {
   cells.sum.assign(size_t(cells.width) * size_t(cells.height), 0);
   cells.paper.assign(cells.sum.size(), 0);
   // One row of ink flags per band, made before the bands start.
-  std::vector<std::vector<uint8_t>> inkRows(kMostRowBands, std::vector<uint8_t>(size_t(w)));
+  std::vector<std::vector<uint8_t>> inkRows(kMostBands, std::vector<uint8_t>(size_t(w)));
   std::atomic<size_t> nextBand{0};
-  ForRowBands(h, size_t(w), side, [&](int32_t begin, int32_t end) {
+  InBands(h, size_t(w), side, [&](int32_t begin, int32_t end) {
     uint8_t* isInk = inkRows[nextBand++].data();
     for (int32_t y = begin; y < end; ++y) {
       // At half size a pixel already reaches past the ink's edge: the kept runs of the row.
@@ -727,7 +736,7 @@ IKImage PackBilevel(const IKImage& image, const IKArea& area, const InkRuns* ink
   const size_t stride = out.Layout().stride;
   uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
   const int32_t rows = area.bottom - area.top;
-  ForRowBands(l.height, stride, 1, [&](int32_t begin, int32_t end) {
+  InBands(l.height, stride, 1, [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
       uint8_t* row = pixels + size_t(l.height - 1 - y) * stride;
       std::fill(row, row + stride, uint8_t(0xFF));

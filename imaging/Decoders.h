@@ -26,8 +26,13 @@ enum class JpegOutcome {
 // orientation (1-8, as EXIF numbers them) while its rows are written, with the resolution
 // its JFIF header states. out is reset first and set only for kDone.
 // why, when given, gets the refusal sentence for kTooLarge (empty otherwise).
+// With greyOfColour a colour JPEG comes as the 8-bit lightness of what it would give (a grey
+// ramp table), each band of rows made grey as it is decoded, the colour picture never made;
+// refused as the colour one would be.
+// madeGrey, when given, tells whether that happened.
 JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, IKImage* out,
-                             std::string* why = nullptr);
+                             std::string* why = nullptr, bool greyOfColour = false,
+                             bool* madeGrey = nullptr);
 
 enum class PngOutcome {
   kDone,

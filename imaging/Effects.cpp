@@ -1,14 +1,19 @@
 // Depth conversion and rotation.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "imaging/ColourOrigin_p.h"
 #include "imaging/ImagingKit.h"
 #include "imaging/PixBridge.h"
+#include "imaging/RowBands_p.h"
 
 namespace vorla {
 
@@ -20,15 +25,18 @@ constexpr int32_t kLargestShear = 2000;
 
 // 1 bit with the threshold; see the definition for the rule.
 IKImage ToBilevel(const IKImage& image, int threshold);
-// work(begin, end) over the rows [0, rows), split into bands run side by side when the
-// picture is large enough to gain from it; returns when every band is done.
-template <class Work>
-void InRowBands(int32_t rows, size_t bytesPerRow, Work&& work);
 // One stored row to 1-bit paper/ink bytes: colour pixels by S = 299 R + 587 G + 114 B
 // against limit, palette pixels by their index's ink flag.
 void ColourRowToBits(const uint8_t* row, int32_t width, int limit, uint8_t* bits);
 void IndexRowToBits(const uint8_t* row, int32_t width, int bitCount,
                     const std::vector<uint8_t>& ink, uint8_t* bits);
+// The same for 8 bits, a byte per pixel, written out as the colour rows are.
+// Where the ink flags of all 256 byte values are ink below some value k and paper from it on
+// (a grey ramp's are), k; else -1.
+int PaperFrom(const std::vector<uint8_t>& ink);
+// paperFrom is PaperFrom(ink).
+void ByteRowToBits(const uint8_t* row, int32_t width, const std::vector<uint8_t>& ink,
+                   int paperFrom, uint8_t* bits);
 // 24 bits from a palette picture.
 IKImage ToColour(const IKImage& image);
 // 4 or 8 bits from any other depth.
@@ -38,6 +46,14 @@ IKImage ToIndexed(const IKImage& image, int bits);
 void SplitAngle(int32_t angle, int32_t* quarters, int32_t* rest);
 // The pix turned by rest hundredths of a degree (|rest| ≤ 4500), anticlockwise when positive.
 PixPtr RotateRest(PixPtr pix, int32_t rest, bool white);
+// The angle of a rest turn as leptonica takes it, in radians, clockwise positive.
+l_float32 RestRadians(int32_t rest);
+// The size a rest turn grows a w x h picture to (leptonica's embedding), and whether the
+// turn is large enough for leptonica to make at all.
+bool RestGrows(int32_t rest, int32_t w, int32_t h, int32_t* grownW, int32_t* grownH);
+// The lightness of a 24-bit picture turned by rest (RestGrows true), background colour bg
+// (blue, green, red), as RotateRest and the 24-bit copy back would make it, but as grey.
+IKImage TurnColourToGrey(const IKImage& image, int32_t rest, const uint8_t bg[3]);
 
 }  // namespace
 
@@ -85,21 +101,69 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t /*ro
   return out;
 }
 
+IKImage IKRotationGrey(const IKImage& image, int32_t angle, uint8_t red, uint8_t green,
+                       uint8_t blue) {
+  if (!image || image.Layout().bitCount != 24) return {};
+  int32_t quarters = 0;
+  int32_t rest = 0;
+  SplitAngle(angle, &quarters, &rest);
+  int32_t w = 0, h = 0;
+  // Quarter turns, and turns too small to make, are rare enough to go the long way.
+  if (quarters % 4 != 0 || !RestGrows(rest, image.Layout().width, image.Layout().height, &w, &h))
+    return IKConvertColor(IKRotation(image, angle, 0, red, green, blue, nullptr), 8, 128);
+  const uint8_t bg[3] = {blue, green, red};
+  IKImage out = TurnColourToGrey(image, rest, bg);
+  if (out) IKSetDpi(out, image.XDpi(), image.YDpi());
+  return out;
+}
+
+IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
+                           uint8_t green, uint8_t blue, IKImage* extra) {
+  if (extra) extra->Reset();
+  if (!image) return {};
+  const std::shared_ptr<const IKImage::ColourOrigin>& origin = image.m_body->origin;
+  if (!origin && image.Layout().bitCount != 24)
+    return IKRotation(image, angle, rotatedBefore, red, green, blue, extra);
+  // A later turn turns the colour as the turns before left it, as turning the colour each
+  // time would; that colour is made for it and let go again.
+  IKImage grey = IKRotationGrey(origin ? IKColourOf(image) : image, angle, red, green, blue);
+  if (!grey) return {};
+  IKImage::ColourOrigin turned = origin ? *origin : IKImage::ColourOrigin{image, nullptr, {}};
+  turned.turns.push_back({angle, red, green, blue});
+  grey.m_body->origin = std::make_shared<const IKImage::ColourOrigin>(std::move(turned));
+  return grey;
+}
+
+IKImage IKGreyStandIn(const IKImage& image) {
+  if (!image || image.Layout().bitCount != 24 || !image.m_body->file) return {};
+  IKImage grey = IKConvertColor(image, 8, 0);
+  if (!grey) return {};
+  grey.m_body->origin = std::make_shared<const IKImage::ColourOrigin>(
+      IKImage::ColourOrigin{IKImage(), image.m_body->file, {}});
+  return grey;
+}
+
+IKImage IKColourOf(const IKImage& image) {
+  if (!image || !image.m_body->origin) return image;
+  const IKImage::ColourOrigin& o = *image.m_body->origin;
+  IKImage colour = o.colour ? o.colour : IKMemoryLoad(*o.file, IKProgress{});
+  for (const IKImage::ColourOrigin::Turn& t : o.turns) {
+    if (!colour) break;
+    colour = IKRotation(colour, t.angle, 0, t.red, t.green, t.blue, nullptr);
+  }
+  if (colour) IKSetDpi(colour, image.XDpi(), image.YDpi());
+  return colour;
+}
+
 int IKRotationSize(const IKImage& image, int32_t angle, IKImageInfo* info) {
   if (IKGetImageType(image, info) != 1) return 0;
   int32_t quarters = 0;
   int32_t rest = 0;
   SplitAngle(angle, &quarters, &rest);
-  // Leptonica grows the picture to w |cos a| + h |sin a| by w |sin a| + h |cos a|, rounded,
-  // never below its own size, and leaves it alone for turns under a thousandth of a radian.
-  const auto radians = static_cast<l_float32>(-rest * kPi / 18000.0);
-  if (rest != 0 && std::fabs(radians) >= 0.001f) {
-    const double c = std::cos(radians), s = std::sin(radians);
-    const double w = info->width, h = info->height;
-    info->width = std::max(info->width,
-                           static_cast<int32_t>(std::lround(std::fabs(w * c) + std::fabs(h * s))));
-    info->height = std::max(info->height,
-                            static_cast<int32_t>(std::lround(std::fabs(w * s) + std::fabs(h * c))));
+  int32_t w = 0, h = 0;
+  if (RestGrows(rest, info->width, info->height, &w, &h)) {
+    info->width = w;
+    info->height = h;
   }
   if (quarters % 2 != 0) {
     std::swap(info->width, info->height);
@@ -120,6 +184,196 @@ void SplitAngle(int32_t angle, int32_t* quarters, int32_t* rest) {
     ++*quarters;
     *rest -= 9000;
   }
+}
+
+l_float32 RestRadians(int32_t rest) { return static_cast<l_float32>(-rest * kPi / 18000.0); }
+
+bool RestGrows(int32_t rest, int32_t w, int32_t h, int32_t* grownW, int32_t* grownH) {
+  // Leptonica grows the picture to w |cos a| + h |sin a| by w |sin a| + h |cos a|, rounded,
+  // never below its own size, and leaves it alone for turns under a thousandth of a radian.
+  const l_float32 radians = RestRadians(rest);
+  if (rest == 0 || std::fabs(radians) < 0.001f) return false;
+  const double c = std::cos(radians), s = std::sin(radians);
+  const double fw = w, fh = h;
+  *grownW = std::max(w, static_cast<int32_t>(std::lround(std::fabs(fw * c) + std::fabs(fh * s))));
+  *grownH = std::max(h, static_cast<int32_t>(std::lround(std::fabs(fw * s) + std::fabs(fh * c))));
+  return true;
+}
+
+// Area mapping as leptonica does it for colour: each output pixel (j, i), rows from the
+// top, looks back into the grown picture by the turn about the centre (cx, cy) = (W ÷ 2,
+// H ÷ 2), in sixteenths of a pixel, computed in single precision with s = 16 sin a and
+// c = 16 cos a:
+//   xm = trunc(−(cx − j) c − (cy − i) s),  ym = trunc(−(cy − i) c + (cx − j) s)
+//   x = cx + (xm >> 4), y = cy + (ym >> 4), fx = xm & 15, fy = ym & 15
+// and, unless (x, y) falls outside [0, W − 2] × [0, H − 2] (background then), mixes the four
+// pixels from (x, y) on, per channel:
+//   v = ((16 − fx)(16 − fy) v00 + fx (16 − fy) v10 + (16 − fx) fy v01 + fx fy v11 + 128) ÷ 256
+// The grown picture holds the picture at ((W − w) ÷ 2, (H − h) ÷ 2) on the background.
+// The lightness of the mixed colour is what is kept.
+class ColourTurn {
+ public:
+  ColourTurn(const IKImage& image, int32_t rest, int32_t grownW, int32_t grownH,
+             const uint8_t bg[3])
+      : m_w(image.Layout().width), m_h(image.Layout().height), m_W(grownW), m_H(grownH),
+        m_xOff((grownW - m_w) / 2), m_yOff((grownH - m_h) / 2), m_cx(grownW / 2),
+        m_cy(grownH / 2), m_bg{bg[0], bg[1], bg[2]},
+        m_bgLight(static_cast<uint8_t>(Lightness(bg[2], bg[1], bg[0]))) {
+    const double radians = RestRadians(rest);
+    m_sin = static_cast<l_float32>(16.0 * std::sin(radians));
+    m_cos = static_cast<l_float32>(16.0 * std::cos(radians));
+    m_rows.resize(size_t(m_h));
+    for (int32_t y = 0; y < m_h; ++y) m_rows[size_t(y)] = image.RowFromTop(y);
+    // The products that depend on the column alone are the same for every row; made once
+    // they are the very values the formula would make again.
+    m_colX.resize(size_t(m_W));
+    m_colY.resize(size_t(m_W));
+    for (int32_t j = 0; j < m_W; ++j) {
+      const int32_t xdif = m_cx - j;
+      m_colX[size_t(j)] = static_cast<l_float32>(-xdif) * m_cos;
+      m_colY[size_t(j)] = static_cast<l_float32>(xdif) * m_sin;
+    }
+  }
+
+  // Output row i (from the top) as lightness into out.
+  void Row(int32_t i, uint8_t* out) const {
+    const int32_t ydif = m_cy - i;
+    const Line line{static_cast<l_float32>(ydif) * m_sin, static_cast<l_float32>(-ydif) * m_cos};
+    // Along a row both looked-up coordinates only grow or only shrink, so the pixels whose
+    // neighbours all lie inside the picture are one run: the columns before and after it are
+    // found, and made, one by one from each end, and the run needs no tests.
+    int32_t j = 0;
+    for (; j < m_W && !Inside(line, j); ++j) out[j] = AtEdge(line, j);
+    int32_t end = m_W;
+    for (; end > j && !Inside(line, end - 1); --end) out[end - 1] = AtEdge(line, end - 1);
+    for (; j < end; ++j) {
+      const Look at = LookUp(line, j);
+      const uint8_t* top = m_rows[size_t(at.sy)] + 3 * size_t(at.sx);
+      out[j] = MixInside(top, m_rows[size_t(at.sy) + 1] + 3 * size_t(at.sx), at.fx, at.fy);
+    }
+  }
+
+ private:
+  // The products of a row that the formula subtracts from or adds to the column's.
+  struct Line {
+    l_float32 x, y;
+  };
+  // Where output column j of a row looks: the picture pixel (sx, sy) at the top left of the
+  // four it mixes, the sixteenths (fx, fy) between them, and (x, y) in the grown picture.
+  struct Look {
+    int32_t x, y, sx, sy, fx, fy;
+  };
+  Look LookUp(const Line& line, int32_t j) const {
+    const auto xm = static_cast<int32_t>(m_colX[size_t(j)] - line.x);
+    const auto ym = static_cast<int32_t>(line.y + m_colY[size_t(j)]);
+    Look at;
+    at.x = m_cx + (xm >> 4);
+    at.y = m_cy + (ym >> 4);
+    at.sx = at.x - m_xOff;
+    at.sy = at.y - m_yOff;
+    at.fx = xm & 15;
+    at.fy = ym & 15;
+    return at;
+  }
+  // All four neighbours are the picture's own, away from its last column, so that four
+  // bytes read at each pixel stay in its row (which also keeps (x, y) inside the grown one).
+  bool Inside(const Line& line, int32_t j) const {
+    const Look at = LookUp(line, j);
+    return at.sx >= 0 && at.sy >= 0 && at.sx < m_w - 2 && at.sy < m_h - 1;
+  }
+  // The general case: background off the grown picture, neighbours outside the picture
+  // taken as background.
+  uint8_t AtEdge(const Line& line, int32_t j) const {
+    const Look at = LookUp(line, j);
+    if (at.x < 0 || at.y < 0 || at.x > m_W - 2 || at.y > m_H - 2) return m_bgLight;
+    return Mix(Pixel(at.sx, at.sy), Pixel(at.sx + 1, at.sy), Pixel(at.sx, at.sy + 1),
+               Pixel(at.sx + 1, at.sy + 1), at.fx, at.fy);
+  }
+
+  // Pixel (sx, sy) of the picture, rows from the top, or the background outside it.
+  const uint8_t* Pixel(int32_t sx, int32_t sy) const {
+    if (sx < 0 || sy < 0 || sx >= m_w || sy >= m_h) return m_bg;
+    return m_rows[size_t(sy)] + 3 * size_t(sx);
+  }
+
+  // The lightness of the four neighbours mixed by their weights, channel by channel.
+  static uint8_t Mix(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01, const uint8_t* p11,
+                     int32_t fx, int32_t fy) {
+    const int32_t w00 = (16 - fx) * (16 - fy), w10 = fx * (16 - fy);
+    const int32_t w01 = (16 - fx) * fy, w11 = fx * fy;
+    auto channel = [&](int k) {
+      return (w00 * p00[k] + w10 * p10[k] + w01 * p01[k] + w11 * p11[k] + 128) >> 8;
+    };
+    // (299 R + 587 G + 114 B + 500) ÷ 1000 of the mixed colour
+    return static_cast<uint8_t>((299 * channel(2) + 587 * channel(1) + 114 * channel(0) + 500) /
+                                1000);
+  }
+
+  // Mix for two pixels side by side in each of two rows, with a byte after each pair to
+  // spare: the same sums, four channels at a time.
+#if defined(__SSE2__)
+  // The weights of the top pair (w00 four times, w10 four times) and the lower pair (w01,
+  // w11) for every (fx, fy), made once.
+  struct WeightTable {
+    __m128i pairs[256][2];
+    WeightTable() {
+      for (int fy = 0; fy < 16; ++fy)
+        for (int fx = 0; fx < 16; ++fx) {
+          const auto w00 = static_cast<int16_t>((16 - fx) * (16 - fy));
+          const auto w10 = static_cast<int16_t>(fx * (16 - fy));
+          const auto w01 = static_cast<int16_t>((16 - fx) * fy);
+          const auto w11 = static_cast<int16_t>(fx * fy);
+          pairs[fy * 16 + fx][0] = _mm_set_epi16(w10, w10, w10, w10, w00, w00, w00, w00);
+          pairs[fy * 16 + fx][1] = _mm_set_epi16(w11, w11, w11, w11, w01, w01, w01, w01);
+        }
+    }
+  };
+  WeightTable m_weights;
+  uint8_t MixInside(const uint8_t* top, const uint8_t* below, int32_t fx, int32_t fy) const {
+    const __m128i zero = _mm_setzero_si128();
+    auto pair = [&](const uint8_t* p) {
+      uint32_t left = 0, right = 0;
+      std::memcpy(&left, p, 4);
+      std::memcpy(&right, p + 3, 4);
+      return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(right), int(left)), zero);
+    };
+    const __m128i* w = m_weights.pairs[fy * 16 + fx];
+    // Each weighted sum stays below 2^16: the weights add up to 256.
+    const __m128i sums =
+        _mm_add_epi16(_mm_mullo_epi16(pair(top), w[0]), _mm_mullo_epi16(pair(below), w[1]));
+    const __m128i mixed = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(sums, _mm_srli_si128(sums, 8)), _mm_set1_epi16(128)), 8);
+    // 114 B + 587 G in one lane, 299 R in the next.
+    const __m128i weighted = _mm_madd_epi16(mixed, _mm_set_epi16(0, 0, 0, 0, 0, 299, 587, 114));
+    const int total = _mm_cvtsi128_si32(weighted) + _mm_cvtsi128_si32(_mm_srli_si128(weighted, 4));
+    return static_cast<uint8_t>((total + 500) / 1000);
+  }
+#else
+  static uint8_t MixInside(const uint8_t* top, const uint8_t* below, int32_t fx, int32_t fy) {
+    return Mix(top, top + 3, below, below + 3, fx, fy);
+  }
+#endif
+
+  int32_t m_w, m_h, m_W, m_H, m_xOff, m_yOff, m_cx, m_cy;
+  uint8_t m_bg[3];
+  uint8_t m_bgLight;
+  l_float32 m_sin = 0, m_cos = 0;
+  std::vector<const uint8_t*> m_rows;
+  std::vector<l_float32> m_colX, m_colY;
+};
+
+IKImage TurnColourToGrey(const IKImage& image, int32_t rest, const uint8_t bg[3]) {
+  int32_t W = 0, H = 0;
+  RestGrows(rest, image.Layout().width, image.Layout().height, &W, &H);
+  IKImage out = IKImage::FromDib(NewDibBytes(W, H, 8, GreyRamp(256), 0, 0));
+  if (!out) return {};
+  const ColourTurn turn(image, rest, W, H, bg);
+  uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
+  const size_t stride = out.Layout().stride;
+  InRowBands(H, 3 * size_t(W), [&](int32_t begin, int32_t end) {
+    for (int32_t i = begin; i < end; ++i) turn.Row(i, pixels + size_t(H - 1 - i) * stride);
+  });
+  return out;
 }
 
 // Reads pixels of a packed bitmap of any of the kit's depths.
@@ -203,49 +457,21 @@ IKImage ToBilevel(const IKImage& image, int threshold) {
   // the same way and keeps the sums in int.
   const auto limit = static_cast<int>(std::clamp(1000L * threshold - 500, -1L, 256000L));
   const size_t usedBytes = (size_t(l.width) + 7) / 8;
+  const int paperFrom = l.bitCount == 8 ? PaperFrom(ink) : -1;
   InRowBands(l.height, l.stride, [&](int32_t begin, int32_t end) {
     for (int32_t r = begin; r < end; ++r) {
       const uint8_t* row = image.StoredRow(r);
       uint8_t* orow = pixels + size_t(r) * stride;
       if (l.bitCount == 24)
         ColourRowToBits(row, l.width, limit, orow);
+      else if (l.bitCount == 8)
+        ByteRowToBits(row, l.width, ink, paperFrom, orow);
       else
         IndexRowToBits(row, l.width, l.bitCount, ink, orow);
       std::memset(orow + usedBytes, 0xFF, stride - usedBytes);
     }
   });
   return out;
-}
-
-// Each band is at least this many source bytes: below it, starting a thread costs more
-// than the band's share of the work saves.
-constexpr size_t kBandBytes = size_t(4) << 20;
-constexpr unsigned kMostBands = 8;
-
-template <class Work>
-void InRowBands(int32_t rows, size_t bytesPerRow, Work&& work) {
-  const size_t byBytes = size_t(rows) * bytesPerRow / kBandBytes;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto bands = static_cast<int32_t>(std::min<size_t>({byBytes, cores, kMostBands}));
-  if (bands <= 1) {
-    work(0, rows);
-    return;
-  }
-  const int32_t step = (rows + bands - 1) / bands;
-  std::vector<std::thread> helpers;
-  helpers.reserve(size_t(bands));
-  int32_t next = step;  // the first band is the calling thread's own
-  try {
-    for (; next < rows; next += step) {
-      const int32_t begin = next, end = std::min(rows, next + step);
-      helpers.emplace_back([&work, begin, end] { work(begin, end); });
-    }
-  } catch (const std::system_error&) {
-    // No more threads to be had: the bands not started are done here.
-  }
-  work(0, std::min(rows, step));
-  for (; next < rows; next += step) work(next, std::min(rows, next + step));
-  for (std::thread& helper : helpers) helper.join();
 }
 
 // Eight pixels to a byte, leftmost in the high bit, 1 for paper; pixels past the end of
@@ -279,6 +505,61 @@ void IndexRowToBits(const uint8_t* row, int32_t width, int bitCount,
       if (ink[size_t(PixelSource::Index(row, x, bitCount))] != 0) byte &= ~(0x80u >> (x - x0));
     bits[x0 >> 3] = static_cast<uint8_t>(byte);
   }
+}
+
+// Each byte value with its bits in the opposite order.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v)
+    for (unsigned b = 0; b < 8; ++b)
+      if (v & (1u << b)) t[v] = static_cast<uint8_t>(t[v] | (0x80u >> b));
+  return t;
+}();
+
+int PaperFrom(const std::vector<uint8_t>& ink) {
+  int k = 0;
+  while (k < 256 && ink[size_t(k)] != 0) ++k;
+  for (int v = k; v < 256; ++v)
+    if (ink[size_t(v)] != 0) return -1;
+  return k;
+}
+
+// Eight pixels of one byte, leftmost in the high bit, 1 for paper; pixels past the end of
+// the row are paper too.
+template <class Paper>
+void BytesToBits(int32_t from, int32_t width, uint8_t* bits, Paper&& paper) {
+  const int32_t whole = width / 8 * 8;
+  for (int32_t x0 = from; x0 < whole; x0 += 8) {
+    const unsigned byte = paper(x0) << 7 | paper(x0 + 1) << 6 | paper(x0 + 2) << 5 |
+                          paper(x0 + 3) << 4 | paper(x0 + 4) << 3 | paper(x0 + 5) << 2 |
+                          paper(x0 + 6) << 1 | paper(x0 + 7);
+    bits[x0 >> 3] = static_cast<uint8_t>(byte);
+  }
+  if (whole < width) {
+    unsigned byte = 0;
+    for (int32_t k = 0; k < 8; ++k) byte = byte << 1 | (whole + k < width ? paper(whole + k) : 1u);
+    bits[whole >> 3] = static_cast<uint8_t>(byte);
+  }
+}
+
+void ByteRowToBits(const uint8_t* row, int32_t width, const std::vector<uint8_t>& ink,
+                   int paperFrom, uint8_t* bits) {
+  int32_t done = 0;
+#if defined(__SSE2__)
+  // A step table is a comparison: 16 pixels at a time are paper where max(v, k) = v, and
+  // their mask comes lowest pixel first, so each half is turned round to put it leftmost.
+  if (paperFrom > 0 && paperFrom < 256) {
+    const __m128i k = _mm_set1_epi8(static_cast<char>(paperFrom));
+    for (; done + 16 <= width; done += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + done));
+      const auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, k), v)));
+      bits[done >> 3] = kReversed[mask & 0xFF];
+      bits[(done >> 3) + 1] = kReversed[mask >> 8];
+    }
+  }
+#endif
+  const uint8_t* isInk = ink.data();
+  BytesToBits(done, width, bits, [&](int32_t x) { return unsigned(isInk[row[x]] ^ 1u); });
 }
 
 // Full colour: every pixel takes its table entry's colour.
@@ -350,7 +631,7 @@ PixPtr RotatablePix(PixPtr pix) {
 // mapping and thresholded halfway, which keeps strokes whole where sampling would not.
 PixPtr RotateRest(PixPtr pix, int32_t rest, bool white) {
   const l_int32 incolor = white ? L_BRING_IN_WHITE : L_BRING_IN_BLACK;
-  const auto radians = static_cast<l_float32>(-rest * kPi / 18000.0);
+  const l_float32 radians = RestRadians(rest);
   const bool bilevel = pixGetDepth(pix.get()) == 1;
   if (bilevel && std::abs(rest) <= kLargestShear) {
     return PixPtr(pixRotate(pix.get(), radians, L_ROTATE_SHEAR, incolor, pixGetWidth(pix.get()),

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include "core/FileIo.h"
 #include "core/Pbm.h"
 #include "imaging/BmpCodec.h"
+#include "imaging/ColourOrigin_p.h"
 #include "imaging/Decoders.h"
 #include "imaging/ExifOrientation.h"
 #include "imaging/ImagingKit.h"
@@ -41,7 +43,10 @@ struct GifHeader {
 bool ReadGifHeader(const std::vector<uint8_t>& bytes, GifHeader* out);
 // A JPEG decoded straight into the bitmap when it can be, else through leptonica; null
 // with why set on failure or cancel.
-IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why);
+// With grey a colour JPEG decoded straight into the bitmap comes as its lightness, and
+// madeGrey says so.
+IKImage DecodeJpeg(const std::vector<uint8_t>& bytes, const IKProgress& progress, std::string* why,
+                   bool grey, bool* madeGrey);
 // A PNG decoded straight into the bitmap; null with why set on failure or cancel.
 IKImage DecodePng(const std::vector<uint8_t>& bytes, const IKProgress& progress, std::string* why);
 // A TIFF through leptonica, and through libtiff when leptonica cannot decode it; null with
@@ -55,6 +60,13 @@ bool IsBinaryPbm(const std::vector<uint8_t>& bytes) {
 }
 // Why a file of this format could not be decoded.
 std::string DamagedText(IKFormat format);
+// The loading both IKMemoryLoad and IKMemoryLoadForTrace do. A compressed file (JPEG, PNG)
+// smaller than the colour picture it gives is handed back in file, to be kept beside it and
+// decoded again once the picture itself is let go of; with forTrace a colour JPEG comes as
+// its grey, and grey says so.
+IKImage LoadFromMemory(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why,
+                       bool forTrace, std::shared_ptr<const std::vector<uint8_t>>* file,
+                       bool* grey);
 
 }  // namespace
 
@@ -101,28 +113,34 @@ IKImage IKFileLoad(const std::string& path, const IKProgress& progress, std::str
 }
 
 IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
+  std::shared_ptr<const std::vector<uint8_t>> file;
+  bool grey = false;
+  IKImage image = LoadFromMemory(std::move(bytes), progress, why, false, &file, &grey);
+  if (image && file) image.m_body->file = std::move(file);
+  return image;
+}
+
+IKImage IKFileLoadForTrace(const std::string& path, const IKProgress& progress, std::string* why) {
   SilenceLeptonica();
   if (why) why->clear();
-  if (!Continue(progress, 10)) return Refused(why, kCancelled);
-  const IKFormat format = FormatOfContent(bytes);
-  if (format == IK_FORMAT_UNKNOWN)
-    return Refused(why, "the file is not a picture of a known format");
-  IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(bytes.data(), bytes.size(), why)
-                  : format == IK_FORMAT_JPEG ? DecodeJpeg(std::move(bytes), progress, why)
-                  : format == IK_FORMAT_PNG  ? DecodePng(bytes, progress, why)
-                  : format == IK_FORMAT_TIFF ? DecodeTiff(std::move(bytes), progress, why)
-                  : format == IK_FORMAT_PNM && IsBinaryPbm(bytes)
-                      ? DecodePbm(std::move(bytes), progress, why)
-                      : DecodeThroughLeptonica(std::move(bytes), format, progress, why);
-  if (!image) return {};
-  // The headers were judged before decoding, some without their resolution; a vast stated
-  // resolution makes a vast canvas, refused by the same rule now that it is known.
-  IKImageInfo info;
-  IKGetImageType(image, &info);
-  const std::string tooLarge =
-      PictureSizeRefusal(info.width, info.height, info.bitsPerPixel, info.xDpi, info.yDpi);
-  if (!tooLarge.empty()) return Refused(why, tooLarge);
-  if (!Continue(progress, 100)) return Refused(why, kCancelled);
+  if (!Continue(progress, 0)) return Refused(why, kCancelled);
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes, kMaxPictureFileBytes, why)) return {};
+  return IKMemoryLoadForTrace(std::move(bytes), progress, why);
+}
+
+IKImage IKMemoryLoadForTrace(std::vector<uint8_t> bytes, const IKProgress& progress,
+                             std::string* why) {
+  std::shared_ptr<const std::vector<uint8_t>> file;
+  bool grey = false;
+  IKImage image = LoadFromMemory(std::move(bytes), progress, why, true, &file, &grey);
+  if (!image || !file) return image;
+  if (!grey) {
+    image.m_body->file = std::move(file);
+    return image;
+  }
+  image.m_body->origin = std::make_shared<const IKImage::ColourOrigin>(
+      IKImage::ColourOrigin{IKImage(), std::move(file), {}});
   return image;
 }
 
@@ -321,14 +339,60 @@ std::string DamagedText(IKFormat format) {
          " file is damaged, truncated or of a kind that cannot be read";
 }
 
-IKImage DecodeJpeg(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why) {
+IKImage LoadFromMemory(std::vector<uint8_t> bytes, const IKProgress& progress, std::string* why,
+                       bool forTrace, std::shared_ptr<const std::vector<uint8_t>>* file,
+                       bool* grey) {
+  SilenceLeptonica();
+  file->reset();
+  *grey = false;
+  if (why) why->clear();
+  if (!Continue(progress, 10)) return Refused(why, kCancelled);
+  const IKFormat format = FormatOfContent(bytes);
+  if (format == IK_FORMAT_UNKNOWN)
+    return Refused(why, "the file is not a picture of a known format");
+  // The bytes go where they may be kept; decoders that take them over get them from there.
+  auto held = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+  std::vector<uint8_t>& data = *held;
+  IKImage image = format == IK_FORMAT_BMP    ? DecodeBmp(data.data(), data.size(), why)
+                  : format == IK_FORMAT_JPEG ? DecodeJpeg(data, progress, why, forTrace, grey)
+                  : format == IK_FORMAT_PNG  ? DecodePng(data, progress, why)
+                  : format == IK_FORMAT_TIFF ? DecodeTiff(std::move(data), progress, why)
+                  : format == IK_FORMAT_PNM && IsBinaryPbm(data)
+                      ? DecodePbm(std::move(data), progress, why)
+                      : DecodeThroughLeptonica(std::move(data), format, progress, why);
+  std::shared_ptr<const std::vector<uint8_t>> kept;
+  if (format == IK_FORMAT_JPEG || format == IK_FORMAT_PNG) kept = std::move(held);
+  if (!image) return {};
+  // The colour picture's size, whether it was made or only its grey.
+  IKImageInfo info;
+  IKGetImageType(image, &info);
+  const int bits = *grey ? 24 : info.bitsPerPixel;
+  const size_t colourBytes = kDibHeaderSize + DibStride(info.width, 24) * size_t(info.height);
+  if (kept && bits == 24 && kept->size() < colourBytes) {
+    *file = std::move(kept);
+  } else if (*grey) {
+    // A file too large to be worth keeping: the colour picture is made after all.
+    return LoadFromMemory(std::vector<uint8_t>(*kept), progress, why, false, file, grey);
+  }
+  // The headers were judged before decoding, some without their resolution; a vast stated
+  // resolution makes a vast canvas, refused by the same rule now that it is known.
+  const std::string tooLarge =
+      PictureSizeRefusal(info.width, info.height, bits, info.xDpi, info.yDpi);
+  if (!tooLarge.empty()) return Refused(why, tooLarge);
+  if (!Continue(progress, 100)) return Refused(why, kCancelled);
+  return image;
+}
+
+IKImage DecodeJpeg(const std::vector<uint8_t>& bytes, const IKProgress& progress, std::string* why,
+                   bool grey, bool* madeGrey) {
   IKImage image;
   const int orientation = ExifOrientation(bytes.data(), bytes.size());
   std::string tooLarge;
-  switch (DecodeJpegDirect(bytes.data(), bytes.size(), orientation, &image, &tooLarge)) {
+  switch (DecodeJpegDirect(bytes.data(), bytes.size(), orientation, &image, &tooLarge, grey,
+                           madeGrey)) {
     case JpegOutcome::kDone: break;
     case JpegOutcome::kNotHandled:
-      return DecodeThroughLeptonica(std::move(bytes), IK_FORMAT_JPEG, progress, why);
+      return DecodeThroughLeptonica(bytes, IK_FORMAT_JPEG, progress, why);
     case JpegOutcome::kTooLarge: return Refused(why, tooLarge);
     case JpegOutcome::kOutOfMemory: return Refused(why, "not enough memory for the picture");
     case JpegOutcome::kDamaged: return Refused(why, DamagedText(IK_FORMAT_JPEG));

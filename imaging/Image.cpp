@@ -99,6 +99,9 @@ void IKImage::Detach() {
 uint8_t* IKImage::MutableData() {
   if (!m_body) return nullptr;
   Detach();
+  // Pixels about to change no longer stand for the colour turn they were made from.
+  m_body->origin.reset();
+  m_body->file.reset();
   return m_body->bytes.data();
 }
 

@@ -82,15 +82,28 @@ class IKImage {
   void Reset() { m_body.reset(); }
 
  private:
+  struct ColourOrigin;  // the colour turn a grey picture stands for (IKRotationForTrace)
   struct Body {
     std::vector<uint8_t> bytes;
     DibLayout layout;
     int32_t xDpi = 0;
     int32_t yDpi = 0;
+    std::shared_ptr<const ColourOrigin> origin;  // null but for such a grey picture
+    // The compressed file a colour picture was decoded from, when it is smaller than the
+    // pixels, so that its colour can be let go of and decoded again (IKGreyStandIn).
+    std::shared_ptr<const std::vector<uint8_t>> file;
   };
   explicit IKImage(std::shared_ptr<Body> body) : m_body(std::move(body)) {}
   void Detach();
   friend int IKSetDpi(IKImage& image, int32_t xDpi, int32_t yDpi);
+  friend IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore,
+                                    uint8_t red, uint8_t green, uint8_t blue, IKImage* extra);
+  friend IKImage IKColourOf(const IKImage& image);
+  friend IKImage IKGreyStandIn(const IKImage& image);
+  friend IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const struct IKProgress& progress,
+                              std::string* why);
+  friend IKImage IKMemoryLoadForTrace(std::vector<uint8_t> bytes, const struct IKProgress& progress,
+                                      std::string* why);
 
   std::shared_ptr<Body> m_body;
 };
@@ -151,11 +164,45 @@ IKImage IKRotation(const IKImage& image, int32_t angle, int mirror, int32_t rota
 // a picture of another depth than 1, 4, 8 or 24.
 IKImage IKPasteCentred(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy);
 
+// What binarizing a 24-bit picture pasted centred at (cx, cy) on a white 24-bit canvas of
+// width x height sees, at a third of its size and without that canvas ever being written:
+// an 8-bit grey canvas (the table a grey ramp, so a pixel's byte is its lightness) holding
+// the lightness of each of the picture's pixels where the paste would put it and white (255)
+// around it, row padding zero, no resolution. Byte for byte the 8-bit conversion of that
+// pasted canvas. Null for a null or other than 24-bit picture or a size the kit refuses.
+IKImage IKPasteCentredGrey(int32_t width, int32_t height, const IKImage& picture, int32_t cx,
+                           int32_t cy);
+
 // A read-only view of a bilevel image's pixels for tracing, rows from the top as displayed:
 // the stored rows are walked backwards, nothing is copied, and the view lives as long as
 // the image's bytes. Its width is the whole row bytes × 8 when padded, else the picture's
 // own. Empty (topRow null) for a null image or one that is not bilevel.
 MonoBitmapRef IKMonoView(const IKImage& image, bool padded);
+
+// The lightness of what IKRotation makes of a 24-bit picture, as 8-bit grey (the table a
+// grey ramp): byte for byte IKConvertColor of that rotation to 8 bits, made without the
+// colour rotation, at a third of its memory and a fraction of its time. Null for a null or
+// other than 24-bit picture.
+IKImage IKRotationGrey(const IKImage& image, int32_t angle, uint8_t red, uint8_t green,
+                       uint8_t blue);
+
+// IKRotation for what is traced: a 24-bit picture comes back as IKRotationGrey of it, which
+// binarizes as the colour rotation does at every threshold and remembers that colour picture
+// and the angle, so that the colour turn is made only when it is asked for (IKColourOf); a
+// grey picture made here is turned as the colour it stands for. Other pictures are turned
+// by IKRotation.
+IKImage IKRotationForTrace(const IKImage& image, int32_t angle, int32_t rotatedBefore, uint8_t red,
+                           uint8_t green, uint8_t blue, IKImage* extra);
+// For a 24-bit picture loaded from a compressed file (IKFileLoad, IKMemoryLoad of a JPEG or
+// PNG): its lightness as 8-bit grey (IKConvertColor to 8 bits) that stands for the colour
+// picture, keeping only the file, so that a holder of the grey alone needs a third of the
+// memory and still has the colour when it is wanted (IKColourOf decodes it again). Null for
+// any other image.
+IKImage IKGreyStandIn(const IKImage& image);
+// The colour picture a grey one from IKRotationForTrace or IKGreyStandIn stands for, made
+// now (decoded again, turned), with the grey one's resolution; any other image itself. Null
+// when it cannot be made (no memory).
+IKImage IKColourOf(const IKImage& image);
 
 // What IKRotation would make of the image, without making it: width, height and resolution
 // of the result in info (the depth as the image's). 0 for a null image.
@@ -206,6 +253,14 @@ inline constexpr size_t kMaxPictureFileBytes = size_t(512) << 20;
 // IKFileLoad for a file's bytes already read (from standard input, say), from 10 % on.
 IKImage IKMemoryLoad(std::vector<uint8_t> bytes, const IKProgress& progress,
                      std::string* why = nullptr);
+// IKFileLoad and IKMemoryLoad for a picture that is only binarized and traced: a colour JPEG
+// comes as IKGreyStandIn of the picture they would give, each band of its rows made grey as
+// it is decoded, so that the colour picture is never made: the same bytes at a third of the
+// memory. Anything else comes as they give it.
+IKImage IKFileLoadForTrace(const std::string& path, const IKProgress& progress,
+                           std::string* why = nullptr);
+IKImage IKMemoryLoadForTrace(std::vector<uint8_t> bytes, const IKProgress& progress,
+                             std::string* why = nullptr);
 // Writes a standard BMP with the image's resolution, through a temporary file that
 // replaces path only when complete. Non-zero when written.
 int IKBmpFileSave(const std::string& path, const IKImage& image, const IKProgress& progress,

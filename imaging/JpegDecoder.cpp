@@ -13,6 +13,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "imaging/Decoders.h"
 #include "imaging/PixBridge.h"
 
@@ -48,6 +52,7 @@ struct Placement {
   int32_t width, height;  // as stored in the file
   int bytesPerPixel;
   int orientation;
+  bool toGrey;  // colour rows decoded to the band are placed as their lightness
   int32_t OutHeight() const { return orientation >= 5 ? width : height; }
 };
 
@@ -70,8 +75,9 @@ void PlaceBand(const Placement& p, const uint8_t* band, size_t bandStride, int32
 }  // namespace
 
 JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, IKImage* out,
-                             std::string* why) {
+                             std::string* why, bool greyOfColour, bool* madeGrey) {
   out->Reset();
+  if (madeGrey) *madeGrey = false;
   if (why) why->clear();
   if (orientation < 1 || orientation > 8) orientation = 1;
   Decompression d;
@@ -83,11 +89,15 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
   if (!grey && !colour) return JpegOutcome::kNotHandled;
   const auto w = static_cast<int32_t>(info.output_width);
   const auto h = static_cast<int32_t>(info.output_height);
-  const int bits = colour ? 24 : 8;
+  // Colour made grey is judged as the colour picture would be, so that the same files are
+  // refused either way.
+  const bool toGrey = colour && greyOfColour;
+  const int bits = colour && !toGrey ? 24 : 8;
   const bool swap = orientation >= 5;
   const int32_t xDpi = DensityDpi(info, swap), yDpi = DensityDpi(info, !swap);
   // Judged as delivered, turned upright.
-  const std::string tooLarge = PictureSizeRefusal(swap ? h : w, swap ? w : h, bits, xDpi, yDpi);
+  const std::string tooLarge =
+      PictureSizeRefusal(swap ? h : w, swap ? w : h, colour ? 24 : 8, xDpi, yDpi);
   if (!tooLarge.empty()) {
     if (why) *why = tooLarge;
     return JpegOutcome::kTooLarge;
@@ -108,16 +118,19 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
   std::vector<uint8_t> bytes = NewDibBytes(swap ? h : w, swap ? w : h, bits, palette, xDpi, yDpi);
   std::vector<uint8_t> band;
   try {
-    if (!RowsLandWhole(orientation))
-      band.resize(size_t(kBandRows) * size_t(w) * size_t(bits / 8) + 1);
+    if (toGrey || !RowsLandWhole(orientation))
+      band.resize(size_t(kBandRows) * size_t(w) * size_t(toGrey ? 4 : bits / 8) + 1);
   } catch (const std::bad_alloc&) {
     return JpegOutcome::kOutOfMemory;
   }
   if (bytes.empty()) return JpegOutcome::kOutOfMemory;
 
+  // Colour made grey comes from libjpeg with a spare byte a pixel, four bytes being easier
+  // to take four pixels at a time; the samples are the same.
+  if (toGrey) d.info.out_color_space = JCS_EXT_BGRX;
   const size_t offset = kDibHeaderSize + 4 * palette.size();
   const Placement place{
-      bytes.data() + offset, DibStride(swap ? h : w, bits), w, h, bits / 8, orientation};
+      bytes.data() + offset, DibStride(swap ? h : w, bits), w, h, bits / 8, orientation, toGrey};
   if (!DecodeRows(d, place, &band)) return JpegOutcome::kDamaged;
   // Any warning means the data was damaged or cut short, and the picture partly invented.
   if (d.trap.manager.num_warnings > 0) return JpegOutcome::kDamaged;
@@ -125,6 +138,7 @@ JpegOutcome DecodeJpegDirect(const uint8_t* data, size_t size, int orientation, 
   *out = IKImage::FromDib(std::move(bytes));
   if (!*out) return JpegOutcome::kTooLarge;
   IKSetDpi(*out, xDpi, yDpi);
+  if (madeGrey) *madeGrey = toGrey;
   return JpegOutcome::kDone;
 }
 
@@ -179,9 +193,49 @@ size_t StoredRowOf(const Placement& p, int32_t sourceRow) {
   return size_t(p.OutHeight() - 1 - y);
 }
 
+// Each colour row of the band (blue, green, red and a spare byte a pixel) made its lightness,
+// in place at the row's start: (299 R + 587 G + 114 B + 500) ÷ 1000, the kit's formula,
+// never libjpeg's own luminance. Four pixels at a time where the processor allows: the sums
+// by pairs of products, and the division as (x × 268436) >> 28, exact for every x up to
+// 255500.
+void BandToLightness(uint8_t* band, size_t bandStride, int32_t width, int32_t rows) {
+  for (int32_t j = 0; j < rows; ++j) {
+    uint8_t* row = band + size_t(j) * bandStride;
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights = _mm_set_epi16(0, 299, 587, 114, 0, 299, 587, 114);
+    const __m128i half = _mm_set1_epi32(500);
+    const __m128i scale = _mm_set1_epi32(268436);
+    // Lightness of two pixels, in the even 32-bit lanes.
+    auto two = [&](__m128i pixels) {
+      const __m128i products = _mm_madd_epi16(pixels, weights);
+      const __m128i sums =
+          _mm_add_epi32(_mm_add_epi32(products, _mm_srli_epi64(products, 32)), half);
+      return _mm_srli_epi64(_mm_mul_epu32(sums, scale), 28);
+    };
+    for (; x + 4 <= width; x += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * size_t(x)));
+      const __m128i low =
+          _mm_shuffle_epi32(two(_mm_unpacklo_epi8(v, zero)), _MM_SHUFFLE(3, 1, 2, 0));
+      const __m128i high =
+          _mm_shuffle_epi32(two(_mm_unpackhi_epi8(v, zero)), _MM_SHUFFLE(3, 1, 2, 0));
+      const __m128i four = _mm_unpacklo_epi64(low, high);
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(four, zero), zero);
+      const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+      std::memcpy(row + x, &packed, 4);
+    }
+#endif
+    for (; x < width; ++x) {
+      const uint8_t* p = row + 4 * size_t(x);
+      row[x] = static_cast<uint8_t>((299 * p[2] + 587 * p[1] + 114 * p[0] + 500) / 1000);
+    }
+  }
+}
+
 bool DecodeRows(Decompression& d, const Placement& p, std::vector<uint8_t>* band) {
-  const bool whole = RowsLandWhole(p.orientation);
-  const size_t bandStride = size_t(p.width) * size_t(p.bytesPerPixel);
+  const bool whole = !p.toGrey && RowsLandWhole(p.orientation);
+  const size_t bandStride = size_t(p.width) * size_t(p.toGrey ? 4 : p.bytesPerPixel);
   uint8_t* const bandData = band->data();
   return Guarded(d, [&] {
     jpeg_start_decompress(&d.info);
@@ -199,6 +253,7 @@ bool DecodeRows(Decompression& d, const Placement& p, std::vector<uint8_t>* band
         done += static_cast<int32_t>(got);
       }
       if (done == 0) d.trap.manager.error_exit(reinterpret_cast<j_common_ptr>(&d.info));
+      if (p.toGrey) BandToLightness(bandData, bandStride, p.width, done);
       if (!whole) PlaceBand(p, bandData, bandStride, first, done);
     }
   });
@@ -262,6 +317,13 @@ void PlaceBandOf(const Placement& p, const uint8_t* band, size_t bandStride, int
 
 void PlaceBand(const Placement& p, const uint8_t* band, size_t bandStride, int32_t sourceRow,
                int32_t n) {
+  if (RowsLandWhole(p.orientation)) {
+    // Only grey made from colour comes this way: the rows were decoded elsewhere.
+    for (int32_t j = 0; j < n; ++j)
+      std::memcpy(p.pixels + StoredRowOf(p, sourceRow + j) * p.stride,
+                  band + size_t(j) * bandStride, size_t(p.width) * size_t(p.bytesPerPixel));
+    return;
+  }
   if (p.bytesPerPixel == 3)
     PlaceBandOf<3>(p, band, bandStride, sourceRow, n);
   else

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "imaging/ImagingKit.h"
+#include "imaging/PixBridge.h"
+#include "imaging/RowBands_p.h"
 
 namespace vorla {
 
@@ -139,7 +141,61 @@ uint8_t* WritableBytes(IKImage& canvas, size_t pixelOffset, uint8_t fill,
   return fresh->data();
 }
 
+// Lightness through three tables: (299 R + 587 G + 114 B + 500) ÷ 1000, the rounding term
+// folded into the red one.
+struct LightnessTables {
+  uint32_t red[256], green[256], blue[256];
+  LightnessTables() {
+    for (uint32_t v = 0; v < 256; ++v) {
+      red[v] = 299 * v + 500;
+      green[v] = 587 * v;
+      blue[v] = 114 * v;
+    }
+  }
+  uint8_t Of(const uint8_t* bgr) const {
+    return static_cast<uint8_t>((red[bgr[2]] + green[bgr[1]] + blue[bgr[0]]) / 1000);
+  }
+};
+
+// One grey canvas row across which the picture's row src lies from pixel left on: white
+// before and after it, each of its pixels' lightness between.
+void GreyPictureRow(uint8_t* out, int32_t width, const uint8_t* src, int32_t srcWidth, int64_t left,
+                    const LightnessTables& light) {
+  const int64_t begin = std::clamp<int64_t>(left, 0, width);
+  const int64_t end = std::clamp<int64_t>(left + srcWidth, 0, width);
+  std::memset(out, 255, size_t(begin));
+  const uint8_t* p = src + 3 * size_t(begin - left);
+  for (int64_t x = begin; x < end; ++x, p += 3) out[x] = light.Of(p);
+  std::memset(out + end, 255, size_t(width - end));
+}
+
 }  // namespace
+
+IKImage IKPasteCentredGrey(int32_t width, int32_t height, const IKImage& picture, int32_t cx,
+                           int32_t cy) {
+  if (!picture || picture.Layout().bitCount != 24) return {};
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return {};
+  std::vector<uint8_t> bytes = NewDibBytes(width, height, 8, GreyRamp(256), 0, 0);
+  if (bytes.empty()) return {};
+  const DibLayout& s = picture.Layout();
+  const size_t stride = DibStride(width, 8);
+  uint8_t* pixels = bytes.data() + kDibHeaderSize + size_t(4) * 256;
+  // The paste's placement: the picture's left pixel and its first stored row.
+  const int64_t left = int64_t(cx) - s.width / 2;
+  const int64_t startRow = int64_t(cy) - s.height / 2;
+  const LightnessTables light;
+  InRowBands(height, 3 * size_t(width), [&](int32_t begin, int32_t end) {
+    for (int32_t r = begin; r < end; ++r) {
+      uint8_t* out = pixels + size_t(r) * stride;
+      const int64_t row = int64_t(r) - startRow;
+      if (row < 0 || row >= s.height)
+        std::memset(out, 255, size_t(width));
+      else
+        GreyPictureRow(out, width, picture.StoredRow(int32_t(row)), s.width, left, light);
+    }
+  });
+  return IKImage::FromDib(std::move(bytes));
+}
 
 IKImage IKPasteCentred(IKImage canvas, const IKImage& picture, int32_t cx, int32_t cy) {
   if (!canvas || !picture || canvas.Size() < kDibHeaderSize) return {};

@@ -1,27 +1,30 @@
 #pragma once
-// Work over the rows of a large picture split into bands that run side by side.
+// Inside the kit only: work over the rows of a large picture split into bands that run side
+// by side. Every band writes rows of its own, so the result never depends on how many run.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorla {
 
-// Bands hold at least this many bytes: below it, starting a thread costs
-// more than the band's share of the work saves.
-constexpr size_t kLeastBandBytes = size_t(1) << 19;
-constexpr unsigned kMostRowBands = 8;
+// Each band is at least this many bytes of the rows it reads: below it, starting a thread
+// costs more than the band's share of the work saves.
+constexpr size_t kBandBytes = size_t(4) << 20;
+constexpr unsigned kMostBands = 8;
 
-// work(begin, end) over the rows [0, rows) in bands whose starts are multiples of align, run
-// side by side when the rows hold enough bytes; returns when every band is done. Bands never
-// share a row, so work may write its own rows freely.
+// work(begin, end) over the rows [0, rows) in bands of at least leastBytes whose starts are
+// multiples of align, run side by side when the rows hold enough bytes; returns when every
+// band is done. At most kMostBands bands run.
 template <class Work>
-void ForRowBands(int32_t rows, size_t bytesPerRow, int32_t align, Work&& work) {
-  const size_t byBytes = size_t(rows) * bytesPerRow / kLeastBandBytes;
+void ForRowBands(int32_t rows, size_t bytesPerRow, int32_t align, size_t leastBytes, Work&& work) {
+  const size_t byBytes = size_t(rows) * bytesPerRow / leastBytes;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto bands = static_cast<int32_t>(std::min<size_t>({byBytes, cores, kMostRowBands}));
+  const auto bands = static_cast<int32_t>(std::min<size_t>({byBytes, cores, kMostBands}));
   if (bands <= 1) {
     work(0, rows);
     return;
@@ -42,6 +45,13 @@ void ForRowBands(int32_t rows, size_t bytesPerRow, int32_t align, Work&& work) {
   work(0, std::min(rows, step));
   for (; next < rows; next += step) work(next, std::min(rows, next + step));
   for (std::thread& helper : helpers) helper.join();
+}
+
+// work(begin, end) over the rows [0, rows), split into bands of at least kBandBytes run side
+// by side when the picture is large enough to gain from it; returns when every band is done.
+template <class Work>
+void InRowBands(int32_t rows, size_t bytesPerRow, Work&& work) {
+  ForRowBands(rows, bytesPerRow, 1, kBandBytes, std::forward<Work>(work));
 }
 
 }  // namespace vorla

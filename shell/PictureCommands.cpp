@@ -165,13 +165,18 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
   IKImage image;
   {
     const KitProgress progress(ctx.Window(), str::kWorking);
-    image = IKFileLoad(file, progress.Get());
+    // A colour JPEG comes as its grey: the colour is decoded again only if it is turned.
+    image = IKFileLoadForTrace(file, progress.Get());
   }
   if (image.IsNull()) {
     AppMessageBox(VorlaString(str::kAbort));
     return 0;
   }
-  const int r = doc->OpenPicture(image, QFileInfo(path).fileName().toStdString());
+  // The window lets go of the picture once it is open: the document may hold a colour one
+  // as its grey and decode the colour again when it is turned.
+  CVorlaScanDoc::PictureSetup setup;
+  setup.colourOnDemand = true;
+  const int r = doc->OpenPicture(image, QFileInfo(path).fileName().toStdString(), setup);
   if (r == 0) AppMessageBox(VorlaString(str::kAbort));
   IKFreeMemory(image);
   return r != 0 ? 1 : 0;

@@ -137,6 +137,14 @@ struct OpenCase {
   bool adaptive;       // after it
 };
 
+// A setup with the fields that set gives, the others as they start.
+template <class Set>
+CVorlaScanDoc::PictureSetup Setup(Set set) {
+  CVorlaScanDoc::PictureSetup setup;
+  set(setup);
+  return setup;
+}
+
 class AdaptiveOpening : public ::testing::TestWithParam<OpenCase> {};
 
 // An opening keeps the document's choice unless the setup makes one.
@@ -167,13 +175,26 @@ TEST_P(AdaptiveOpening, SetsOrKeepsTheChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Setups, AdaptiveOpening,
-    ::testing::Values(OpenCase{"PlainKeepsThreshold", {}, false, false},
-                      OpenCase{"PlainKeepsAdaptive", {}, true, true},
-                      OpenCase{"AdaptiveSetup", {{}, 0, false, true, 30}, false, true},
-                      OpenCase{
-                          "ThresholdSetupReturns", {uint8_t(140), 0, false, false, 0}, true, false},
-                      OpenCase{"AutoSetupReturns", {{}, 0, true, false, 0}, true, false},
-                      OpenCase{"AdaptiveWithTurn", {{}, 250, false, true, 0}, false, true}),
+    ::testing::Values(
+        OpenCase{"PlainKeepsThreshold", {}, false, false},
+        OpenCase{"PlainKeepsAdaptive", {}, true, true},
+        OpenCase{"AdaptiveSetup", Setup([](auto& s) {
+                   s.adaptive = true;
+                   s.adaptiveOffset = 30;
+                 }),
+                 false, true},
+        OpenCase{"ThresholdSetupReturns", Setup([](auto& s) { s.threshold = 140; }), true, false},
+        OpenCase{"AutoSetupReturns", Setup([](auto& s) { s.autoThreshold = true; }), true, false},
+        OpenCase{"AdaptiveWithTurn", Setup([](auto& s) {
+                   s.angle = 250;
+                   s.adaptive = true;
+                 }),
+                 false, true},
+        OpenCase{"AdaptiveGreyStandIn", Setup([](auto& s) {
+                   s.colourOnDemand = true;
+                   s.adaptive = true;
+                 }),
+                 false, true}),
     [](const ::testing::TestParamInfo<OpenCase>& p) { return std::string(p.param.name); });
 
 // A bilevel picture is taken as it is, whichever binarization is chosen: ink stays ink.

@@ -1,12 +1,14 @@
 // The canvas built while a picture is opened reuses the white canvas's memory; it must hold
-// exactly what pasting onto a shared white canvas gives, for every depth, odd widths and
-// row padding, pictures wider than a whole number of bytes, and tables whose white is not
-// the last entry.
+// exactly what pasting onto a shared white canvas gives (for a colour picture, the lightness
+// of that paste), for every depth, odd widths and row padding, pictures wider than a whole
+// number of bytes, and tables whose white is not the last entry; and the binarized picture
+// must be the one the pasted canvas gives at any threshold.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "document/HeadlessView.h"
 #include "document/VorlaScanDoc.h"
 #include "tests/document/DocFixtures.h"
 
@@ -37,13 +39,27 @@ struct ReuseCase {
 
 void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
 
-class CanvasReuse : public ::testing::TestWithParam<ReuseCase> {};
+class CanvasReuse : public ::testing::TestWithParam<ReuseCase> {
+ protected:
+  // The case's picture of noise.
+  static IKImage Picture(const ReuseCase& c) {
+    const size_t stride = ((size_t(c.w) * size_t(c.bits) + 31) / 32) * 4;
+    return MakeDib(c.w, c.h, c.bits, c.palette, Noise(stride * size_t(c.h), uint32_t(c.w)), c.dpi);
+  }
+  // The picture pasted on a shared white canvas of the document's canvas size and depth.
+  static IKImage PastedOnShared(const IKImage& picture, const IKImage& canvas, int bits) {
+    const DibLayout& l = canvas.Layout();
+    const IKImage white = IKCreateImage(l.width, l.height, bits, 255, 255, 255);
+    IKImage pasted = CVorlaScanDoc::PastePicture(white, picture, l.width / 2, l.height / 2);
+    EXPECT_EQ(white.Layout().width, l.width) << "the shared canvas is left as it was";
+    if (pasted) IKSetDpi(pasted, canvas.XDpi(), canvas.YDpi());
+    return pasted;
+  }
+};
 
 TEST_P(CanvasReuse, SameAsPastingOnASharedCanvas) {
   const ReuseCase& c = GetParam();
-  const size_t stride = ((size_t(c.w) * size_t(c.bits) + 31) / 32) * 4;
-  const IKImage picture =
-      MakeDib(c.w, c.h, c.bits, c.palette, Noise(stride * size_t(c.h), uint32_t(c.w)), c.dpi);
+  const IKImage picture = Picture(c);
   ASSERT_TRUE(picture);
   CVorlaScanDoc doc;
   ASSERT_EQ(doc.AcquireImage(picture), 1);
@@ -51,13 +67,32 @@ TEST_P(CanvasReuse, SameAsPastingOnASharedCanvas) {
   const IKImage& canvas = doc.GetCanvasImage();
   ASSERT_TRUE(canvas);
 
-  const DibLayout& l = canvas.Layout();
-  const IKImage white = IKCreateImage(l.width, l.height, c.bits, 255, 255, 255);
-  IKImage expected = CVorlaScanDoc::PastePicture(white, picture, l.width / 2, l.height / 2);
+  IKImage expected = PastedOnShared(picture, canvas, c.bits);
   ASSERT_TRUE(expected);
-  IKSetDpi(expected, canvas.XDpi(), canvas.YDpi());
+  if (c.bits == 24) {
+    expected = IKConvertColor(expected, 8, 128);
+    IKSetDpi(expected, canvas.XDpi(), canvas.YDpi());
+  }
   EXPECT_TRUE(SameBytes(canvas, expected));
-  EXPECT_EQ(white.Layout().width, l.width) << "the shared canvas is left as it was";
+}
+
+TEST_P(CanvasReuse, BinarizedAsThePastedCanvasAtAnyThreshold) {
+  const ReuseCase& c = GetParam();
+  const IKImage picture = Picture(c);
+  ASSERT_TRUE(picture);
+  HeadlessView view;
+  CVorlaScanDoc doc;
+  doc.SetView(&view);
+  ASSERT_EQ(doc.OpenPicture(picture, "noise"), 1);
+  const IKImage pasted = PastedOnShared(picture, doc.GetCanvasImage(), c.bits);
+  ASSERT_TRUE(pasted);
+  for (const int t : {0, 1, 64, 127, 128, 129, 200, 254, 255}) {
+    ASSERT_EQ(doc.SetThreshold(static_cast<uint8_t>(t)), 1) << t;
+    IKImage expected =
+        c.bits == 1 ? IKCopyImage(pasted) : IKConvertColor(pasted, 1, doc.GetThreshold());
+    IKSetDpi(expected, pasted.XDpi(), pasted.YDpi());
+    EXPECT_TRUE(SameBytes(doc.GetBinaryImage(), expected)) << "threshold " << t;
+  }
 }
 
 const std::vector<uint32_t> kBlackWhite = {0x000000, 0xFFFFFF};

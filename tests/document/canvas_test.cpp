@@ -36,7 +36,8 @@ TEST_P(CanvasSizeTest, SizeResolutionOriginAndPlacement) {
   ASSERT_EQ(IKGetImageType(doc.GetCanvasImage(), &info), 1);
   EXPECT_EQ(info.width, c.canvasW);
   EXPECT_EQ(info.height, c.canvasH);
-  EXPECT_EQ(info.bitsPerPixel, 24);
+  // A colour picture's canvas holds its lightness, a byte a pixel.
+  EXPECT_EQ(info.bitsPerPixel, 8);
   EXPECT_EQ(info.xDpi, c.canvasDpi);
   EXPECT_EQ(info.yDpi, c.canvasDpi);
   // The origin is half the 10 % margin, converted at the document's resolution (400 here).
@@ -47,9 +48,10 @@ TEST_P(CanvasSizeTest, SizeResolutionOriginAndPlacement) {
   // Stored rows count from the bottom: the picture's top row is stored row h - 1.
   const int32_t topRow = c.canvasH / 2 - c.h / 2 + c.h - 1;
   const uint8_t* row = doc.GetCanvasImage().StoredRow(topRow);
-  EXPECT_EQ(row[3 * left], 0) << "the picture's corner pixel";
-  EXPECT_EQ(row[3 * left + 3], 255);
-  EXPECT_EQ(doc.GetCanvasImage().StoredRow(topRow + 1)[3 * left], 255) << "paper above it";
+  EXPECT_EQ(row[left], 0) << "the picture's corner pixel";
+  EXPECT_EQ(row[left + 1], 255);
+  EXPECT_EQ(row[left - 1], 255) << "paper left of it";
+  EXPECT_EQ(doc.GetCanvasImage().StoredRow(topRow + 1)[left], 255) << "paper above it";
 }
 
 INSTANTIATE_TEST_SUITE_P(

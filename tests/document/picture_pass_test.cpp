@@ -406,3 +406,47 @@ TEST(PicturePass, MissingPictureStopsAtTheCanvas) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// A colour picture held as its grey alone traces as the colour one does: the binarized
+// picture at several thresholds, after straightening twice and after undoing, is the same
+// as a document holding the colour gives, and the grey is a fraction of the colour's size.
+TEST(ColourOnDemand, TracesAsTheColourPictureDoes) {
+  const std::string path = std::string(VORLA_SHARED_DIR) + "/corpus/lept_marge.jpg";
+  const IKImage loaded = IKFileLoad(path, IKProgress{});
+  if (!loaded) GTEST_SKIP() << path << " is missing";
+  ASSERT_EQ(loaded.Layout().bitCount, 24);
+  RecordingView viewColour, viewGrey;
+  CVorlaScanDoc colour, grey;
+  colour.SetView(&viewColour);
+  grey.SetView(&viewGrey);
+  CVorlaScanDoc::PictureSetup onDemand;
+  onDemand.colourOnDemand = true;
+  ASSERT_EQ(colour.OpenPicture(loaded, "marge"), 1);
+  ASSERT_EQ(grey.OpenPicture(loaded, "marge", onDemand), 1);
+  EXPECT_EQ(grey.GetSourceImage().Layout().bitCount, 8);
+  EXPECT_LT(grey.GetSourceImage().Size(), loaded.Size() / 2);
+  auto same = [&](const char* when) {
+    EXPECT_TRUE(SameBytes(grey.GetBinaryImage(), colour.GetBinaryImage())) << when;
+    EXPECT_EQ(grey.GetOrigin(), colour.GetOrigin()) << when;
+  };
+  for (const int t : {40, 128, 201}) {
+    ASSERT_EQ(colour.SetThreshold(static_cast<uint8_t>(t)), 1);
+    ASSERT_EQ(grey.SetThreshold(static_cast<uint8_t>(t)), 1);
+    same("threshold");
+  }
+  for (const int32_t angle : {250, -1730}) {
+    ASSERT_EQ(colour.RotatePicture(angle), 1);
+    ASSERT_EQ(grey.RotatePicture(angle), 1);
+    same("turned");
+  }
+  EXPECT_EQ(grey.GetSourceImage().Layout().bitCount, 8) << "the colour stays unmade";
+  ASSERT_EQ(colour.Undo(), 1);
+  ASSERT_EQ(grey.Undo(), 1);
+  same("undone");
+}
+
+}  // namespace
+}  // namespace vorla

@@ -158,7 +158,7 @@ namespace {
 
 // Whole rows of colours, many of them right at the threshold, at widths that fill whole
 // bytes, leave a part byte and leave padding bytes: every bit follows the lightness rule,
-// and bits and bytes past the row's pixels are paper.
+// from the colours and from their grey, and bits and bytes past the row's pixels are paper.
 TEST(ConvertColor, EveryBitOfWideRowsFollowsTheRule) {
   uint32_t state = 99;
   auto next = [&state] {
@@ -175,11 +175,14 @@ TEST(ConvertColor, EveryBitOfWideRowsFollowsTheRule) {
                              : test::Rgb{next() % 256, next() % 256, next() % 256});
     }
     const IKImage source = test::ColourImage(width, height, pixels);
+    const IKImage grey = IKConvertColor(source, 8, 0);
     for (const int threshold : {-3, 0, 1, 100, 128, 246, 255, 256, 1000}) {
       const IKImage out = IKConvertColor(source, 1, threshold);
       ASSERT_TRUE(out);
       const std::string what =
           "width " + std::to_string(width) + " threshold " + std::to_string(threshold);
+      // The same rows as grey, a byte a pixel, give the very same bits.
+      EXPECT_EQ(test::Difference(IKConvertColor(grey, 1, threshold), out), "") << what;
       for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
           const test::Rgb& c = pixels[size_t(y * width + x)];

@@ -203,10 +203,11 @@ TEST(JpegDirect, VastPictureIsRefusedFromItsHeader) {
   EXPECT_TRUE(image.IsNull());
 }
 
-// A small picture of noise encoded by libjpeg with the given components and colour space
-// as stored in the file.
+// A small picture of noise (or, when smooth, of gradients, which compress to fewer bytes
+// than the pixels) encoded by libjpeg with the given components and colour space as stored
+// in the file.
 std::vector<uint8_t> Encoded(int width, int height, int components, J_COLOR_SPACE input,
-                             J_COLOR_SPACE stored) {
+                             J_COLOR_SPACE stored, bool smooth = false) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -224,9 +225,10 @@ std::vector<uint8_t> Encoded(int width, int height, int components, J_COLOR_SPAC
   std::vector<uint8_t> row(size_t(width) * size_t(components));
   uint32_t state = 3;
   while (info.next_scanline < info.image_height) {
-    for (uint8_t& b : row) {
+    for (size_t i = 0; i < row.size(); ++i) {
       state = state * 1103515245u + 12345u;
-      b = uint8_t(state >> 16);
+      const size_t x = i / size_t(components), c = i % size_t(components);
+      row[i] = smooth ? uint8_t(2 * x + 3 * info.next_scanline + 70 * c) : uint8_t(state >> 16);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
@@ -266,6 +268,95 @@ TEST(JpegDirect, CmykIsLeftToTheGeneralDecoder) {
   EXPECT_EQ(loaded.Layout().bitCount, 24);
   EXPECT_EQ(loaded.Layout().width, 10);
   EXPECT_EQ(loaded.Layout().height, 6);
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// A colour picture loaded from its JPEG can be held as its grey alone: the grey binarizes as
+// the colour does, and the colour, turned as often as the grey was, comes back byte for byte,
+// whether the turns started from the grey or from the colour itself.
+struct StandInCase {
+  const char* name;
+  std::vector<int32_t> turns;
+};
+
+class ColourStandIn : public ::testing::TestWithParam<StandInCase> {};
+
+TEST_P(ColourStandIn, StandsForTheColourTurnedAsOften) {
+  const std::vector<uint8_t> file = Encoded(96, 64, 3, JCS_RGB, JCS_YCbCr, true);
+  const IKImage loaded = IKMemoryLoad(file, IKProgress{});
+  ASSERT_TRUE(loaded);
+  ASSERT_LT(file.size(), loaded.Size()) << "the fixture must compress";
+  IKImage colour = loaded;
+  IKImage fromGrey = IKGreyStandIn(loaded);
+  IKImage fromColour = loaded;
+  ASSERT_TRUE(fromGrey);
+  for (const int32_t angle : GetParam().turns) {
+    colour = IKRotation(colour, angle, 0, 255, 255, 255, nullptr);
+    fromGrey = IKRotationForTrace(fromGrey, angle, 1, 255, 255, 255, nullptr);
+    fromColour = IKRotationForTrace(fromColour, angle, 1, 255, 255, 255, nullptr);
+  }
+  ASSERT_TRUE(colour);
+  const IKImage grey = IKConvertColor(colour, 8, 0);
+  EXPECT_EQ(Difference(fromGrey, grey), "");
+  EXPECT_EQ(Difference(IKColourOf(fromGrey), colour), "");
+  if (!GetParam().turns.empty()) {
+    EXPECT_EQ(Difference(fromColour, grey), "");
+    EXPECT_EQ(Difference(IKColourOf(fromColour), colour), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, ColourStandIn,
+                         ::testing::Values(StandInCase{"AsLoaded", {}},
+                                           StandInCase{"OneTilt", {150}},
+                                           StandInCase{"TwoTilts", {150, -2300}},
+                                           StandInCase{"PastAQuarter", {9150}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Loading for tracing decodes a colour JPEG straight to the grey that stands for it, in
+// every orientation: the bytes of the grey made from the colour, and the colour again on
+// demand. Grey JPEGs load as they always do.
+TEST(ColourStandIn, LoadedForTracingWithoutTheColour) {
+  // Widths of whole groups of four pixels and with some left over.
+  for (const int width : {96, 99}) {
+    const std::vector<uint8_t> colour = Encoded(width, 64, 3, JCS_RGB, JCS_YCbCr, true);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      const std::vector<uint8_t> file = WithOrientation(colour, orientation);
+      const IKImage loaded = IKMemoryLoad(file, IKProgress{});
+      const IKImage grey = IKMemoryLoadForTrace(file, IKProgress{});
+      ASSERT_TRUE(loaded);
+      const std::string what =
+          "width " + std::to_string(width) + " orientation " + std::to_string(orientation);
+      EXPECT_EQ(Difference(grey, IKGreyStandIn(loaded)), "") << what;
+      EXPECT_EQ(Difference(IKColourOf(grey), loaded), "") << what;
+    }
+  }
+  const std::vector<uint8_t> greyFile = Encoded(96, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, true);
+  EXPECT_EQ(Difference(IKMemoryLoadForTrace(greyFile, IKProgress{}),
+                       IKMemoryLoad(greyFile, IKProgress{})),
+            "");
+}
+
+TEST(ColourStandIn, OnlyForColourThatCanBeDecodedAgain) {
+  const IKImage grey =
+      IKMemoryLoad(Encoded(96, 64, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, true), IKProgress{});
+  ASSERT_TRUE(grey);
+  EXPECT_TRUE(IKGreyStandIn(grey).IsNull()) << "not colour";
+  EXPECT_TRUE(IKGreyStandIn(IKCreateImage(96, 64, 24, 10, 20, 30)).IsNull()) << "no file";
+  const IKImage noise = IKMemoryLoad(Encoded(13, 7, 3, JCS_RGB, JCS_YCbCr), IKProgress{});
+  ASSERT_TRUE(noise);
+  EXPECT_TRUE(IKGreyStandIn(noise).IsNull()) << "a file larger than its pixels is not kept";
+  IKImage changed = IKMemoryLoad(Encoded(96, 64, 3, JCS_RGB, JCS_YCbCr, true), IKProgress{});
+  ASSERT_TRUE(IKGreyStandIn(changed));
+  changed.MutableData()[changed.Layout().pixelOffset] ^= 0xFF;
+  EXPECT_TRUE(IKGreyStandIn(changed).IsNull()) << "changed pixels are not the file's";
+  EXPECT_TRUE(IKGreyStandIn(IKImage{}).IsNull());
+  EXPECT_TRUE(IKColourOf(IKImage{}).IsNull());
+  EXPECT_TRUE(IKColourOf(grey).SharesBytesWith(grey)) << "an image that stands for nothing";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The paste of a picture centred onto a canvas, byte by byte, for every depth.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "imaging/ImagingKit.h"
@@ -122,6 +123,51 @@ TEST(Paste, TwentyFourBitOddWidth) {
   EXPECT_EQ(r[8], 255);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(r[9 + i], i + 1);
   EXPECT_EQ(r[18], 255);
+}
+
+// The grey canvas of a colour picture is the lightness of the colour paste, byte for byte,
+// centred or pushed off any edge, with odd widths (row padding on both sides).
+struct GreyPasteCase {
+  const char* name;
+  int32_t w, h;    // the picture
+  int32_t cw, ch;  // the canvas
+  int32_t cx, cy;  // where the picture's centre goes
+};
+
+class GreyPaste : public ::testing::TestWithParam<GreyPasteCase> {};
+
+TEST_P(GreyPaste, IsTheLightnessOfTheColourPaste) {
+  const GreyPasteCase& c = GetParam();
+  // Every colour channel runs through all its values across the picture.
+  std::vector<test::Rgb> pixels;
+  for (int32_t i = 0; i < c.w * c.h; ++i)
+    pixels.push_back({(i * 7) % 256, (i * 13 + 5) % 256, (i * 29 + 11) % 256});
+  const IKImage picture = test::ColourImage(c.w, c.h, pixels);
+  ASSERT_TRUE(picture);
+  const IKImage colour =
+      IKPasteCentred(IKCreateImage(c.cw, c.ch, 24, 255, 255, 255), picture, c.cx, c.cy);
+  const IKImage expected = IKConvertColor(colour, 8, 128);
+  const IKImage grey = IKPasteCentredGrey(c.cw, c.ch, picture, c.cx, c.cy);
+  EXPECT_EQ(test::Difference(grey, expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, GreyPaste,
+    ::testing::Values(GreyPasteCase{"Centred", 37, 23, 45, 29, 22, 14},
+                      GreyPasteCase{"WholeRowsOfFour", 16, 4, 24, 8, 12, 4},
+                      GreyPasteCase{"OffTheLeftAndBottom", 21, 17, 30, 30, 3, 2},
+                      GreyPasteCase{"OffTheRightAndTop", 21, 17, 30, 30, 28, 29},
+                      GreyPasteCase{"LargerThanTheCanvas", 50, 40, 31, 19, 15, 9},
+                      GreyPasteCase{"EntirelyOutside", 10, 10, 20, 20, 60, -30}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GreyPaste, RefusesWhatIsNotAColourPicture) {
+  EXPECT_TRUE(IKPasteCentredGrey(8, 8, IKImage{}, 4, 4).IsNull());
+  EXPECT_TRUE(IKPasteCentredGrey(8, 8, WhiteBilevel(4, 4), 4, 4).IsNull());
+  EXPECT_TRUE(IKPasteCentredGrey(8, 8, IKCreateImage(4, 4, 8, 0, 0, 0), 4, 4).IsNull());
+  const IKImage colour = IKCreateImage(4, 4, 24, 0, 0, 0);
+  EXPECT_TRUE(IKPasteCentredGrey(0, 8, colour, 4, 4).IsNull());
+  EXPECT_TRUE(IKPasteCentredGrey(8, kMaxImageSide + 1, colour, 4, 4).IsNull());
 }
 
 TEST(Paste, RefusesNullInputs) {

@@ -252,3 +252,57 @@ TEST(Rotation, SizeToldBeforehandIsTheSizeMade) {
 
 }  // namespace
 }  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// The grey a colour picture is turned to for tracing is the lightness of the colour turn,
+// byte for byte: the mixing of neighbours, rounding and edges must all be leptonica's.
+struct GreyTurnCase {
+  const char* name;
+  int32_t w, h, angle;
+  uint8_t background;
+};
+
+class GreyTurn : public ::testing::TestWithParam<GreyTurnCase> {};
+
+TEST_P(GreyTurn, IsTheLightnessOfTheColourTurn) {
+  const GreyTurnCase& c = GetParam();
+  // Noise, so that every mix of neighbours differs from its neighbour's.
+  std::vector<Rgb> pixels;
+  uint32_t seed = uint32_t(c.w * 31 + c.h);
+  for (int32_t i = 0; i < c.w * c.h; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    pixels.push_back({int(seed >> 24), int((seed >> 16) & 255), int((seed >> 8) & 255)});
+  }
+  IKImage picture = test::ColourImage(c.w, c.h, pixels);
+  IKSetDpi(picture, 300, 200);
+  const uint8_t b = c.background;
+  const IKImage colour = IKRotation(picture, c.angle, 0, b, b, b, nullptr);
+  ASSERT_TRUE(colour);
+  const IKImage expected = IKConvertColor(colour, 8, 128);
+  EXPECT_EQ(test::Difference(IKRotationGrey(picture, c.angle, b, b, b), expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, GreyTurn,
+                         ::testing::Values(GreyTurnCase{"Tilt", 97, 61, 150, 255},
+                                           GreyTurnCase{"TiltBack", 61, 97, -150, 255},
+                                           GreyTurnCase{"Small", 120, 80, 7, 255},
+                                           GreyTurnCase{"TooSmallToTurn", 40, 30, 5, 255},
+                                           GreyTurnCase{"Large", 53, 77, 3100, 255},
+                                           GreyTurnCase{"HalfQuarter", 64, 48, 4500, 255},
+                                           GreyTurnCase{"NearlyHalfQuarterBack", 33, 35, -4499,
+                                                        255},
+                                           GreyTurnCase{"DarkBackground", 50, 50, 250, 0},
+                                           GreyTurnCase{"PastAQuarter", 41, 29, 9150, 255},
+                                           GreyTurnCase{"OnePixelHigh", 70, 1, 300, 255}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GreyTurn, OnlyColourPicturesAreTurnedToGrey) {
+  EXPECT_TRUE(IKRotationGrey(IKImage{}, 150, 255, 255, 255).IsNull());
+  EXPECT_TRUE(IKRotationGrey(PageWithBlock(8), 150, 255, 255, 255).IsNull());
+  EXPECT_TRUE(IKRotationGrey(PageWithBlock(1), 150, 255, 255, 255).IsNull());
+}
+
+}  // namespace
+}  // namespace vorla
