@@ -123,8 +123,8 @@ class Evener {
     int32_t i0, i1;
     float f;
   };
-  const CellLevels& m_levels;
-  float m_floor;
+  int32_t m_cellsAcross;
+  std::vector<float> m_scale;  // 255 ÷ max(floor, level) per cell
   std::vector<Tap> m_across, m_down;
 };
 // The evened page into work: min(255, 255 × lightness ÷ level), the level bilinear between
@@ -384,7 +384,8 @@ float PageLevel(const CellLevels& levels) {
 // is interpolated linearly, beyond the outer ones it is held. The scale 255 ÷ level is
 // interpolated in place of the level, which spares a division per pixel.
 Evener::Evener(int32_t width, int32_t height, const CellLevels& levels, float floor)
-    : m_levels(levels), m_floor(floor) {
+    : m_cellsAcross(levels.width), m_scale(levels.v.size()) {
+  for (size_t i = 0; i < m_scale.size(); ++i) m_scale[i] = 255.0f / std::max(floor, levels.v[i]);
   const float side = float(levels.side);
   const float half = (side - 1) / 2;
   auto taps = [&](int32_t n, int32_t cellsAcross) {
@@ -402,16 +403,15 @@ Evener::Evener(int32_t width, int32_t height, const CellLevels& levels, float fl
 }
 
 void Evener::Row(const uint8_t* g, int32_t y, Scratch& scratch, uint8_t* out) const {
-  scratch.cellScale.resize(size_t(m_levels.width));
+  scratch.cellScale.resize(size_t(m_cellsAcross));
   scratch.scale.resize(m_across.size());
   float* cellScale = scratch.cellScale.data();
   float* scale = scratch.scale.data();
   const Tap& d = m_down[size_t(y)];
-  for (int32_t cx = 0; cx < m_levels.width; ++cx) {
-    const float a = std::max(m_floor, m_levels.At(cx, d.i0));
-    const float b = std::max(m_floor, m_levels.At(cx, d.i1));
-    cellScale[cx] = 255.0f / a + (255.0f / b - 255.0f / a) * d.f;
-  }
+  const float* upper = m_scale.data() + size_t(d.i0) * size_t(m_cellsAcross);
+  const float* lower = m_scale.data() + size_t(d.i1) * size_t(m_cellsAcross);
+  for (int32_t cx = 0; cx < m_cellsAcross; ++cx)
+    cellScale[cx] = upper[cx] + (lower[cx] - upper[cx]) * d.f;
   const auto w = int32_t(m_across.size());
   for (int32_t x = 0; x < w; ++x) {
     const Tap& t = m_across[size_t(x)];
