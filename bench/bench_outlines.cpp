@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/OutlineExtraction.h"
+#include "core/OutlineExtraction_p.h"
 #include "core/Pbm.h"
 #include "imaging/ImagingKit.h"
 
@@ -56,10 +57,11 @@ struct Page {
   }
 };
 
-void Run(benchmark::State& state, const MonoCanvas& canvas) {
+void Run(benchmark::State& state, const MonoCanvas& canvas,
+         const vorla::ExtractionWork& work = vorla::MachineExtractionWork()) {
   BezierPath path;
   for (auto _ : state) {
-    vorla::BitmapToOutlines(canvas.Ref(), path);
+    vorla::BitmapToOutlines(canvas.Ref(), work, path);
     benchmark::DoNotOptimize(path.data());
   }
   const double pixels = static_cast<double>(canvas.width) * canvas.height;
@@ -80,6 +82,21 @@ void GoldenPage(benchmark::State& state, const std::string& name) {
     return;
   }
   Run(state, canvas);
+}
+
+// A reference page with the fitting shared by range(0) workers: the walk alone is what one
+// more worker cannot shorten.
+void GoldenPageWorkers(benchmark::State& state, const std::string& name) {
+  const auto file = std::filesystem::path(VORLA_SHARED_DIR) / "golden" / (name + ".pbm");
+  MonoCanvas canvas;
+  std::string why;
+  if (!ReadPage(file, canvas, why)) {
+    state.SkipWithError((file.string() + ": " + why).c_str());
+    return;
+  }
+  vorla::ExtractionWork work;
+  work.workers = static_cast<size_t>(state.range(0));
+  Run(state, canvas, work);
 }
 
 void CorpusPage(benchmark::State& state, const std::filesystem::path& file) {
@@ -212,6 +229,13 @@ void RegisterAll() {
     benchmark::RegisterBenchmark((std::string("GoldenPage/") + name).c_str(), GoldenPage,
                                  std::string(name))
         ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("GoldenPageWorkers/lept_feyn", GoldenPageWorkers,
+                               std::string("lept_feyn"))
+      ->Arg(1)
+      ->Arg(2)
+      ->Arg(4)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   for (const auto& file : CorpusFiles())
     benchmark::RegisterBenchmark(("CorpusPage/" + file.filename().string()).c_str(), CorpusPage,
                                  file)

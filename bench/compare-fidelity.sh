@@ -11,7 +11,9 @@
 # wall time and peak memory of several runs. Targets for the faithful tracer against
 # potrace: median differing pixels at most potrace's and on no page over 1.5 times; no mark
 # or hole above the despeckle area lost; median segments at most 0.7 times; on pages whose
-# shorter side is at least 2000 pixels, 3 times faster with no more peak memory.
+# shorter side is at least 2000 pixels, 3 times faster with no more peak memory. A second
+# table gives, for all three, the smoothness measures of bench/outline-shape: turning sign
+# changes, joins bent by 3-30 degrees and crossings after flattening at 0.01 px.
 #
 # usage: bench/compare-fidelity.sh [BUILD_DIR] [FILE.pbm ...]
 # Without files: every corpus page binarized by BUILD_DIR/bench/bench_outlines --export-pbm.
@@ -23,9 +25,10 @@ runs=${RUNS:-3}
 outlines="$build/bin/vorla-outlines"
 trace="$build/bin/vorlatrace"
 diff="$build/bench/pixel-diff"
+shape="$build/bench/outline-shape"
 shared=${VORLA_SHARED_DIR:-../shared}
 
-for tool in "$outlines" "$trace" "$diff"; do
+for tool in "$outlines" "$trace" "$diff" "$shape"; do
   if [ ! -x "$tool" ]; then echo "compare-fidelity: build $tool first" >&2; exit 1; fi
 done
 for tool in potrace rsvg-convert convert; do
@@ -62,59 +65,16 @@ best_of() {
   awk -v u="$best_us" -v k="$best_kb" 'BEGIN { printf "%.1f %d\n", u / 1000, k }'
 }
 
-# to_svg POINTS W H SCALE SHIFT: an "x y kind" listing as an even-odd SVG of the page.
-to_svg() {
-  awk -v W="$2" -v H="$3" -v s="$4" -v o="$5" '
-    function at(px, py) { return sprintf("%.3f %.3f", px / s + o, py / s + o) }
-    BEGIN { printf "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\"><path fill-rule=\"evenodd\" d=\"", W, H, W, H }
-    NF == 3 { X[n + 0] = $1; Y[n + 0] = $2; K[n + 0] = $3 % 256; n++ }
-    END {
-      for (i = 0; i < n; i++) {
-        t = K[i]
-        if (t == 6) printf "M%s", at(X[i], Y[i])
-        else if (t % 4 >= 2) printf "L%s", at(X[i], Y[i])
-        else if (t % 8 >= 4 && i + 2 < n) { printf "C%s %s %s", at(X[i], Y[i]), at(X[i+1], Y[i+1]), at(X[i+2], Y[i+2]); i += 2; t = K[i] }
-        else continue
-        if (t % 2 == 1) printf "Z"
-      }
-      print "\"/></svg>"
-    }' "$1"
-}
-
-# Segments of an "x y kind" listing: a point of type 2 or 3 each, three points of 4 or 5.
-listing_segments() {
-  awk 'NF == 3 { t = $3 % 256; if (t == 2 || t == 3) l++; else if (t == 4 || t == 5) b++ } END { print l + int(b / 3) }' "$1"
-}
-
-# Segments of potrace's SVG: every coordinate pair after l, every three pairs after c, and
-# every pair but the first after m (an implied line).
-svg_segments() {
-  tr '\n' ' ' <"$1" | grep -o ' d="[^"]*"' | grep -oE '[MmLlCcZz]|-?[0-9]*\.?[0-9]+' |
-    awk '/^[MmLlCcZz]$/ { cmd = tolower($0); first = 1; next }
-         { numbers[cmd]++; if (cmd == "m" && first) { numbers["m0"]++ } first = 0 }
-         END { print int(numbers["c"] / 6) + int(numbers["l"] / 2) + int((numbers["m"] - 2 * numbers["m0"]) / 2) }'
-}
-
-# differing RENDER.svg PAGE W H: "<pixels that differ> <ink pixels>", the better of corner
-# and centre registration.
-differing() {
-  local best="" d ink svg="$1"
-  for shift in 0 0.5; do
-    sed "s/viewBox=\"0 0 /viewBox=\"-$shift -$shift /; s/viewBox=\"0.000000 0.000000 /viewBox=\"-$shift -$shift /" \
-      "$svg" >"$tmp/shifted.svg"
-    rsvg-convert -w "$3" -h "$4" -b white "$tmp/shifted.svg" -o "$tmp/render.png"
-    convert "$tmp/render.png" ppm:- >"$tmp/render.ppm"
-    read -r d ink < <("$diff" "$2" "$tmp/render.ppm")
-    if [ -z "$best" ] || [ "$d" -lt "$best" ]; then best=$d; fi
-  done
-  echo "$best $ink"
-}
+# The listing-to-SVG, segment and pixel counters shared with compare-smoothness.sh.
+. bench/outline-helpers.sh
 
 printf '%-30s %9s | %-29s | %-29s | %-29s | %-6s %-6s %-6s %-6s %-6s | %s\n' page size \
   "standard: diff% segs ms MiB" "faithful: diff% segs ms MiB" "potrace: diff% segs ms MiB" \
   diff× segs× speed mem lost "0.1mm: diff% dpi"
 rows="$tmp/rows"
 : >"$rows"
+shapes="$tmp/shapes"
+: >"$shapes"
 for page in "${pages[@]}"; do
   name=$(basename "$page" .pbm)
   read -r w h < <(head -c 64 "$page" | tr -s ' \n\t\r' '\n\n\n\n' | sed -n '2p;3p' | paste -sd' ')
@@ -150,6 +110,12 @@ for page in "${pages[@]}"; do
     dpi=$(sed -n 's/.* pixels, \([0-9]*\) dpi,.*/\1/p' "$tmp/status")
     real="$real $dpi"
   fi
+
+  # Smoothness: turning sign changes, joins bent 3-30 degrees, crossings after flattening.
+  read -r _ _ _ s_j _ s_sl _ s_sg _ s_x < <("$shape" --listing "$tmp/standard.txt" 127)
+  read -r _ _ _ f_j _ f_sl _ f_sg _ f_x < <("$shape" --listing "$tmp/faithful.txt" 127)
+  read -r _ _ _ p_j _ p_sl _ p_sg _ p_x < <("$shape" --svg "$tmp/potrace.svg")
+  echo "$name $s_sg $s_sl $s_j $s_x $f_sg $f_sl $f_j $f_x $p_sg $p_sl $p_j $p_x" >>"$shapes"
 
   short=$(( w < h ? w : h ))
   echo "$name $w $h $ink $s_d $s_n $s_ms $s_kb $f_d $f_n $f_ms $f_kb $f_bytes $p_d $p_n $p_ms $p_kb $p_bytes $short ${lost:-?} $real" >>"$rows"
@@ -197,3 +163,20 @@ awk '
     printf "pages where a mark or hole above the despeckle area was lost: %d%s\n", lostpages, lostlist
     printf "full pages (shorter side >= 2000) short of 3 times faster with no more memory: %d of %d%s\n", slow, a4, slowlist
   }' "$rows"
+
+# Smoothness per page and in total: sign changes of the turning direction, joins bent by
+# 3-30 degrees (share of all joins) and crossings once the curves are flattened at 0.01 px.
+printf '\n%-30s | %-30s | %-30s | %-30s\n' page "standard: signs slight% cross" \
+  "faithful: signs slight% cross" "potrace: signs slight% cross"
+awk '
+  function pct(a, b) { return b > 0 ? 100 * a / b : 0 }
+  {
+    printf "%-30s | %8d %8.2f %10d | %8d %8.2f %10d | %8d %8.2f %10d\n", $1,
+      $2, pct($3, $4), $5, $6, pct($7, $8), $9, $10, pct($11, $12), $13
+    for (i = 2; i <= 13; i++) t[i] += $i
+  }
+  END {
+    if (!NR) exit
+    printf "%-30s | %8d %8.2f %10d | %8d %8.2f %10d | %8d %8.2f %10d\n", "all pages",
+      t[2], pct(t[3], t[4]), t[5], t[6], pct(t[7], t[8]), t[9], t[10], pct(t[11], t[12]), t[13]
+  }' "$shapes"

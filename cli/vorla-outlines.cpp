@@ -123,12 +123,19 @@ int main(int argc, char** argv) {
     return Fail(2, "cannot read " + options.file + ": " + why);
   vorla::MonoCanvas canvas;
   vorla::MonoBitmapRef picture;
-  if (options.faithful) {
-    // The faithful tracer takes the file's own rows, turned into pixels where they lie.
+  // What the standard extraction walks: the canvas, rows padded to whole 32-bit words.
+  vorla::MonoBitmapRef raster;
+  vorla::PbmLayout layout;
+  if (!vorla::ReadPbmHeader(bytes, layout, why)) return Fail(2, options.file + ": " + why);
+  if (options.faithful || layout.width % 32 == 0) {
+    // The file's own rows, turned into pixels where they lie, are what the faithful tracer
+    // takes, and the canvas itself when they are whole words already.
     if (!vorla::ReadPbmInPlace(bytes, picture, why)) return Fail(2, options.file + ": " + why);
+    raster = picture;
   } else {
     if (!vorla::ReadPbm(bytes, canvas, why)) return Fail(2, options.file + ": " + why);
     bytes = {};
+    raster = canvas.Ref();
     // The report sees the page's own width; the padding is no part of the picture.
     picture = canvas.Ref();
     picture.width = canvas.imageWidth;
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
     if (!vorla::TraceFaithful(picture, faithful, path))
       return Fail(1, options.file + ": the raster was refused (size or memory)");
   } else {
-    if (!vorla::BitmapToOutlines(canvas.Ref(), path))
+    if (!vorla::BitmapToOutlines(raster, path))
       return Fail(1, options.file + ": the raster was refused (size or memory)");
     if (!options.raw) {
       vorla::RemoveFrameLoop(path);

@@ -27,9 +27,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns scanned pictures into editable outl
 set(CPACK_PACKAGE_CONTACT "VorlaScan developers <vorlascan@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Library dependencies come from the installed programs themselves; the SVG plugins and a
-# font that holds the interface's Chinese characters are loaded at run time, so they are named.
+# Library dependencies come from the installed programs themselves; the SVG plugins, a font
+# that holds the interface's Chinese characters, cairo (PDF and EPS drawings) and SANE
+# (scanning) are loaded at run time, so they are named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-noto-cjk | fonts-arphic-uming, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6svg6, fonts-noto-cjk | fonts-arphic-uming, xdg-utils, libcairo2, libsane1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sane-utils, qt6-translations-l10n")
 include(CPack)

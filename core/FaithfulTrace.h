@@ -14,6 +14,9 @@
 //   piece before it arrived, so curves join smoothly; a straight segment runs from point to
 //   point and may meet its neighbours at a slight angle, where the boundary bends too
 //   little for a corner;
+// - no loop crosses itself or another once its curves are flattened (to 0.01 px): a segment
+//   that would gives way to the pixel boundary it was fitted to, which at most touches
+//   another at a pixel corner; not crossing comes before the error bound;
 // - the result depends only on the pixels and the options (no state, IEEE double without
 //   contraction, as the rest of the tracing), not on how many threads fitted it: the
 //   boundaries are fitted on up to eight threads while the page is still being walked.

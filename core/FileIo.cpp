@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/FreshPages_p.h"
+
 namespace vorla {
 
 namespace {
@@ -137,7 +139,10 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, size_t m
     ::close(fd);
     return Fail(why, "file is too large");
   }
-  std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+  std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  PopulateForWriting(data.data(), data.capacity());
+  data.resize(static_cast<size_t>(st.st_size));
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::read(fd, data.data() + done, data.size() - done);

@@ -24,7 +24,8 @@ struct MonoBitmapRef {
 };
 
 // Empties path, then appends one loop per accepted contour, in whole canvas pixels.
-// 1 on success (also when nothing was found), 0 when the raster is refused or memory ran out.
+// 1 on success (also when nothing was found), 0 when the raster is refused or memory ran out
+// (path then empty).
 int BitmapToOutlines(const MonoBitmapRef& raster, BezierPath& path);
 
 // Appends zero or one loop fitted to a closed contour of points in tenths of a pixel, with

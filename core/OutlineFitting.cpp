@@ -1,7 +1,8 @@
 // Outline fitting: one closed pixel contour (tenths of a pixel) becomes one loop of straight
 // and cubic Bezier segments. Seven stages, each a single pass except the simplification.
 // Every formula is evaluated in the order written in its comment: results must match other
-// builds bit for bit, so nothing here is rearranged for speed.
+// builds bit for bit, so nothing here is rearranged for speed. The one shortcut, in the
+// simplification, answers only where its answer is certain to be the exact one.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,7 +19,14 @@ constexpr uint8_t kPlain = 1;
 constexpr uint8_t kJoint = 2;
 constexpr uint8_t kCorner = 3;
 constexpr uint8_t kRemoveMark = 10;
+// Stage 4's record of a vertex that stays: the vertex before it stayed too, and so did the
+// one after it.
+constexpr uint8_t kKeptBefore = 1;
+constexpr uint8_t kKeptAround = 2;
 constexpr double kTiny = 0.00001;
+// Spans longer than this take the exact simplification test: the sum of their cross
+// products could leave 64 bits, and the margin of the quick one would grow.
+constexpr int32_t kLongestQuickSpan = 1 << 20;
 
 bool IsBreak(uint8_t c) { return c == kJoint || c == kCorner; }
 
@@ -46,7 +54,7 @@ double LineDistance(Point a, Point b, double chord, Point k) {
 }
 
 // The stages, in the order the fit runs them; each works on the workspace in place.
-void DropRepeats(const std::vector<Point>& contour, std::vector<Point>& out);
+void DropRepeats(std::span<const Point> contour, std::vector<Point>& out);
 void Simplify(FitWorkspace& w, double tolerance);
 void LengthsAndAngles(FitWorkspace& w);
 void ClassifyLocally(FitWorkspace& w, double tolerance);
@@ -58,7 +66,7 @@ void EmitLoop(FitWorkspace& w, BezierPath& path);
 
 }  // namespace
 
-void FitContourInto(const std::vector<Point>& contour, double tolerance, BezierPath& path,
+void FitContourInto(std::span<const Point> contour, double tolerance, BezierPath& path,
                     FitWorkspace& w) {
   DropRepeats(contour, w.points);
   Simplify(w, tolerance);
@@ -110,17 +118,19 @@ double TurnAngle(Point p, Point c, Point q) {
 namespace {
 
 // The contour without points equal to the one kept before them.
-void DropRepeats(const std::vector<Point>& contour, std::vector<Point>& out) {
+void DropRepeats(std::span<const Point> contour, std::vector<Point>& out) {
   out.clear();
   out.reserve(contour.size());
   for (const Point& p : contour)
     if (out.empty() || !(out.back() == p)) out.push_back(p);
 }
 
-// Mean deviation test of the span a..b; returns the index to make a key point, or -1.
+}  // namespace
+
 // d_k = dist(P_k, line P_a P_b) ÷ m × 0.1 with m = b - a + 1 (distance from P_a when the
 // ends coincide); split at the first largest d_k when the sum of all d_k exceeds T.
-int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance) {
+
+int32_t ExactSplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance) {
   const double m = static_cast<double>(b - a + 1);
   const Point pa = p[a];
   const Point pb = p[b];
@@ -141,6 +151,42 @@ int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tol
   return sum > tolerance ? bestIndex : -1;
 }
 
+// The same verdict as ExactSplitPoint, mostly without its divisions. With c_k the exact
+// integer cross product, d_k = |c_k| ÷ chord ÷ m × 0.1 rises with |c_k| strictly (the c_k
+// are below 2^40, far apart against rounding), so the first largest |c_k| is the first
+// largest d_k. The sum of the d_k as rounded one by one differs from Σ|c_k| ÷ chord ÷ m
+// × 0.1 by less than (m + 8) units of 2^-53 of it; when that quick sum is clear of T by
+// much more than this, it gives the verdict, and otherwise the exact test does.
+
+int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance) {
+  const Point pa = p[a];
+  const Point pb = p[b];
+  if (pa == pb || b - a >= kLongestQuickSpan) return ExactSplitPoint(p, a, b, tolerance);
+  const int64_t dx = static_cast<int64_t>(pb.x) - pa.x;
+  const int64_t dy = static_cast<int64_t>(pb.y) - pa.y;
+  uint64_t crossSum = 0;
+  int64_t best = -1;
+  int32_t bestIndex = a;
+  for (int32_t k = a; k <= b; ++k) {
+    const int64_t cross =
+        dx * (static_cast<int64_t>(p[k].y) - pa.y) - dy * (static_cast<int64_t>(p[k].x) - pa.x);
+    const int64_t size = cross < 0 ? -cross : cross;
+    crossSum += static_cast<uint64_t>(size);
+    if (size > best) {
+      best = size;
+      bestIndex = k;
+    }
+  }
+  const double m = static_cast<double>(b - a + 1);
+  const double quick = static_cast<double>(crossSum) / Distance(pa, pb) / m * 0.1;
+  const double margin = (m + 16) * 0x1p-50;
+  if (quick > tolerance * (1 + margin)) return bestIndex;
+  if (quick < tolerance * (1 - margin)) return -1;
+  return ExactSplitPoint(p, a, b, tolerance);
+}
+
+namespace {
+
 // Key points by repeated mean-deviation splits, copied out as the polygon.
 // A span's verdict depends only on its two ends, so splitting depth first marks exactly the
 // key points that whole passes over the contour would, without revisiting settled spans.
@@ -153,7 +199,11 @@ void Simplify(FitWorkspace& w, double tolerance) {
   w.isKey[0] = 1;
   w.isKey[n - 1] = 1;
   w.spans.clear();
-  if (n > 2) w.spans.insert(w.spans.end(), {0, n - 1});
+  const auto push = [&w](int32_t a, int32_t b) {
+    w.spans.push_back(a);
+    w.spans.push_back(b);
+  };
+  if (n > 2) push(0, n - 1);
   while (!w.spans.empty()) {
     const int32_t b = w.spans.back();
     w.spans.pop_back();
@@ -162,8 +212,8 @@ void Simplify(FitWorkspace& w, double tolerance) {
     const int32_t k = SplitPoint(p, a, b, tolerance);
     if (k < 0) continue;
     w.isKey[k] = 1;
-    if (b - k > 1) w.spans.insert(w.spans.end(), {k, b});
-    if (k - a > 1) w.spans.insert(w.spans.end(), {a, k});
+    if (b - k > 1) push(k, b);
+    if (k - a > 1) push(a, k);
   }
   for (int32_t i = 0; i < n; ++i)
     if (w.isKey[i]) w.poly.push_back(p[i]);
@@ -290,21 +340,46 @@ void DropStraightRuns(FitWorkspace& w, double tolerance) {
     if (!straight) continue;
     for (int32_t j = a + 1; j < b; ++j) w.cls[j] = static_cast<uint8_t>(w.cls[j] + kRemoveMark);
   }
+  // The vertices left move down with their classes, lengths and angles; where a vertex keeps
+  // the neighbour before it, or both, its length, or its angle, stays valid as well.
+  w.kept.resize(w.poly.size());
   size_t kept = 0;
+  bool previousGone = false;
   for (size_t i = 0; i < w.poly.size(); ++i) {
-    if (w.cls[i] > kCorner) continue;
-    w.poly[kept] = w.poly[i];
-    w.cls[kept] = w.cls[i];
-    ++kept;
+    const bool gone = w.cls[i] > kCorner;
+    const bool nextGone = i + 1 < w.poly.size() && w.cls[i + 1] > kCorner;
+    if (!gone) {
+      const bool inside = i > 0 && i + 1 < w.poly.size();
+      w.kept[kept] = static_cast<uint8_t>((i > 0 && !previousGone ? kKeptBefore : 0) |
+                                          (inside && !previousGone && !nextGone ? kKeptAround : 0));
+      w.poly[kept] = w.poly[i];
+      w.cls[kept] = w.cls[i];
+      w.len[kept] = w.len[i];
+      w.ang[kept] = w.ang[i];
+      ++kept;
+    }
+    previousGone = gone;
   }
   w.poly.resize(kept);
   w.cls.resize(kept);
+  w.len.resize(kept);
+  w.ang.resize(kept);
+  w.kept.resize(kept);
 }
 
 // Lengths and angles of the shortened polygon as running sums: Lc_i = len_0 + ... + len_i and Ac_i
-// = a_0 + ... + a_i, summed in index order.
+// = a_0 + ... + a_i, summed in index order. Lengths and angles by the rules of stage 2; one
+// whose vertices are the same as in stage 2 is the value computed then, the same bits.
 void RunningSums(FitWorkspace& w) {
-  LengthsAndAngles(w);
+  const auto& p = w.poly;
+  const size_t n = p.size();
+  w.len[0] = 0;
+  for (size_t i = 1; i < n; ++i)
+    if (!(w.kept[i] & kKeptBefore)) w.len[i] = Distance(p[i - 1], p[i]) * 0.1;
+  w.ang[0] = TurnAngle(p[n - 2], p[0], p[1]);
+  for (size_t i = 1; i + 1 < n; ++i)
+    if (!(w.kept[i] & kKeptAround)) w.ang[i] = TurnAngle(p[i - 1], p[i], p[i + 1]);
+  w.ang[n - 1] = TurnAngle(p[n - 2], p[n - 1], p[1]);
   for (size_t i = 1; i < w.poly.size(); ++i) {
     w.len[i] = w.len[i - 1] + w.len[i];
     w.ang[i] = w.ang[i - 1] + w.ang[i];

@@ -4,6 +4,7 @@
 // and the turning angle, whose rounding rules decide vertex classes.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -24,6 +25,7 @@ struct FitWorkspace {
   std::vector<double> len;      // segment lengths, then running sums
   std::vector<double> ang;      // turning angles, then running sums
   std::vector<double> rad;      // local radii
+  std::vector<uint8_t> kept;    // stage 4: which neighbours of a vertex it kept
   std::vector<int32_t> breaks;  // indices of class 2 or 3
 };
 
@@ -31,8 +33,14 @@ struct FitWorkspace {
 // product of c - p and q - c).
 double TurnAngle(Point p, Point c, Point q);
 
+// The simplification's test of the span a..b of p (a < b): the point to make a key point, or
+// -1 when the mean deviation from the chord is within tolerance. SplitPoint gives the same
+// answer as ExactSplitPoint, mostly without its divisions.
+int32_t SplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance);
+int32_t ExactSplitPoint(const std::vector<Point>& p, int32_t a, int32_t b, double tolerance);
+
 // FitContour with the caller's workspace. Throws std::bad_alloc when memory runs out.
-void FitContourInto(const std::vector<Point>& contour, double tolerance, BezierPath& path,
+void FitContourInto(std::span<const Point> contour, double tolerance, BezierPath& path,
                     FitWorkspace& work);
 
 }  // namespace vorla

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/FreshPages_p.h"
+
 namespace vorla {
 
 namespace {
@@ -138,7 +140,10 @@ bool ReadPbm(std::span<const uint8_t> data, MonoCanvas& canvas, std::string& why
   canvas.rowBytes = static_cast<size_t>(padded / 8);
   // Start all paper: the padding stays paper and each file row is inverted over it.
   try {
-    canvas.bits.assign(canvas.rowBytes * static_cast<size_t>(layout.height), 0xFF);
+    const size_t bytes = canvas.rowBytes * static_cast<size_t>(layout.height);
+    canvas.bits.reserve(bytes);
+    PopulateForWriting(canvas.bits.data(), bytes);
+    canvas.bits.assign(bytes, 0xFF);
   } catch (const std::bad_alloc&) {
     return Refuse(canvas, why, "not enough memory for the PBM image");
   }
@@ -170,20 +175,27 @@ bool ReadPbmInPlace(std::span<uint8_t> data, MonoBitmapRef& picture, std::string
 }
 
 void AppendPathText(std::span<const TAG_BezierArray> points, std::string& out) {
-  // Three int32 of up to 11 characters, each with its separator; the conversions are never
-  // offered the last byte, so the separator after the last one always has room.
-  char line[3 * 12 + 1];
+  // Lines are gathered in a block and appended a block at a time. A line is three int32 of
+  // up to 11 characters, each with its separator; the conversions are never offered the last
+  // byte of the room left, so the separator after each always has room.
+  constexpr size_t kLine = size_t{3} * 12;
+  char block[4096];
+  char* at = block;
   for (const auto& p : points) {
-    char* at = line;
+    if (static_cast<size_t>(block + sizeof block - at) < kLine + 1) {
+      out.append(block, at);
+      at = block;
+    }
+    char* const end = at + kLine;
     const auto put = [&](int32_t value, char after) {
-      at = std::to_chars(at, line + sizeof line - 1, value).ptr;
+      at = std::to_chars(at, end, value).ptr;
       *at++ = after;
     };
     put(p.x, ' ');
     put(p.y, ' ');
     put(p.kind, '\n');
-    out.append(line, at);
   }
+  out.append(block, at);
 }
 
 std::string PathToText(const BezierPath& path) {

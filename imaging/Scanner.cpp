@@ -18,6 +18,8 @@
 #include <new>
 #include <thread>
 
+#include "imaging/RunTimeLibrary.h"
+
 namespace vorla {
 
 class IKScanner {
@@ -42,6 +44,65 @@ constexpr int32_t kMaxSide = 1 << 17;
 constexpr size_t kReadBlock = size_t(64) << 10;
 // How long one wait for data lasts before the cancel request is looked at again.
 constexpr int kWaitMilliseconds = 100;
+
+// The part of SANE the scanner uses.
+struct SaneCalls {
+  decltype(&::sane_cancel) cancel = nullptr;
+  decltype(&::sane_close) close = nullptr;
+  decltype(&::sane_control_option) control_option = nullptr;
+  decltype(&::sane_exit) exit = nullptr;
+  decltype(&::sane_get_devices) get_devices = nullptr;
+  decltype(&::sane_get_option_descriptor) get_option_descriptor = nullptr;
+  decltype(&::sane_get_parameters) get_parameters = nullptr;
+  decltype(&::sane_get_select_fd) get_select_fd = nullptr;
+  decltype(&::sane_init) init = nullptr;
+  decltype(&::sane_open) open = nullptr;
+  decltype(&::sane_read) read = nullptr;
+  decltype(&::sane_set_io_mode) set_io_mode = nullptr;
+  decltype(&::sane_start) start = nullptr;
+  decltype(&::sane_strstatus) strstatus = nullptr;
+};
+
+// Every entry of SaneCalls from library; false with a reason.
+bool FindSaneCalls(void* library, SaneCalls& calls, std::string* why) {
+  return FindRunTimeEntry(library, "sane_cancel", calls.cancel, why) &&
+         FindRunTimeEntry(library, "sane_close", calls.close, why) &&
+         FindRunTimeEntry(library, "sane_control_option", calls.control_option, why) &&
+         FindRunTimeEntry(library, "sane_exit", calls.exit, why) &&
+         FindRunTimeEntry(library, "sane_get_devices", calls.get_devices, why) &&
+         FindRunTimeEntry(library, "sane_get_option_descriptor", calls.get_option_descriptor,
+                          why) &&
+         FindRunTimeEntry(library, "sane_get_parameters", calls.get_parameters, why) &&
+         FindRunTimeEntry(library, "sane_get_select_fd", calls.get_select_fd, why) &&
+         FindRunTimeEntry(library, "sane_init", calls.init, why) &&
+         FindRunTimeEntry(library, "sane_open", calls.open, why) &&
+         FindRunTimeEntry(library, "sane_read", calls.read, why) &&
+         FindRunTimeEntry(library, "sane_set_io_mode", calls.set_io_mode, why) &&
+         FindRunTimeEntry(library, "sane_start", calls.start, why) &&
+         FindRunTimeEntry(library, "sane_strstatus", calls.strstatus, why);
+}
+
+// SANE's entry points, loaded when the first session opens, for the rest of the run (SANE's
+// own state is the process's too); null with a reason when the library or one of them is
+// missing.
+const SaneCalls* LoadSane(std::string* why) {
+  struct Loaded {
+    SaneCalls calls;
+    std::string failure;
+    bool ok = false;
+  };
+  static const Loaded loaded = [] {
+    Loaded l;
+    void* library = OpenRunTimeLibrary("libsane.so.1", &l.failure);
+    l.ok = library && FindSaneCalls(library, l.calls, &l.failure);
+    return l;
+  }();
+  if (!loaded.ok && why) *why = "scanning needs SANE: " + loaded.failure;
+  return loaded.ok ? &loaded.calls : nullptr;
+}
+
+// The entry points, once a session has loaded them: every call below is made in a session.
+const SaneCalls& Sane() { return *LoadSane(nullptr); }
 
 // SANE keeps its state per process: only one session may hold sane_init at a time.
 std::atomic<bool>& SessionOpen() {
@@ -69,8 +130,8 @@ class SaneDevice {
   explicit SaneDevice(SANE_Handle handle) : m_handle(handle) {}
   ~SaneDevice() {
     if (m_handle) {
-      sane_cancel(m_handle);
-      sane_close(m_handle);
+      Sane().cancel(m_handle);
+      Sane().close(m_handle);
     }
   }
   SaneDevice(const SaneDevice&) = delete;
@@ -115,7 +176,7 @@ IKImage AssembleFrames(const std::vector<Frame>& frames, std::string* why);
 // The session.
 
 IKScanner::~IKScanner() {
-  sane_exit();
+  Sane().exit();
   SessionOpen().store(false);
 }
 
@@ -127,10 +188,14 @@ IKScannerHandle IKScanInitialize(const IKScanIdentity& identity, std::string* wh
     SetWhy(why, "a scanner session is already open");
     return nullptr;
   }
+  if (!LoadSane(why)) {
+    SessionOpen().store(false);
+    return nullptr;
+  }
   SANE_Int version = 0;
   // No authorization callback: a backend that wants a password fails to open instead of
   // asking below the window.
-  if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) {
+  if (Sane().init(&version, nullptr) != SANE_STATUS_GOOD) {
     SessionOpen().store(false);
     SetWhy(why, "SANE could not be initialised");
     return nullptr;
@@ -138,7 +203,7 @@ IKScannerHandle IKScanInitialize(const IKScanIdentity& identity, std::string* wh
   try {
     return IKScannerHandle(new IKScanner(identity));
   } catch (const std::bad_alloc&) {
-    sane_exit();
+    Sane().exit();
     SessionOpen().store(false);
     SetWhy(why, "out of memory");
     return nullptr;
@@ -216,9 +281,9 @@ int IKScanExec(IKScanner& scanner, const IKScanSettings& settings, const std::st
     return deliver(IKImage(), 0);
   }
   SANE_Handle raw = nullptr;
-  const SANE_Status opened = sane_open(name.c_str(), &raw);
+  const SANE_Status opened = Sane().open(name.c_str(), &raw);
   if (opened != SANE_STATUS_GOOD || raw == nullptr) {
-    SetWhy(why, std::string("the scanner could not be opened: ") + sane_strstatus(opened));
+    SetWhy(why, std::string("the scanner could not be opened: ") + Sane().strstatus(opened));
     return deliver(IKImage(), 0);
   }
   const SaneDevice device(raw);
@@ -280,7 +345,7 @@ bool ReadRequest(const IKScanSettings& record, ScanRequest* request) {
 std::vector<IKScanDevice> ListDevices() {
   std::vector<IKScanDevice> devices;
   const SANE_Device** list = nullptr;
-  if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr) return devices;
+  if (Sane().get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr) return devices;
   const auto text = [](SANE_String_Const s) { return s ? std::string(s) : std::string(); };
   for (size_t i = 0; list[i] != nullptr; ++i) {
     if (list[i]->name == nullptr || list[i]->name[0] == '\0') continue;
@@ -306,10 +371,10 @@ std::string ChooseDevice(const std::string& selected) {
 int FindOption(SANE_Handle handle, const char* name, bool settable,
                const SANE_Option_Descriptor** descriptor) {
   SANE_Int count = 0;
-  if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+  if (Sane().control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
     return -1;
   for (SANE_Int i = 1; i < count; ++i) {
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
+    const SANE_Option_Descriptor* d = Sane().get_option_descriptor(handle, i);
     if (d == nullptr || d->name == nullptr || std::strcmp(d->name, name) != 0) continue;
     if (!SANE_OPTION_IS_ACTIVE(d->cap)) continue;
     if (settable && !SANE_OPTION_IS_SETTABLE(d->cap)) continue;
@@ -341,7 +406,7 @@ void SetStringOption(SANE_Handle handle, const char* name, const std::vector<con
       if (!SameText(*entry, want)) continue;
       std::vector<char> value(size_t(d->size), '\0');
       std::strncpy(value.data(), *entry, value.size() - 1);
-      sane_control_option(handle, index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+      Sane().control_option(handle, index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
       return;
     }
   }
@@ -384,7 +449,7 @@ bool SetNumberOption(SANE_Handle handle, const char* name, double v) {
   const double allowed = Constrain(*d, v);
   SANE_Word word =
       d->type == SANE_TYPE_FIXED ? SANE_FIX(allowed) : static_cast<SANE_Word>(std::lround(allowed));
-  return sane_control_option(handle, index, SANE_ACTION_SET_VALUE, &word, nullptr) ==
+  return Sane().control_option(handle, index, SANE_ACTION_SET_VALUE, &word, nullptr) ==
          SANE_STATUS_GOOD;
 }
 
@@ -420,7 +485,8 @@ int32_t ReadResolution(SANE_Handle handle, const char* name, const char* fallbac
       (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED))
     return fallback ? ReadResolution(handle, fallback, nullptr) : 0;
   SANE_Word word = 0;
-  if (sane_control_option(handle, index, SANE_ACTION_GET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
+  if (Sane().control_option(handle, index, SANE_ACTION_GET_VALUE, &word, nullptr) !=
+      SANE_STATUS_GOOD)
     return 0;
   const double dpi = d->type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : double(word);
   return dpi >= 1 && dpi <= 100000 ? static_cast<int32_t>(std::lround(dpi)) : 0;
@@ -489,14 +555,14 @@ ReadOutcome ReadFrames(IKScanner& scanner, SANE_Handle handle, const IKProgress&
   int lastPercent = -2;
   while (true) {
     if (!GoOn(scanner, progress, lastPercent < 0 ? 0 : lastPercent)) return ReadOutcome::kCancelled;
-    const SANE_Status started = sane_start(handle);
+    const SANE_Status started = Sane().start(handle);
     if (started == SANE_STATUS_CANCELLED) return ReadOutcome::kCancelled;
     if (started != SANE_STATUS_GOOD) {
-      SetWhy(why, std::string("the scan did not start: ") + sane_strstatus(started));
+      SetWhy(why, std::string("the scan did not start: ") + Sane().strstatus(started));
       return ReadOutcome::kFailed;
     }
     Frame frame;
-    if (sane_get_parameters(handle, &frame.params) != SANE_STATUS_GOOD) {
+    if (Sane().get_parameters(handle, &frame.params) != SANE_STATUS_GOOD) {
       SetWhy(why, "the scanner does not describe its picture");
       return ReadOutcome::kFailed;
     }
@@ -504,9 +570,9 @@ ReadOutcome ReadFrames(IKScanner& scanner, SANE_Handle handle, const IKProgress&
     if (!CheckParameters(p, is32Bit, why)) return ReadOutcome::kFailed;
     // Waiting with a timeout keeps a stalled device cancellable.
     int fd = -1;
-    if (sane_set_io_mode(handle, SANE_TRUE) == SANE_STATUS_GOOD) {
+    if (Sane().set_io_mode(handle, SANE_TRUE) == SANE_STATUS_GOOD) {
       SANE_Int selectFd = -1;
-      if (sane_get_select_fd(handle, &selectFd) == SANE_STATUS_GOOD) fd = selectFd;
+      if (Sane().get_select_fd(handle, &selectFd) == SANE_STATUS_GOOD) fd = selectFd;
     }
     const size_t frameBytes = p.lines > 0 ? size_t(p.lines) * size_t(p.bytes_per_line) : 0;
     const size_t framesExpected = OnePassPerColour(p.format) ? 3 : 1;
@@ -526,11 +592,11 @@ ReadOutcome ReadFrames(IKScanner& scanner, SANE_Handle handle, const IKProgress&
       if (!GoOn(scanner, progress, percent)) return ReadOutcome::kCancelled;
       SANE_Int length = 0;
       const SANE_Status status =
-          sane_read(handle, block.data(), static_cast<SANE_Int>(block.size()), &length);
+          Sane().read(handle, block.data(), static_cast<SANE_Int>(block.size()), &length);
       if (status == SANE_STATUS_EOF) break;
       if (status == SANE_STATUS_CANCELLED) return ReadOutcome::kCancelled;
       if (status != SANE_STATUS_GOOD) {
-        SetWhy(why, std::string("reading from the scanner failed: ") + sane_strstatus(status));
+        SetWhy(why, std::string("reading from the scanner failed: ") + Sane().strstatus(status));
         return ReadOutcome::kFailed;
       }
       if (length <= 0) {

@@ -57,8 +57,9 @@ struct IKScannerDeleter {
 };
 using IKScannerHandle = std::unique_ptr<IKScanner, IKScannerDeleter>;
 
-// Opens the SANE session. SANE keeps its state per process, so there is at most one session
-// at a time: a second call while one is open returns null, as does a failing sane_init.
+// Opens the SANE session, loading libsane on the first one. SANE keeps its state per process,
+// so there is at most one session at a time: a second call while one is open returns null,
+// as does a failing sane_init or a missing libsane (why says which).
 IKScannerHandle IKScanInitialize(const IKScanIdentity& identity, std::string* why = nullptr);
 // Closes the session (the handle becomes null). Accepts null.
 void IKScanTerminate(IKScannerHandle& scanner);

@@ -327,6 +327,10 @@ void CMainFrame::CreateStatusBar() {
   m_wndResult = new QLabel(this);
   m_wndResult->setObjectName(QStringLiteral("result"));
   bar->addWidget(m_wndResult, 1);
+  // The bar paints its temporary text over its normal widgets without always hiding them, so
+  // the result steps aside while a text is shown, or the two are drawn over each other.
+  connect(bar, &QStatusBar::messageChanged, m_wndResult,
+          [label = m_wndResult](const QString& shown) { label->setVisible(shown.isEmpty()); });
   // The lock lights: each pane keeps its width and shows its name only while the light is on.
   const auto lockPane = [this, bar](const char* name) {
     auto* pane = new QLabel(this);

@@ -123,7 +123,9 @@ QString FilterSuffix(const QString& dialogFilter) {
 }
 
 QString ShowFileDialog(QWidget* owner, const FileDialogRequest& request) {
-  QFileDialog dialog(owner, request.title, request.folder, DialogFilter(request.filter));
+  const QString start =
+      request.fileName.isEmpty() ? request.folder : QDir(request.folder).filePath(request.fileName);
+  QFileDialog dialog(owner, request.title, start, DialogFilter(request.filter));
   // Extensions match in any case: pictures from cameras and scanners often say ".JPG".
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

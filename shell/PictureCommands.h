@@ -17,6 +17,7 @@ struct FileDialogRequest {
   QString title;
   QString filter;
   QString folder;
+  QString fileName;  // the file the dialog starts on, in folder; empty for none
   bool save = false;
   QString defaultSuffix;  // appended by a save dialog to a name typed without one
   // A save dialog appends the extension of the filter the user picks instead (the first

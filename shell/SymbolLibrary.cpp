@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <cstring>
 #include <string>
@@ -57,7 +56,7 @@ CSymbolLibrary* CSymbolLibrary::Instance() {
 int CSymbolLibrary::VorlaSymbolSelect(QString* folder, QString* fileName, QString* title,
                                       int /*mode*/, QWidget* parent) {
   title->clear();
-  const QString chosen = AskForFile(DialogKind::kOpen, *folder, *fileName, parent);
+  const QString chosen = AskForFile(false, *folder, *fileName, parent);
   if (chosen.isEmpty()) {
     SetError(kErrCancelled, QString());
     return 1;  // completed without a choice: the caller sees the empty title
@@ -117,7 +116,7 @@ int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
     SetError(kErrInvalidRecord, WithReason(VorlaString(str::kSymbolInvalid), why));
     return 0;
   }
-  const QString chosen = AskForFile(DialogKind::kSave, folder, QString(), parent);
+  const QString chosen = AskForFile(true, folder, QString(), parent);
   if (chosen.isEmpty()) {
     SetError(kErrCancelled, QString());
     return 0;
@@ -141,8 +140,8 @@ int CSymbolLibrary::VorlaGetErrMsg(QString* text) const {
   return m_errMsg.isEmpty() ? 0 : 1;
 }
 
-void CSymbolLibrary::SetFileDialogResponder(FileDialogResponder responder) {
-  m_responder = std::move(responder);
+void CSymbolLibrary::SetFileChooser(FileChooser choose) {
+  m_choose = choose ? std::move(choose) : FileChooser(ShowFileDialog);
 }
 
 void CSymbolLibrary::Reset() {
@@ -150,22 +149,19 @@ void CSymbolLibrary::Reset() {
   m_lastWritten.clear();
 }
 
-QString CSymbolLibrary::AskForFile(DialogKind kind, const QString& folder, const QString& fileName,
+QString CSymbolLibrary::AskForFile(bool save, const QString& folder, const QString& fileName,
                                    QWidget* parent) const {
   // The symbol folder is ours to make; a dialog opened on a missing folder would start
   // somewhere unrelated.
   if (!folder.isEmpty()) QDir().mkpath(folder);
-  if (m_responder) return m_responder(kind, folder);
-  const QString start = fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
-  if (kind == DialogKind::kOpen) {
-    return QFileDialog::getOpenFileName(parent, OpenTitle(), start, Filter());
-  }
-  QFileDialog dialog(parent, SaveTitle(), start, Filter());
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QLatin1String(kSymbolFileSuffix));
-  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-             ? dialog.selectedFiles().constFirst()
-             : QString();
+  FileDialogRequest request;
+  request.title = save ? SaveTitle() : OpenTitle();
+  request.filter = Filter();
+  request.folder = folder;
+  request.fileName = fileName;
+  request.save = save;
+  if (save) request.defaultSuffix = QLatin1String(kSymbolFileSuffix);
+  return m_choose(parent, request);
 }
 
 void CSymbolLibrary::SetError(int code, const QString& message) {

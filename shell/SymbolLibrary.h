@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/SymbolRecord.h"
+#include "shell/PictureCommands.h"
 
 class QWidget;
 
@@ -29,12 +30,6 @@ class CSymbolLibrary : public QObject {
     kErrInvalidRecord = 30,  // the symbol data cannot be stored (nothing written)
     kErrWrite = 31,          // writing the file failed (an existing file is left as it was)
   };
-
-  // Which dialog a test answers.
-  enum class DialogKind { kOpen, kSave };
-  // Answers a file dialog in place of the user: gets the dialog and its first folder, returns
-  // the chosen path, or an empty text for Cancel.
-  using FileDialogResponder = std::function<QString(DialogKind kind, const QString& folder)>;
 
   // The run's library, made on first use; null before the application object exists.
   static CSymbolLibrary* Instance();
@@ -65,21 +60,23 @@ class CSymbolLibrary : public QObject {
   // The file name (without folder) of the file last written; empty when none was.
   const QString& VorlaScanFilename() const { return m_lastWritten; }
 
-  // Test seam: an empty responder brings back the real dialogs.
-  void SetFileDialogResponder(FileDialogResponder responder);
+  // Shows the library's file dialogs; the window's own dialogs by default. Tests answer them
+  // with the same hook as the window's other file dialogs; an empty one brings back the real
+  // dialogs.
+  void SetFileChooser(FileChooser choose);
   // Forgets the last error and the file last written.
   void Reset();
 
  private:
   explicit CSymbolLibrary(QObject* parent);
-  QString AskForFile(DialogKind kind, const QString& folder, const QString& fileName,
+  QString AskForFile(bool save, const QString& folder, const QString& fileName,
                      QWidget* parent) const;
   void SetError(int code, const QString& message);
 
   int m_errCode = kErrNone;
   QString m_errMsg;
   QString m_lastWritten;
-  FileDialogResponder m_responder;
+  FileChooser m_choose = ShowFileDialog;
 };
 
 // The extension of our symbol files, without the dot.

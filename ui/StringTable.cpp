@@ -80,7 +80,7 @@ constexpr Entry kStrings[] = {
     {str::kScannerSearching, "正在尋找掃描器..."},
     {str::kSymbolOpenTitle, "選擇符號檔案"},
     {str::kSymbolSaveTitle, "保存符號檔案"},
-    {str::kSymbolFilter, "符號檔案 (*.%1);;所有的檔案 (*)"},
+    {str::kSymbolFilter, "符號檔案 (*.%1)|*.%1|所有的檔案 (*)|*.*||"},
     {str::kSymbolNotFound, "找不到符號檔案：%1"},
     {str::kSymbolCannotRead, "無法讀取符號檔案：%1"},
     {str::kSymbolDamaged, "這不是符號檔案，或檔案已損壞：%1"},

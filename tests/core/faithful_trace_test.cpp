@@ -17,6 +17,7 @@
 #include "core/FaithfulTrace.h"
 #include "core/FaithfulTrace_p.h"
 #include "core/Fidelity.h"
+#include "core/LoopShape.h"
 #include "core/Path.h"
 
 namespace vorla {
@@ -553,6 +554,77 @@ INSTANTIATE_TEST_SUITE_P(Faithful, SharedWork,
                          ::testing::Values(Sharing{1, 1}, Sharing{1, 200}, Sharing{2, 1},
                                            Sharing{2, 200}, Sharing{3, 50}, Sharing{8, 1},
                                            Sharing{8, 200}, Sharing{8, SIZE_MAX}));
+
+// Noise from a fixed linear congruential sequence: ink where the byte drawn is below `below`.
+Raster Noise(uint32_t seed, int32_t side, uint32_t below) {
+  Raster r(side, side);
+  uint32_t x = seed;
+  for (int32_t y = 0; y < side; ++y)
+    for (int32_t col = 0; col < side; ++col) {
+      x = (x * 1103515245u + 12345u) & 0x7FFFFFFFu;
+      r.Set(col, y, ((x >> 16) & 255) < below);
+    }
+  return r;
+}
+
+// Rows of 39 pixels from the bytes 01 0A 2A repeated, paper 1: diagonal one-pixel steps
+// beside one-pixel gaps, where a curve once bulged into the loop across the gap.
+Raster SteppedGaps() {
+  const uint8_t bytes[] = {0x01, 0x0A, 0x2A};
+  Raster r(39, 43);
+  size_t at = 0;
+  for (int32_t y = 0; y < r.height(); ++y)
+    for (int32_t x = 0; x < 40; x += 8, ++at)
+      for (int32_t b = 0; b < 8 && x + b < r.width(); ++b)
+        r.Set(x + b, y, ((bytes[at % 3] >> (7 - b)) & 1) == 0);
+  return r;
+}
+
+struct CrossingCase {
+  const char* name;
+  Raster (*make)();
+};
+
+void PrintTo(const CrossingCase& c, std::ostream* out) { *out << c.name; }
+
+class NoCrossing : public ::testing::TestWithParam<CrossingCase> {};
+
+// Pages on which fitted curves crossed once flattened (overshooting a corner, bulging into
+// the loop across a gap): no loop crosses itself or another, every mark stays, and the path
+// is the same however the work is shared out.
+TEST_P(NoCrossing, AfterFlatteningForAnySharingOfTheWork) {
+  const Raster r = GetParam().make();
+  FaithfulOptions options;
+  options.despeckle = 0;
+  options.resolution = 2;
+  FaithfulWork alone;
+  BezierPath expected;
+  ASSERT_EQ(TraceFaithful(r.Ref(), options, alone, expected), 1);
+  std::string why;
+  ASSERT_TRUE(IsWellFormedPath(expected, 0, &why)) << why;
+  EXPECT_EQ(CountCrossings(expected, kFine), 0);
+  const FidelityReport report = Measure(r, expected);
+  EXPECT_EQ(report.specksLost, 0) << "of " << report.specks;
+  EXPECT_EQ(report.holesFilled, 0) << "of " << report.holes;
+  for (const Sharing s : {Sharing{3, 7}, Sharing{8, 1}, Sharing{8, SIZE_MAX}}) {
+    FaithfulWork work;
+    work.workers = s.workers;
+    work.jobVertices = s.jobVertices;
+    BezierPath path;
+    ASSERT_EQ(TraceFaithful(r.Ref(), options, work, path), 1);
+    EXPECT_EQ(path, expected) << s.workers << " workers, jobs of " << s.jobVertices;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, NoCrossing,
+    ::testing::Values(CrossingCase{"stepped_gaps", SteppedGaps},
+                      CrossingCase{"noise_4_half", [] { return Noise(4, 64, 128); }},
+                      CrossingCase{"noise_22_half", [] { return Noise(22, 64, 128); }},
+                      CrossingCase{"noise_31_half", [] { return Noise(31, 64, 128); }},
+                      CrossingCase{"noise_6_quarter", [] { return Noise(6, 64, 64); }},
+                      CrossingCase{"noise_14_quarter", [] { return Noise(14, 64, 64); }}),
+    [](const ::testing::TestParamInfo<CrossingCase>& p) { return std::string(p.param.name); });
 
 struct Failure {
   size_t workers;

@@ -1,11 +1,23 @@
 // Outline extraction on small hand-made rasters whose loops can be followed by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/OutlineExtraction.h"
+#include "core/OutlineExtraction_p.h"
 #include "core/Pbm.h"
+#include "core/Units.h"
 
 namespace vorla {
 namespace {
@@ -18,8 +30,22 @@ class Raster {
         bits_(static_cast<size_t>(rowBytes_ * height), 0xFF) {}
 
   void Ink(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { Fill(x0, y0, x1, y1, false); }
+  // Ink between radii inner and outer round (cx, cy).
+  void Ring(double cx, double cy, double inner, double outer) {
+    const auto from = [](double v) { return static_cast<int32_t>(std::floor(v)); };
+    for (int32_t y = std::max(0, from(cy - outer));
+         y <= std::min(height_ - 1, from(cy + outer) + 1); ++y)
+      for (int32_t x = std::max(0, from(cx - outer));
+           x <= std::min(width_ - 1, from(cx + outer) + 1); ++x) {
+        const double r = std::hypot(x - cx, y - cy);
+        if (r >= inner && r <= outer) Ink(x, y, x, y);
+      }
+  }
   void Paper(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { Fill(x0, y0, x1, y1, true); }
   MonoBitmapRef Ref() const { return {bits_.data(), rowBytes_, width_, height_, 1, 1}; }
+  bool IsPaper(int32_t x, int32_t y) const {
+    return (bits_[static_cast<size_t>(y * rowBytes_ + x / 8)] >> (7 - x % 8)) & 1;
+  }
   const std::vector<uint8_t>& bits() const { return bits_; }
 
  private:
@@ -236,6 +262,240 @@ TEST(OutlineDocumentSteps, PixelsToUnitsKeepsKinds) {
   PathPixelsToUnits(at600, 600);
   EXPECT_EQ(at600[0].x, 254);
 }
+
+class PixelsToUnitsRanges : public ::testing::TestWithParam<std::pair<int32_t, uint16_t>> {};
+
+// Many points over a narrow range (converted through a table) or a few over a wide one
+// (converted one by one): each comes out as the single conversion gives it, halves and
+// negative control points included.
+TEST_P(PixelsToUnitsRanges, EveryPointAsConvertedAlone) {
+  const auto [spread, resolution] = GetParam();
+  BezierPath path;
+  for (int32_t i = 0; i < 3000; ++i)
+    path.push_back({(i * 7919) % spread - spread / 3, (i * 104729) % spread - 5, PT_LINETO});
+  BezierPath want = path;
+  for (auto& p : want) {
+    p.x = PixelsToUnits(p.x, resolution, 100);
+    p.y = PixelsToUnits(p.y, resolution, 100);
+  }
+  PathPixelsToUnits(path, resolution);
+  EXPECT_TRUE(path == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PixelsToUnitsRanges,
+                         ::testing::Values(std::pair{1200, uint16_t{400}},
+                                           std::pair{1200, uint16_t{127}},
+                                           std::pair{1200, uint16_t{1}},
+                                           std::pair{2000000, uint16_t{300}}));
+
+// The extraction as plainly as it can be written: a pixel at a time, one point list per walk.
+// The real one takes shortcuts (words of pixels, tables of steps, blocks worked out once);
+// on any raster both must give the same path.
+BezierPath PlainOutlines(const Raster& r, int32_t w, int32_t h) {
+  static constexpr int32_t kX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+  static constexpr int32_t kY[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+  std::vector<uint8_t> paper(static_cast<size_t>(w * h)), seen(paper.size());
+  const auto at = [w](int32_t x, int32_t y) { return static_cast<size_t>(y * w + x); };
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+      paper[at(x, y)] = !frame && r.IsPaper(x, y);
+    }
+  const double tolerance = std::clamp(std::min(w, h) * 0.001, 0.4, 1.2);
+  BezierPath path;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      if (!paper[at(x, y)] || seen[at(x, y)]) continue;
+      const bool right = paper[at(x + 1, y)], up = paper[at(x, y - 1)];
+      const bool left = paper[at(x - 1, y)], down = paper[at(x, y + 1)];
+      if (right && up && left && down) continue;
+      const int32_t d0 = !right ? 6 : !up ? 4 : !left ? 2 : 0;
+      bool any = false;
+      for (int32_t d = 0; d < 8; ++d) any = any || paper[at(x + kX[d], y + kY[d])];
+      seen[at(x, y)] = 1;
+      if (!any) continue;
+      std::vector<Point> list;
+      int32_t cx = x, cy = y, b = d0, steps = 0, firstCode = -1, stop = -1, previous = -1;
+      for (;;) {
+        list.push_back({10 * cx, 10 * cy});
+        ++steps;
+        seen[at(cx, cy)] = 1;
+        int32_t d = b;
+        do d = (d + 1) & 7;
+        while (!paper[at(cx + kX[d], cy + kY[d])]);
+        if (steps == 1) firstCode = d;
+        if (steps == 2) stop = firstCode;
+        if (d == previous) list.pop_back();
+        previous = d;
+        if (cx == x && cy == y && d == stop) break;
+        b = (d + 4) & 7;
+        cx += kX[d];
+        cy += kY[d];
+      }
+      list.push_back(list.front());
+      if (steps > 29) {
+        EXPECT_EQ(FitContour(list, tolerance, path), 1);
+      }
+    }
+  return path;
+}
+
+struct NoiseCase {
+  const char* name;
+  int32_t width, height;
+  uint32_t seed;
+  int inkPercent;
+  int32_t blob;  // side of the squares of noise
+};
+
+void PrintTo(const NoiseCase& c, std::ostream* out) { *out << c.name; }
+
+class ShortcutsAgainstPlainWalk : public ::testing::TestWithParam<NoiseCase> {};
+
+TEST_P(ShortcutsAgainstPlainWalk, SamePath) {
+  const auto& c = GetParam();
+  Raster r(c.width, c.height);
+  std::mt19937 random(c.seed);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int32_t y = 0; y < c.height; y += c.blob)
+    for (int32_t x = 0; x < c.width; x += c.blob)
+      if (percent(random) < c.inkPercent)
+        r.Ink(x, y, std::min(x + c.blob, c.width) - 1, std::min(y + c.blob, c.height) - 1);
+  const auto w = static_cast<int32_t>(r.Ref().width);
+  ExtractionWork work;
+  work.workers = 3;
+  work.jobPoints = 64;
+  BezierPath path;
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), work, path), 1);
+  EXPECT_TRUE(path == PlainOutlines(r, w, c.height));
+  EXPECT_GT(CountLoops(path), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortcutsAgainstPlainWalk,
+    ::testing::Values(NoiseCase{"SparseSpots", 130, 90, 1, 10, 5},
+                      NoiseCase{"DensePixels", 97, 61, 2, 45, 1},
+                      NoiseCase{"MostlyInk", 200, 70, 3, 80, 1},
+                      NoiseCase{"SmallBlobs", 250, 120, 4, 30, 2},
+                      NoiseCase{"LargeBlobs", 301, 157, 5, 40, 5},
+                      // Rows of 64 pixels and more, with words of paper and of ink.
+                      NoiseCase{"WideBlobs", 700, 80, 6, 50, 9}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Rings, discs and bars of assorted sizes: a few hundred contours, long and short, curved and
+// straight, some too short to keep.
+Raster AssortedShapes() {
+  Raster r(420, 300);
+  for (int32_t i = 0; i < 12; ++i)
+    for (int32_t j = 0; j < 8; ++j) {
+      const double cx = 20 + 33 * i, cy = 20 + 35 * j;
+      const double outer = 6 + (i * 7 + j * 3) % 10;
+      r.Ring(cx, cy, (i + j) % 3 == 0 ? 0 : outer / 2, outer);
+      if ((i + j) % 4 == 1)
+        r.Ink(static_cast<int32_t>(cx) - 14, static_cast<int32_t>(cy) + 15,
+              static_cast<int32_t>(cx) + 14, static_cast<int32_t>(cy) + 16);
+    }
+  return r;
+}
+
+struct Sharing {
+  size_t workers;
+  size_t jobPoints;
+};
+
+void PrintTo(const Sharing& s, std::ostream* out) {
+  *out << s.workers << " workers, jobs of " << s.jobPoints << " points";
+}
+
+class SharedFitting : public ::testing::TestWithParam<Sharing> {};
+
+// However the fitting is shared out, the path is the one a single worker fitting one job
+// gives, and no more threads than the workers take part; one worker, or one job, is fitted
+// on the calling thread.
+TEST_P(SharedFitting, GivesTheSamePath) {
+  const Raster r = AssortedShapes();
+  ExtractionWork alone;
+  alone.jobPoints = SIZE_MAX;
+  BezierPath expected;
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), alone, expected), 1);
+  ASSERT_GT(CountLoops(expected), 120u);
+
+  std::mutex guard;
+  std::set<std::thread::id> threads;
+  size_t jobs = 0;
+  ExtractionWork work;
+  work.workers = GetParam().workers;
+  work.jobPoints = GetParam().jobPoints;
+  work.beforeFit = [&](size_t) {
+    const std::lock_guard<std::mutex> hold(guard);
+    threads.insert(std::this_thread::get_id());
+    ++jobs;
+  };
+  BezierPath path = {{1, 2, PT_MOVETO}};
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), work, path), 1);
+  EXPECT_TRUE(path == expected);
+  EXPECT_LE(threads.size(), work.workers);
+  if (work.workers == 1 || work.jobPoints == SIZE_MAX) {
+    EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+  }
+  // One contour a job: at least as many jobs as loops.
+  if (work.jobPoints == 1) {
+    EXPECT_GE(jobs, CountLoops(expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard, SharedFitting,
+                         ::testing::Values(Sharing{1, 1}, Sharing{1, 300}, Sharing{2, 1},
+                                           Sharing{2, 300}, Sharing{3, 40}, Sharing{4, 1},
+                                           Sharing{8, 300}, Sharing{8, SIZE_MAX}));
+
+// The machine's own sharing gives the same path too.
+TEST(SharedFitting, MachineWorkGivesTheSamePath) {
+  const Raster r = AssortedShapes();
+  ExtractionWork alone;
+  alone.jobPoints = SIZE_MAX;
+  BezierPath expected, path;
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), alone, expected), 1);
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), path), 1);
+  EXPECT_TRUE(path == expected);
+  EXPECT_GE(MachineExtractionWork().workers, 1u);
+}
+
+struct Failure {
+  size_t workers;
+  size_t failingJob;  // SIZE_MAX: the last
+};
+
+void PrintTo(const Failure& f, std::ostream* out) {
+  *out << f.workers << " workers, job " << f.failingJob << " fails";
+}
+
+class FailingContourFit : public ::testing::TestWithParam<Failure> {};
+
+// Memory running out in any one job's fit, on whichever thread fits it, fails the whole
+// extraction with an empty path, and the extraction returns: every thread stopped and joined.
+TEST_P(FailingContourFit, FailsTheExtractionWithAnEmptyPath) {
+  const Raster r = AssortedShapes();
+  ExtractionWork work;
+  work.workers = GetParam().workers;
+  work.jobPoints = 100;
+  std::atomic<size_t> jobs = 0;
+  work.beforeFit = [&jobs](size_t) { ++jobs; };
+  BezierPath path;
+  ASSERT_EQ(BitmapToOutlines(r.Ref(), work, path), 1);
+  ASSERT_GT(jobs, 20u);
+  const size_t failing = std::min(GetParam().failingJob, jobs - 1);
+  work.beforeFit = [failing](size_t job) {
+    if (job == failing) throw std::bad_alloc();
+  };
+  EXPECT_EQ(BitmapToOutlines(r.Ref(), work, path), 0);
+  EXPECT_TRUE(path.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard, FailingContourFit,
+                         ::testing::Values(Failure{1, 0}, Failure{1, SIZE_MAX}, Failure{2, 0},
+                                           Failure{2, 7}, Failure{4, 0}, Failure{4, 7},
+                                           Failure{4, SIZE_MAX}));
 
 }  // namespace
 }  // namespace vorla

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "core/OutlineExtraction.h"
@@ -134,6 +137,67 @@ TEST(FitContour, CircleIsFittedWithCurvesThatStayOnIt) {
   }
   EXPECT_GE(curves, 4u);
 }
+
+// A wobbly open run of points in tenths: mostly along a line, with a seeded scatter.
+std::vector<Point> WobblyRun(uint32_t seed, int32_t count, int32_t spread) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int32_t> wobble(-spread, spread);
+  std::vector<Point> run;
+  for (int32_t k = 0; k < count; ++k)
+    run.push_back({10 * k * 3 + wobble(random), 7 * k + wobble(random)});
+  return run;
+}
+
+// The largest tolerance at which the exact test still splits the span, found by halving in
+// the doubles between 0 and a tolerance that splits nothing: right at it, the sum of
+// rounded deviations decides, and a shortcut must not guess.
+double SplitEdge(const std::vector<Point>& p, int32_t a, int32_t b) {
+  double splits = 0, keeps = 1e6;
+  while (std::nextafter(splits, keeps) < keeps) {
+    const double mid = splits + (keeps - splits) / 2;
+    if (mid <= splits || mid >= keeps) break;
+    (ExactSplitPoint(p, a, b, mid) >= 0 ? splits : keeps) = mid;
+  }
+  return splits;
+}
+
+struct SplitCase {
+  const char* name;
+  uint32_t seed;
+  int32_t count, spread;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
+
+class QuickSplit : public ::testing::TestWithParam<SplitCase> {};
+
+// The simplification's shortcut gives the exact test's verdict and point for every span of
+// the run, at tolerances far from and right at the edge where the verdict turns.
+TEST_P(QuickSplit, AgreesWithTheExactTest) {
+  const auto& c = GetParam();
+  const std::vector<Point> p = WobblyRun(c.seed, c.count, c.spread);
+  const auto n = static_cast<int32_t>(p.size());
+  int checked = 0;
+  for (int32_t a = 0; a + 1 < n; a += 3)
+    for (int32_t b = a + 1; b < n; b += 5) {
+      const double edge = SplitEdge(p, a, b);
+      for (const double t : {0.01, 0.4, 1.2, edge, std::nextafter(edge, 0.0),
+                             std::nextafter(edge, 1e9), edge * (1 + 1e-12), edge * (1 - 1e-12)}) {
+        ASSERT_EQ(SplitPoint(p, a, b, t), ExactSplitPoint(p, a, b, t))
+            << "span " << a << ".." << b << " at tolerance " << t;
+        ++checked;
+      }
+    }
+  EXPECT_GT(checked, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuickSplit,
+    ::testing::Values(SplitCase{"NearlyStraight", 1, 60, 3}, SplitCase{"Wobbly", 2, 80, 40},
+                      SplitCase{"Rough", 3, 50, 400},
+                      // Points repeat along the run, so some spans end where they start.
+                      SplitCase{"Repeats", 4, 70, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vorla

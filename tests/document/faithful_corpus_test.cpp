@@ -1,5 +1,6 @@
 // The faithful tracer over every page of the corpus, as the program opens it: the path keeps
-// the loop grammar, and on the fine grid no mark or hole above the despeckle area is lost.
+// the loop grammar, and on the fine grid no mark or hole above the despeckle area is lost and
+// no loop crosses itself or another once its curves are flattened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "core/FaithfulTrace.h"
 #include "core/Fidelity.h"
+#include "core/LoopShape.h"
 #include "core/Path.h"
 #include "document/VorlaScanDoc.h"
 #include "tests/document/DocFixtures.h"
@@ -75,6 +77,7 @@ TEST_P(FaithfulCorpus, KeepsTheGrammarAndEveryMark) {
   EXPECT_EQ(report.specksLost, 0) << "of " << report.specks;
   EXPECT_EQ(report.holesFilled, 0) << "of " << report.holes;
   EXPECT_LE(report.largestDeviation, 2.5);
+  EXPECT_EQ(CountCrossings(fine, 127), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FaithfulCorpus, ::testing::ValuesIn(CorpusFiles()),

@@ -73,19 +73,18 @@ class FileDialogAnswer {
  public:
   FileDialogAnswer() {
     CSymbolLibrary::Instance()->Reset();
-    CSymbolLibrary::Instance()->SetFileDialogResponder(
-        [this](CSymbolLibrary::DialogKind kind, const QString& folder) {
-          kinds.push_back(kind);
-          folders.push_back(folder);
-          return path;
-        });
+    CSymbolLibrary::Instance()->SetFileChooser([this](QWidget*, const FileDialogRequest& request) {
+      saves.push_back(request.save);
+      folders.push_back(request.folder);
+      return path;
+    });
   }
-  ~FileDialogAnswer() { CSymbolLibrary::Instance()->SetFileDialogResponder(nullptr); }
+  ~FileDialogAnswer() { CSymbolLibrary::Instance()->SetFileChooser(nullptr); }
   FileDialogAnswer(const FileDialogAnswer&) = delete;
   FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
 
   QString path;
-  std::vector<CSymbolLibrary::DialogKind> kinds;
+  std::vector<bool> saves;
   QStringList folders;
 };
 

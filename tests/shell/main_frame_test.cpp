@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QUrl>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTextBrowser>
@@ -486,12 +487,16 @@ TEST(MainFrameStatusBar, ResultTextOutlivesTheButtonsHint) {
   QWidget* button = bar->widgetForAction(bar->actions().constFirst());
   ASSERT_NE(button, nullptr);
   f.frame->ShowStatusText(QStringLiteral("已自動校正傾斜 3.92 度"));
+  auto* result = f.frame->findChild<QLabel*>(QStringLiteral("result"));
+  ASSERT_NE(result, nullptr);
+  // While the bar shows the text as its message, the label under it steps aside: both at once
+  // are drawn over each other.
+  EXPECT_EQ(f.frame->statusBar()->currentMessage(), QStringLiteral("已自動校正傾斜 3.92 度"));
+  EXPECT_FALSE(result->isVisible());
   QStatusTipEvent hint(QStringLiteral("a button's hint"));
   QApplication::sendEvent(button, &hint);
   QStatusTipEvent gone{QString()};
   QApplication::sendEvent(button, &gone);
-  auto* result = f.frame->findChild<QLabel*>(QStringLiteral("result"));
-  ASSERT_NE(result, nullptr);
   EXPECT_TRUE(result->isVisible());
   EXPECT_EQ(result->text(), QStringLiteral("已自動校正傾斜 3.92 度"));
   f.frame->ShowStatusText(QStringLiteral("next"));

@@ -300,16 +300,19 @@ TEST_F(SymbolCommandsTest, NewSymbolWithoutADocumentSaysSo) {
 namespace vorla {
 namespace {
 
-// The library's own dialogs: titled, filtered and opened in the symbol folder.
+// The library's own dialogs: titled, filtered and opened in the symbol folder, a second
+// read on the file read before.
 TEST_F(SymbolCommandsTest, RealDialogsStartInTheSymbolFolder) {
-  CSymbolLibrary::Instance()->SetFileDialogResponder(nullptr);
+  CSymbolLibrary::Instance()->SetFileChooser(nullptr);
   WriteTriangle(SymbolFile("real.vsym"));
   struct Seen {
     QString title, folder, filter;
-  } open, save;
+    QStringList selected;
+  } open, again, save;
   const auto answer = [](Seen& seen, const QString& file) {
     return [&seen, file](QFileDialog& dlg) {
-      seen = {dlg.windowTitle(), dlg.directory().absolutePath(), dlg.selectedNameFilter()};
+      seen = {dlg.windowTitle(), dlg.directory().absolutePath(), dlg.selectedNameFilter(),
+              dlg.selectedFiles()};
       dlg.selectFile(file);
       static_cast<QDialog&>(dlg).accept();  // as the Open or Save button does
     };
@@ -319,6 +322,10 @@ TEST_F(SymbolCommandsTest, RealDialogsStartInTheSymbolFolder) {
   EXPECT_EQ(open.title, QStringLiteral("選擇符號檔案"));
   EXPECT_EQ(open.folder + QLatin1Char('/'), shell.settings.symbolPath);
   EXPECT_EQ(open.filter, QStringLiteral("符號檔案 (*.vsym)"));
+  WhenModal<QFileDialog>(answer(again, SymbolFile("real.vsym")));
+  ASSERT_EQ(ReadSymbolFile(shell), 1);
+  EXPECT_EQ(again.folder + QLatin1Char('/'), shell.settings.symbolPath);
+  EXPECT_EQ(again.selected, QStringList{SymbolFile("real.vsym")});
 
   WhenModal<QFileDialog>(answer(save, SymbolFile("copy")));
   ASSERT_EQ(SaveSymbolFile(shell), 1);

@@ -6,8 +6,10 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <set>
+#include <utility>
 
 #include "ViewTestSupport.h"
+#include "core/Units.h"
 #include "ui/CommandIds.h"
 #include "view/PainterSurface_p.h"
 #include "view/ScaledPicture_p.h"
@@ -253,6 +255,105 @@ TEST(ViewPaint, OutlinesAndMarkers) {
   img = h.Grab();
   EXPECT_EQ(img.pixel(201, 101), qRgb(255, 0, 0));
 }
+
+// The picture and the outlines line up at every zoom and scroll position. The picture is
+// opened the way a file is (on a canvas with a white margin, at its own resolution, which
+// replaces the document's), its ink is found on the binarized canvas, and a loop is laid
+// exactly around it in document units; the painted loop must then run along the painted
+// ink's edges. Converting pixels to units rounds to a unit, so the loop may sit up to half a
+// unit off the ink, in view pixels.
+struct AlignCase {
+  int32_t dpi;
+  int zoom;
+};
+
+class PictureUnderOutlines : public ::testing::TestWithParam<AlignCase> {};
+
+// The ink's box on the binarized canvas, in canvas pixels, [left, right) × [top, bottom).
+QRect InkOnCanvas(const IKImage& binary) {
+  const DibLayout& l = binary.Layout();
+  QRect box;
+  for (int32_t y = 0; y < l.height; ++y) {
+    const uint8_t* row = binary.RowFromTop(y);
+    for (int32_t x = 0; x < l.width; ++x)
+      if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0) box |= QRect(x, y, 1, 1);
+  }
+  return box;
+}
+
+// Along line (a row when horizontal, else a column) of img: the first and last pixel of
+// colour, or (-1, -1).
+std::pair<int, int> Extent(const QImage& img, QRgb colour, int line, bool horizontal) {
+  const int n = horizontal ? img.width() : img.height();
+  int first = -1, last = -1;
+  for (int i = 0; i < n; ++i) {
+    if ((horizontal ? img.pixel(i, line) : img.pixel(line, i)) != colour) continue;
+    if (first < 0) first = i;
+    last = i;
+  }
+  return {first, last};
+}
+
+TEST_P(PictureUnderOutlines, LoopRunsAlongTheInkWhileScrolled) {
+  const AlignCase& c = GetParam();
+  ViewHarness h(QSize(400, 300));
+  ASSERT_EQ(h.Open(MakeBilevel(360, 280, c.dpi, {{200, 150, 230, 170}})), 1);
+  ASSERT_EQ(h.doc.GetResolution(), c.dpi);
+  const QRect ink = InkOnCanvas(h.doc.GetBinaryImage());
+  ASSERT_EQ(ink.size(), QSize(30, 20));
+  ASSERT_EQ(h.view->SetZoom(c.zoom), 1);
+  h.view->RefreshView();
+
+  // Scroll so that the ink sits in the middle of the window.
+  const QPoint centre = (ink.topLeft() + ink.bottomRight()) * c.zoom / 200;
+  h.view->horizontalScrollBar()->setValue(centre.x() - h.vp()->width() / 2);
+  h.view->verticalScrollBar()->setValue(centre.y() - h.vp()->height() / 2);
+  const Point s = h.view->ScrollPos();
+  ASSERT_GT(s.x, 0);
+  ASSERT_GT(s.y, 0);
+  const QPoint mid = centre - QPoint(s.x, s.y);
+
+  // The painted ink is where its picture pixels belong at this zoom and scroll.
+  const QImage picture = h.Grab();
+  const auto inkRow = Extent(picture, kInk, mid.y(), true);
+  const auto inkCol = Extent(picture, kInk, mid.x(), false);
+  const int pixel = c.zoom / 100;  // view pixels per picture pixel, at least
+  EXPECT_NEAR(inkRow.first, ink.left() * c.zoom / 100 - s.x, pixel);
+  EXPECT_NEAR(inkRow.second + 1, (ink.right() + 1) * c.zoom / 100 - s.x, pixel);
+  EXPECT_NEAR(inkCol.first, ink.top() * c.zoom / 100 - s.y, pixel);
+  EXPECT_NEAR(inkCol.second + 1, (ink.bottom() + 1) * c.zoom / 100 - s.y, pixel);
+
+  // The loop laid around the ink, painted over the same view: its left and top lines on the
+  // first ink pixels, its right and bottom lines on the first paper pixels after the ink.
+  const uint16_t res = h.doc.GetResolution();
+  const auto units = [res](int32_t px) { return PixelsToUnits(px, res, 100); };
+  const int32_t l = units(ink.left()), t = units(ink.top());
+  const int32_t r = units(ink.right() + 1), b = units(ink.bottom() + 1);
+  ASSERT_EQ(h.doc.AddPolygonLoop({{l, t}, {r, t}, {r, b}, {l, b}}), 1);
+  ASSERT_EQ(h.view->ScrollPos(), s);
+  const QImage both = h.Grab();
+  const auto lineRow = Extent(both, qRgb(0, 0, 0), mid.y(), true);
+  const auto lineCol = Extent(both, qRgb(0, 0, 0), mid.x(), false);
+  // Half a unit of rounding to units, half a view pixel back to the zoom, and the picture's
+  // own placement within a view pixel.
+  const double slack = 0.5 * res / 254.0 * c.zoom / 100.0 + 1.5;
+  ASSERT_GE(inkRow.first, 0);
+  ASSERT_GE(lineRow.first, 0);
+  EXPECT_NEAR(lineRow.first, inkRow.first, slack);
+  EXPECT_NEAR(lineRow.second, inkRow.second + 1, slack);
+  EXPECT_NEAR(lineCol.first, inkCol.first, slack);
+  EXPECT_NEAR(lineCol.second, inkCol.second + 1, slack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, PictureUnderOutlines,
+                         ::testing::Values(AlignCase{254, 150}, AlignCase{254, 200},
+                                           AlignCase{254, 400}, AlignCase{300, 150},
+                                           AlignCase{300, 400}, AlignCase{600, 200},
+                                           AlignCase{600, 800}),
+                         [](const ::testing::TestParamInfo<AlignCase>& row) {
+                           return std::to_string(row.param.dpi) + "dpi_zoom" +
+                                  std::to_string(row.param.zoom);
+                         });
 
 }  // namespace
 }  // namespace vorla

@@ -1,0 +1,711 @@
+// The faithful tracer's fit: corners on the turning pixel corners, samples of the pixel
+// boundary, and lines and cubic Beziers from corner to corner by least squares, within a
+// fixed distance of the samples.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/FaithfulTrace_p.h"
+
+namespace vorla::faithful {
+
+namespace {
+
+// The corner test looks this many pixel edges along the boundary on either side of a
+// turning pixel corner, and twice as far to tell a corner from a tight curve.
+constexpr int32_t kCornerReach = 4;
+// A turn of at least this much over the reach may be a corner (about 69 degrees)...
+constexpr double kCornerTurn = 1.2;
+// ...if the turn over twice the reach is not much larger: on a corner between straight
+// sides the two agree, on a circle the wider one is twice the narrower.
+constexpr double kCornerConcentration = 0.75;
+// A sample whose ink pixel is the only one across (a line one pixel wide), or whose paper
+// pixel is (a gap one pixel wide): there the outline must not reach that pixel's centre,
+// or the line or gap would vanish.
+constexpr uint8_t kThinInk = 1;
+constexpr uint8_t kThinPaper = 2;
+constexpr double kThinLimit = 0.45;
+// Marks and holes up to this area (pixels) are fitted to the tighter bound below, so that a
+// dot or a small counter cannot lose half of itself within the general bound.
+constexpr int64_t kSmallMark = 32;
+constexpr double kSmallAcross = 0.45;
+constexpr double kSmallFloor = 0.3;
+// Tangents are estimated from the samples this far (pixels) on either side of a point.
+constexpr double kTangentReach = 2.5;
+// Inside a straight run of pixel edges, the samples are at most this far apart (pixels).
+constexpr int32_t kSampleSpacing = 2;
+// A line over at least this many samples that strays from them by more than kStraight of
+// the allowance is fitted again as a curve, which is kept if it fits; straight edges stay
+// lines.
+constexpr size_t kCurveInsteadOfLine = 4;
+// A stretch of at most this many samples left is first tried as one piece.
+constexpr size_t kWholeReach = 24;
+constexpr double kStraight = 0.25;
+// Rounds of moving the parameters and solving again for a curve that nearly fits; more for
+// a thorough fit.
+constexpr int kPasses = 2;
+constexpr int kThoroughPasses = 6;
+
+// floor(x) for x well inside the int32_t range, without a library call.
+int32_t FloorToInt(double x) {
+  const auto i = static_cast<int32_t>(x);
+  return x < static_cast<double>(i) ? i - 1 : i;
+}
+
+// The stages of fitting one boundary, in the order they run.
+void FindCorners(Fitter& t);
+void Sample(Fitter& t);
+void FitBoundary(Fitter& t);
+
+}  // namespace
+
+// Fits the job's boundaries one after another into its loops.
+void FitJob(Fitter& f, Job& job) {
+  f.path.clear();
+  f.detours.clear();
+  for (size_t i = 0; i < job.used; ++i) {
+    f.boundary = &job.boundaries[i];
+    FindCorners(f);
+    Sample(f);
+    FitBoundary(f);
+  }
+  std::swap(f.path, job.loops);
+  std::swap(f.detours, job.detours);
+}
+
+namespace {
+
+// The point reached from vertex i by walking s pixel edges forward (s > 0) or backward
+// (s < 0); |s| is less than the perimeter.
+Vec PointAlong(const Boundary& b, size_t i, int32_t s) {
+  const size_t n = b.vertices.size();
+  size_t k = i;
+  if (s >= 0) {
+    while (s > b.runs[k]) {
+      s -= b.runs[k];
+      k = k + 1 == n ? 0 : k + 1;
+    }
+    const Point p = b.vertices[k], q = b.vertices[k + 1 == n ? 0 : k + 1];
+    const double f = static_cast<double>(s) / b.runs[k];
+    return {p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)};
+  }
+  s = -s;
+  for (;;) {
+    const size_t prev = k == 0 ? n - 1 : k - 1;
+    if (s <= b.runs[prev]) {
+      const Point p = b.vertices[k], q = b.vertices[prev];
+      const double f = static_cast<double>(s) / b.runs[prev];
+      return {p.x + f * (q.x - p.x), p.y + f * (q.y - p.y)};
+    }
+    s -= b.runs[prev];
+    k = prev;
+  }
+}
+
+// The cosine of the turn at vertex i between the chords to the points reach edges back
+// and forward.
+double TurnCosine(const Boundary& b, size_t i, int32_t reach) {
+  const Point pv = b.vertices[i];
+  const Vec v{static_cast<double>(pv.x), static_cast<double>(pv.y)};
+  const Vec in = v - PointAlong(b, i, -reach);
+  const Vec out = PointAlong(b, i, reach) - v;
+  return Dot(in, out) / (Norm(in) * Norm(out));
+}
+
+// A turning pixel corner is a corner when the boundary turns sharply there and nowhere
+// near it turns more. A boundary of four turns is a rectangle and keeps all four.
+void FindCorners(Fitter& t) {
+  const Boundary& b = *t.boundary;
+  const size_t n = b.vertices.size();
+  t.isCorner.assign(n, 0);
+  if (n <= 4) {
+    std::fill(t.isCorner.begin(), t.isCorner.end(), 1);
+    return;
+  }
+  const auto perimeter = static_cast<int32_t>(b.perimeter);
+  const int32_t reach = std::clamp(perimeter / 8, 1, kCornerReach);
+  const int32_t wide = std::min(2 * reach, std::max(reach, perimeter / 2 - 1));
+  const double cornerCosine = std::cos(kCornerTurn);
+  t.turn.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    t.turn[i] = -1;
+    const double c = TurnCosine(b, i, reach);
+    if (c > cornerCosine) continue;
+    const double narrow = std::acos(std::max(c, -1.0));
+    const double broad = std::acos(std::clamp(TurnCosine(b, i, wide), -1.0, 1.0));
+    if (narrow < kCornerConcentration * broad) continue;
+    t.turn[i] = narrow;
+  }
+  // Keep only the largest turn within the reach; the first of equal ones.
+  for (size_t i = 0; i < n; ++i) {
+    if (t.turn[i] < 0) continue;
+    bool best = true;
+    int32_t dist = 0;
+    for (size_t k = 1; k < n && best; ++k) {
+      const size_t j = (i + k) % n;
+      dist += b.runs[(j + n - 1) % n];
+      if (dist > reach) break;
+      if (t.turn[j] > t.turn[i]) best = false;
+    }
+    dist = 0;
+    for (size_t k = 1; k < n && best; ++k) {
+      const size_t j = (i + n - k) % n;
+      dist += b.runs[j];
+      if (dist > reach) break;
+      if (t.turn[j] >= t.turn[i]) best = false;
+    }
+    t.isCorner[i] = best ? 1 : 0;
+  }
+}
+
+// Samples of the pixel boundary: the midpoints of pixel edges, every one on runs of up to
+// kSampleSpacing edges, otherwise the first, the last and others no more than kSampleSpacing
+// apart. Each keeps the normal of its edge, across which the fit is measured, and whether
+// the ink or the paper beside it is one pixel thin.
+void Sample(Fitter& t) {
+  const Boundary& b = *t.boundary;
+  const size_t n = b.vertices.size();
+  t.samples.clear();
+  t.across.clear();
+  t.thin.clear();
+  t.firstSample.resize(n + 1);
+  for (size_t i = 0; i < n; ++i) {
+    t.firstSample[i] = static_cast<int32_t>(t.samples.size());
+    const Point p = b.vertices[i], q = b.vertices[(i + 1) % n];
+    const int32_t len = b.runs[i];
+    const Vec dir{static_cast<double>(q.x - p.x) / len, static_cast<double>(q.y - p.y) / len};
+    const Vec normal{dir.y, -dir.x};  // ink is on the left
+    const int32_t gaps =
+        len <= kSampleSpacing ? len - 1 : (len - 1 + kSampleSpacing - 1) / kSampleSpacing;
+    for (int32_t k = 0; k <= gaps; ++k) {
+      const double at = gaps == 0 ? 0.5 : 0.5 + static_cast<double>(len - 1) * k / gaps;
+      const Vec sample{p.x + at * dir.x, p.y + at * dir.y};
+      t.samples.push_back(sample);
+      t.across.push_back(normal);
+      auto inkAt = [&](double reach) {
+        return t.ink.ink(FloorToInt(sample.x + reach * normal.x),
+                         FloorToInt(sample.y + reach * normal.y));
+      };
+      t.thin.push_back(
+          static_cast<uint8_t>((inkAt(1.5) ? 0 : kThinInk) | (inkAt(-1.5) ? kThinPaper : 0)));
+    }
+  }
+  t.firstSample[n] = static_cast<int32_t>(t.samples.size());
+}
+
+// --- Fitting -------------------------------------------------------------------------------
+
+// The unit tangent of the chain at point k, from the points about kTangentReach away on
+// either side (one-sided at the ends of a chain between corners).
+Vec TangentAt(const Chain& c, size_t k) {
+  const size_t n = c.pts.size();
+  const double total = c.arc[n - 1];
+  auto pointAt = [&](double s) -> Vec {
+    // The chain point nearest to arc length s, wrapping for a cyclic chain.
+    if (c.cyclic) {
+      s = std::fmod(s, total);
+      if (s < 0) s += total;
+    } else {
+      s = std::clamp(s, 0.0, total);
+    }
+    const auto it = std::lower_bound(c.arc.begin(), c.arc.end(), s);
+    const size_t j = std::min(static_cast<size_t>(it - c.arc.begin()), n - 1);
+    return c.pts[j];
+  };
+  const Vec a = pointAt(c.arc[k] - kTangentReach);
+  const Vec b = pointAt(c.arc[k] + kTangentReach);
+  Vec tan = Unit(b - a);
+  if (tan.x == 0 && tan.y == 0)
+    tan = Unit(c.pts[std::min(k + 1, n - 1)] - c.pts[k > 0 ? k - 1 : 0]);
+  return tan;
+}
+
+// Every tangent of the chain; between corners by two cursors that only move forward.
+void EstimateTangents(Chain& c) {
+  const size_t n = c.pts.size();
+  c.tangents.resize(n);
+  if (c.cyclic) {
+    for (size_t k = 0; k < n; ++k) c.tangents[k] = TangentAt(c, k);
+    c.tangents[n - 1] = c.tangents[0];
+    return;
+  }
+  size_t back = 0, ahead = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const double s = c.arc[k];
+    while (c.arc[back] < s - kTangentReach) ++back;
+    while (ahead < n - 1 && c.arc[ahead] < s + kTangentReach) ++ahead;
+    Vec tan = Unit(c.pts[ahead] - c.pts[back]);
+    if (tan.x == 0 && tan.y == 0)
+      tan = Unit(c.pts[std::min(k + 1, n - 1)] - c.pts[k > 0 ? k - 1 : 0]);
+    c.tangents[k] = tan;
+  }
+}
+
+// How far a point of the chain may be from the outline: kFaithfulAcross measured across its
+// pixel edge (so the pixels on both sides of the edge keep their colours), but never less
+// than kFaithfulFloor where the outline runs nearly along the edge's normal. For an outline
+// running along dir, with c = cross(edge normal, dir):
+//   allowance² · |dir|² = max(floor² · |dir|², across² · c²),
+// which the tests below compare with squared distances times |dir|², free of divisions.
+struct Allowance {
+  double floor2, across2;  // the squares of the chain's bounds, as locals of the loops
+  explicit Allowance(const Chain& c)
+      : floor2(c.boundFloor * c.boundFloor), across2(c.boundAcross * c.boundAcross) {}
+  double Scaled2(Vec across, Vec dir, double dir2) const {
+    const double cross = Cross(across, dir);
+    return std::max(floor2 * dir2, across2 * cross * cross);
+  }
+};
+
+// Whether the outline, nearest to point k at offset d from it and running along dir (of
+// squared length dir2), crosses the point's edge normal beyond the centre of a pixel that is
+// one pixel thick.
+// Where the outline runs nearly along the normal (past a step of a staircase) it meets the
+// normal nowhere near the sample, and the test does not apply.
+bool CutsThin(const Chain& c, size_t k, Vec d, Vec dir, double dir2) {
+  const uint8_t thin = c.thin[k];
+  if (!thin) return false;
+  const double cross = Cross(c.across[k], dir);
+  if (cross * cross < 0.25 * dir2) return false;
+  const double along = Dot(d, c.across[k]);
+  if (std::fabs(along) < 1e-9) return false;
+  // Where the outline meets the normal, taking it as straight near its nearest point.
+  const double depth = Dot(d, d) / along;
+  return (depth > kThinLimit && (thin & kThinInk)) || (depth < -kThinLimit && (thin & kThinPaper));
+}
+
+// Whether the chord from point i to j passes some point between them farther than limit
+// times its allowance, or cuts a thin line or gap.
+bool LineStrays(const Chain& c, size_t i, size_t j, double limit) {
+  const Vec a = c.pts[i], b = c.pts[j];
+  const Vec ab = b - a;
+  const double len2 = Dot(ab, ab);
+  const double limit2 = limit * limit;
+  const Allowance allowance(c);
+  for (size_t k = i + 1; k < j; ++k) {
+    const Vec p = c.pts[k];
+    if (len2 <= 0) {
+      const Vec d = a - p;
+      if (Dot(d, d) > limit2 * allowance.floor2) return true;
+      continue;
+    }
+    const double f = std::clamp(Dot(p - a, ab) / len2, 0.0, 1.0);
+    const Vec d = (a + f * ab) - p;
+    if (Dot(d, d) * len2 > limit2 * allowance.Scaled2(c.across[k], ab, len2)) return true;
+    if (CutsThin(c, k, d, ab, len2)) return true;
+  }
+  return false;
+}
+
+// How a cubic meets the points it is fitted to.
+enum class Miss { kNone, kNear, kFar };
+
+// One pass over the inner points of the cubic from i to j at their parameters in c.u: whether
+// every point is within its allowance (kNone), some are but none beyond `far` times it
+// (kNear), or one is farther or the curve cuts a thin line or gap (kFar, at which the rest is
+// not looked at); and, unless next is null, each parameter moved towards the nearest point,
+// with the sums for the next solve at the moved parameters in next.
+// With B the curve, B' its derivative at u and q = B(u) - P_k: the distance is the part of q
+// across the curve, |q|² - (q·B')² / |B'|² (the part along it is the parameter's error,
+// which says nothing of where the curve runs), and the move is a Gauss-Newton step,
+// u := u - q·B' / |B'|², which takes out the part along it.
+Miss MissAndReparameterize(Chain& c, size_t i, size_t j, const Vec& p1, const Vec& p2, double far,
+                           Normal* next) {
+  const Vec p0 = c.pts[i], p3 = c.pts[j];
+  // In powers of u: B = p0 + u·a1 + u²·a2 + u³·a3 with a1 = 3(p1 - p0),
+  // a2 = 3(p2 - 2p1 + p0), a3 = p3 - 3p2 + 3p1 - p0, and B' = a1 + u·(2a2 + u·3a3).
+  const Vec e0 = p1 - p0, e1 = p2 - p1, e2 = p3 - p2;
+  const Vec a1 = 3 * e0, a2 = 3 * (e1 - e0), a3 = (e2 - e1) - (e1 - e0);
+  const Vec b2 = 2 * a2, b3 = 3 * a3;
+  const double far2 = far * far;
+  // Locals, so that the stores to the parameters cannot be taken to change them.
+  const Allowance allowance(c);
+  const Vec* const pts = c.pts.data();
+  const Vec* const across = c.across.data();
+  const uint8_t* const thin = c.thin.data();
+  double* const us = c.u.data() - i;  // us[k] is the parameter of point k
+  bool near = false;
+  Normal sums;
+  for (size_t k = i + 1; k < j; ++k) {
+    const double u = us[k];
+    const Vec from = p0 - pts[k];
+    const Vec q{from.x + u * (a1.x + u * (a2.x + u * a3.x)),
+                from.y + u * (a1.y + u * (a2.y + u * a3.y))};
+    const Vec d1{a1.x + u * (b2.x + u * b3.x), a1.y + u * (b2.y + u * b3.y)};
+    const double d1d1 = Dot(d1, d1);
+    const double qd1 = Dot(q, d1);
+    const double qq = Dot(q, q);
+    // Squared distance and allowance, both times |B'|².
+    double dist2 = qq, allow2 = allowance.floor2;
+    if (d1d1 > 0) {
+      dist2 = qq * d1d1 - qd1 * qd1;
+      allow2 = allowance.Scaled2(across[k], d1, d1d1);
+    }
+    if (dist2 > allow2) {
+      if (dist2 > far2 * allow2) return Miss::kFar;
+      near = true;
+    }
+    if (thin[k] && d1d1 > 0 && CutsThin(c, k, q - (qd1 / d1d1) * d1, d1, d1d1)) return Miss::kFar;
+    if (!next) continue;
+    const double moved = d1d1 > 0 ? std::clamp(u - qd1 / d1d1, 0.0, 1.0) : u;
+    us[k] = moved;
+    sums.Add(moved, pts[k], p0, p3);
+  }
+  if (next) *next = sums;
+  return near ? Miss::kNear : Miss::kNone;
+}
+
+// Sets the parameters of points i .. j by arc length and returns their sums.
+Normal ChordLengthSums(Chain& c, size_t i, size_t j) {
+  const Vec p0 = c.pts[i], p3 = c.pts[j];
+  const double total = c.arc[j] - c.arc[i];
+  c.u.resize(j - i + 1);
+  c.u[0] = 0;
+  c.u[j - i] = 1;
+  Normal m;
+  for (size_t k = i + 1; k < j; ++k) {
+    const double u = (c.arc[k] - c.arc[i]) / total;
+    c.u[k - i] = u;
+    m.Add(u, c.pts[k], p0, p3);
+  }
+  return m;
+}
+
+// Whether control points make a sensible piece: arms that leave and arrive along the
+// chord's way and are not far longer than the chord.
+bool SaneArms(Vec p0, Vec p1, Vec p2, Vec p3) {
+  const Vec chord = p3 - p0;
+  const double len = Norm(chord);
+  return Dot(p1 - p0, chord) > 0 && Dot(p3 - p2, chord) > 0 && Norm(p1 - p0) < 2 * len &&
+         Norm(p3 - p2) < 2 * len;
+}
+
+}  // namespace
+
+// The cubic from p0 to p3 with the given end tangents (t0 forward at p0, t1 backward at p3):
+// p1 = p0 + a0·t0, p2 = p3 + a1·t1 with the arm lengths of least squares,
+//   [s11·t0·t0  s12·t0·t1] [a0]   [t0·(r1 - s11·p0 - s12·p3)]
+//   [s12·t0·t1  s22·t1·t1] [a1] = [t1·(r2 - s12·p0 - s22·p3)].
+// Arms that come out negative or far too long are replaced by a third of the chord.
+void SolveArms(const Normal& m, Vec p0, Vec p3, Vec t0, Vec t1, Vec& p1, Vec& p2) {
+  const double c00 = m.s11 * Dot(t0, t0), c01 = m.s12 * Dot(t0, t1), c11 = m.s22 * Dot(t1, t1);
+  const double x0 = Dot(t0, m.r1 - m.s11 * p0 - m.s12 * p3);
+  const double x1 = Dot(t1, m.r2 - m.s12 * p0 - m.s22 * p3);
+  const double chord = Norm(p3 - p0);
+  const double det = c00 * c11 - c01 * c01;
+  double alpha0 = chord / 3, alpha1 = chord / 3;
+  if (std::fabs(det) > 1e-12) {
+    const double a0 = (x0 * c11 - x1 * c01) / det;
+    const double a1 = (c00 * x1 - c01 * x0) / det;
+    if (a0 > 1e-3 * chord && a1 > 1e-3 * chord && a0 < 2 * chord && a1 < 2 * chord) {
+      alpha0 = a0;
+      alpha1 = a1;
+    }
+  }
+  p1 = p0 + alpha0 * t0;
+  p2 = p3 + alpha1 * t1;
+}
+
+// The cubic from p0 to p3 leaving along t0 with its second control point free; false when
+// the points do not determine it. With p1 = p0 + a·t0 the residual left for a·t0 and p2 is
+// r - b1·p0, so w1 = r1 - s11·p0 and w2 = r2 - s12·p0 stand for r1 and r2:
+//   a = (t0·w1 - s12 / s22 · t0·w2) / (s11 - s12² / s22),  p2 = (w2 - a·s12·t0) / s22.
+bool SolveStartFixed(const Normal& m, Vec p0, Vec p3, Vec t0, Vec& p1, Vec& p2) {
+  if (m.s22 < 1e-12) return false;
+  const double den = m.s11 - m.s12 * m.s12 / m.s22;
+  if (den < 1e-9) return false;
+  const Vec w1 = m.r1 - m.s11 * p0;
+  const Vec w2 = m.r2 - m.s12 * p0;
+  const double a = (Dot(t0, w1) - m.s12 / m.s22 * Dot(t0, w2)) / den;
+  p1 = p0 + a * t0;
+  p2 = (1 / m.s22) * (w2 - (a * m.s12) * t0);
+  return a > 0 && SaneArms(p0, p1, p2, p3);
+}
+
+// The cubic from p0 to p3 with both inner control points free.
+bool SolveFree(const Normal& m, Vec p0, Vec p3, Vec& p1, Vec& p2) {
+  const double det = m.s11 * m.s22 - m.s12 * m.s12;
+  if (det < 1e-9) return false;
+  p1 = (1 / det) * (m.s22 * m.r1 - m.s12 * m.r2);
+  p2 = (1 / det) * (m.s11 * m.r2 - m.s12 * m.r1);
+  return SaneArms(p0, p1, p2, p3);
+}
+
+namespace {
+
+// The inner control points of the piece from i to j for the tangents asked for (null: free),
+// falling back to the tangents estimated at the ends where a free fit is not determined.
+void Solve(const Chain& c, const Normal& m, size_t i, size_t j, const Vec* t0, const Vec* t1,
+           Vec& p1, Vec& p2) {
+  const Vec p0 = c.pts[i], p3 = c.pts[j];
+  if (t0 && t1) return SolveArms(m, p0, p3, *t0, *t1, p1, p2);
+  if (t0 && SolveStartFixed(m, p0, p3, *t0, p1, p2)) return;
+  if (!t0 && !t1 && SolveFree(m, p0, p3, p1, p2)) return;
+  const Vec start = t0 ? *t0 : c.tangents[i];
+  const Vec end = t1 ? *t1 : -1.0 * c.tangents[j];
+  SolveArms(m, p0, p3, start, end, p1, p2);
+}
+
+// Fits the points i .. j with one line or one cubic within the limits; false when neither
+// fits.
+bool FitPiece(Chain& c, size_t i, size_t j, const Vec* t0, const Vec* t1, Piece& piece,
+              bool thorough = false, bool curveOnly = false) {
+  piece.end = c.pts[j];
+  piece.curve = false;
+  if (j == i + 1 || (!curveOnly && !LineStrays(c, i, j, 1))) return true;
+  if (c.arc[j] - c.arc[i] <= 0) return false;
+  Normal sums = ChordLengthSums(c, i, j);
+  // Far misses are not worth refining; near ones get a few rounds of moving the parameters
+  // towards the nearest points and solving again, a thorough fit more.
+  const double hopeless = thorough ? 10 : 3;
+  const int passes = thorough ? kThoroughPasses : kPasses;
+  Vec p1, p2;
+  for (int pass = 0;; ++pass) {
+    Solve(c, sums, i, j, t0, t1, p1, p2);
+    // In the last round any miss is final, so the first point out of bounds ends it.
+    const bool last = pass == passes;
+    const Miss miss =
+        MissAndReparameterize(c, i, j, p1, p2, last ? 1.0 : hopeless, last ? nullptr : &sums);
+    if (miss == Miss::kNone) break;
+    if (miss == Miss::kFar || pass == passes) return false;
+  }
+  piece.curve = true;
+  piece.c1 = p1;
+  piece.c2 = p2;
+  return true;
+}
+
+// The farthest point j after i (below n) that one piece from i reaches, and that piece in
+// best. Most stretches between corners take one piece, so the rest of a short stretch is
+// tried first; then from the last piece's reach (guess), doubling until a fit fails, and
+// halving between the farthest fit and the nearest miss.
+// Where a search for the farthest fit stands: good is reached, bad is not.
+struct Reach {
+  size_t good, bad;
+  // Records the outcome of fitting up to j; returns whether it fitted.
+  bool Settle(size_t j, bool fits) {
+    (fits ? good : bad) = j;
+    return fits;
+  }
+};
+
+template <typename Fit>
+size_t FarthestReach(const Fit& fit, size_t i, size_t n, size_t guess, Piece& best) {
+  // The reach lies in [good, bad): good is fitted (into best), bad is not; n while no miss.
+  Reach r{i + 1, n};
+  fit(r.good, best);
+  Piece piece;
+  const auto probe = [&](size_t j) {
+    const bool fits = fit(j, piece);
+    if (fits) best = piece;
+    return fits;
+  };
+  const size_t last = n - 1;
+  if (last > r.good && last - i <= std::max(kWholeReach, 2 * guess) && r.Settle(last, probe(last)))
+    return last;
+  size_t step = 2;
+  if (guess > 2 && i + guess < std::min(r.bad, last) && r.Settle(i + guess, probe(i + guess)))
+    step = 2 * guess;
+  for (; r.bad == n && r.good < last; step *= 2) {
+    const size_t j = std::min(i + step, last);
+    if (j > r.good) r.Settle(j, probe(j));
+  }
+  while (r.bad < n && r.bad - r.good > 1) {
+    const size_t j = r.good + (r.bad - r.good) / 2;
+    r.Settle(j, probe(j));
+  }
+  return r.good;
+}
+
+// The way of a piece that starts at chain point i: the direction of the pixel edge it
+// leaves along, with the ink on its left, from the normal into the ink of the point's edge
+// (of the next point's, the first on the edge leaving a corner).
+Way WayFrom(const Chain& c, size_t i, size_t j) {
+  Vec n = c.across[i];
+  if (n.x == 0 && n.y == 0) n = c.across[i + 1];
+  // Left of a heading d is (d.y, -d.x); with n on the left, d = (-n.y, n.x).
+  const Vec d{-n.y, n.x};
+  const uint8_t dir = d.x > 0.5 ? 0 : d.y > 0.5 ? 1 : d.x < -0.5 ? 2 : 3;
+  return {c.pts[i], c.pts[j], dir};
+}
+
+// Covers the chain with as few pieces as the greedy choice finds: from each point, the
+// farthest point that one piece still reaches (found by doubling, then halving). Each piece
+// leaves in the direction the previous one arrived in, so the outline is smooth between
+// corners; at a corner a piece leaves and arrives freely. A loop without corners starts
+// freely too and closes with the tangent its first piece left with.
+void FitChain(Fitter& t) {
+  Chain& c = t.chain;
+  const size_t n = c.pts.size();
+  c.arc.resize(n);
+  c.arc[0] = 0;
+  for (size_t k = 1; k < n; ++k) c.arc[k] = c.arc[k - 1] + Norm(c.pts[k] - c.pts[k - 1]);
+  EstimateTangents(c);
+  Vec closing;  // a loop's arrival at its start, known once its first piece is
+  size_t i = 0;
+  Vec t0;
+  bool smooth = false;  // whether the piece from i must leave along t0
+  Piece best;
+  auto fit = [&](size_t j, Piece& out) {
+    // The first piece of a loop may not close it: its end tangent is not known yet.
+    if (c.cyclic && i == 0 && j == n - 1) return false;
+    const Vec* end = c.cyclic && j == n - 1 ? &closing : nullptr;
+    return FitPiece(c, i, j, smooth ? &t0 : nullptr, end, out);
+  };
+  // Pieces along one stretch tend to be alike: the search starts from the last one's reach.
+  size_t guess = 2;
+  const size_t chainStart = t.pieces.size();
+  size_t lastStart = 0;
+  Vec lastT0;
+  bool lastSmooth = false;
+  while (i < n - 1) {
+    const size_t good = FarthestReach(fit, i, n, guess, best);
+    // A last step of one sample onto the corner is better taken by the piece before it,
+    // fitted harder.
+    if (good == n - 1 && good == i + 1 && !best.curve && t.pieces.size() > chainStart &&
+        lastStart + 1 < i) {
+      Piece merged;
+      const Vec* end = c.cyclic ? &closing : nullptr;
+      if (FitPiece(c, lastStart, good, lastSmooth ? &lastT0 : nullptr, end, merged, true)) {
+        t.pieces.back() = merged;
+        t.pieceWays.back().to = c.pts[good];
+        break;
+      }
+    }
+    // A line that a curve could replace arrives along its chord, which on a gentle bend is
+    // off the boundary's way by half the bend: the curve arrives along the boundary, so the
+    // piece after it reaches farther.
+    if (!best.curve && good >= i + kCurveInsteadOfLine && !(c.cyclic && i == 0 && good == n - 1) &&
+        LineStrays(c, i, good, kStraight)) {
+      Piece curve;
+      const Vec* end = c.cyclic && good == n - 1 ? &closing : nullptr;
+      if (FitPiece(c, i, good, smooth ? &t0 : nullptr, end, curve, false, true) && curve.curve)
+        best = curve;
+    }
+    lastStart = i;
+    lastT0 = t0;
+    lastSmooth = smooth;
+    t.pieces.push_back(best);
+    t.pieceWays.push_back(WayFrom(c, i, good));
+    if (i == 0) {
+      closing = -1.0 * Unit((best.curve ? best.c1 : best.end) - c.pts[0]);
+      if (closing.x == 0 && closing.y == 0) closing = -1.0 * c.tangents[0];
+    }
+    const Vec from = best.curve ? best.c2 : c.pts[i];
+    t0 = Unit(best.end - from);
+    if (t0.x == 0 && t0.y == 0) t0 = c.tangents[good];
+    smooth = true;
+    guess = good - i;
+    i = good;
+  }
+}
+
+TAG_BezierArray ToUnits(const Fitter& t, Vec p, int32_t kind) {
+  return {static_cast<int32_t>(std::lround(p.x * t.unitsPerPixel)),
+          static_cast<int32_t>(std::lround(p.y * t.unitsPerPixel)), kind};
+}
+
+// Appends the pieces as one loop from start; pieces that round to nothing are left out,
+// and a loop that rounds to a point is dropped.
+void EmitLoop(Fitter& t, Vec start) {
+  const size_t first = t.path.size();
+  const size_t firstWay = t.detours.ways.size();
+  t.path.push_back(ToUnits(t, start, PT_MOVETO));
+  // The way of pieces left out goes with the next piece kept.
+  bool carried = false;
+  Way carry;
+  for (size_t k = 0; k < t.pieces.size(); ++k) {
+    const Piece& p = t.pieces[k];
+    const TAG_BezierArray end = ToUnits(t, p.end, p.curve ? PT_BEZIERTO : PT_LINETO);
+    const TAG_BezierArray& last = t.path.back();
+    const TAG_BezierArray c1 = ToUnits(t, p.curve ? p.c1 : p.end, PT_BEZIERTO);
+    const TAG_BezierArray c2 = ToUnits(t, p.curve ? p.c2 : p.end, PT_BEZIERTO);
+    if (end.x == last.x && end.y == last.y && c1.x == last.x && c1.y == last.y && c2.x == last.x &&
+        c2.y == last.y) {
+      if (!carried) carry = t.pieceWays[k];
+      carried = true;
+      continue;
+    }
+    if (p.curve) {
+      t.path.push_back(c1);
+      t.path.push_back(c2);
+    }
+    t.path.push_back(end);
+    Way way = t.pieceWays[k];
+    if (carried) {
+      way.from = carry.from;
+      way.dir = carry.dir;
+      carried = false;
+    }
+    t.detours.ways.push_back(way);
+  }
+  if (t.path.size() == first + 1) {
+    t.path.resize(first);
+    t.detours.ways.resize(firstWay);
+    return;
+  }
+  t.path.back().kind |= PT_CLOSEFIGURE;
+}
+
+// Splits the boundary at its corners and fits each stretch; a boundary without corners is
+// fitted once around from its first sample. Small marks get the tighter bound.
+void FitBoundary(Fitter& t) {
+  const Boundary& b = *t.boundary;
+  const size_t n = b.vertices.size();
+  t.pieces.clear();
+  t.pieceWays.clear();
+  Chain& c = t.chain;
+  const bool small = std::abs(b.doubleArea) <= 2 * kSmallMark;
+  c.boundAcross = small ? kSmallAcross : kFaithfulAcross;
+  c.boundFloor = small ? kSmallFloor : kFaithfulFloor;
+  auto vertex = [&](size_t i) {
+    return Vec{static_cast<double>(b.vertices[i].x), static_cast<double>(b.vertices[i].y)};
+  };
+  size_t firstCorner = n;
+  for (size_t i = 0; i < n; ++i)
+    if (t.isCorner[i]) {
+      firstCorner = i;
+      break;
+    }
+  if (firstCorner == n) {
+    c.cyclic = true;
+    c.pts.assign(t.samples.begin(), t.samples.end());
+    c.pts.push_back(t.samples.front());
+    c.across.assign(t.across.begin(), t.across.end());
+    c.across.push_back(t.across.front());
+    c.thin.assign(t.thin.begin(), t.thin.end());
+    c.thin.push_back(t.thin.front());
+    FitChain(t);
+    EmitLoop(t, t.samples.front());
+    return;
+  }
+  c.cyclic = false;
+  size_t i = firstCorner;
+  do {
+    c.pts.clear();
+    c.across.clear();
+    c.thin.clear();
+    c.pts.push_back(vertex(i));
+    c.across.push_back({});
+    c.thin.push_back(0);
+    size_t k = i;
+    do {
+      for (int32_t s = t.firstSample[k]; s < t.firstSample[k + 1]; ++s) {
+        c.pts.push_back(t.samples[s]);
+        c.across.push_back(t.across[s]);
+        c.thin.push_back(t.thin[s]);
+      }
+      k = (k + 1) % n;
+    } while (!t.isCorner[k]);
+    c.pts.push_back(vertex(k));
+    c.across.push_back({});
+    c.thin.push_back(0);
+    FitChain(t);
+    i = k;
+  } while (i != firstCorner);
+  EmitLoop(t, vertex(firstCorner));
+}
+
+}  // namespace
+
+}  // namespace vorla::faithful

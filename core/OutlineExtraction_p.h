@@ -1,0 +1,31 @@
+#pragma once
+// How the outline extraction shares out its fitting. BitmapToOutlines takes it from the
+// machine; the tests choose it, to see that the answer does not depend on it and that a
+// failing fit ends the extraction.
+
+#include <cstddef>
+#include <functional>
+
+#include "core/OutlineExtraction.h"
+
+namespace vorla {
+
+struct ExtractionWork {
+  // Threads that fit contours, the calling one (which also walks them) included.
+  size_t workers = 1;
+  // A job, the contours one worker fits at a time, closes at this many contour points. A
+  // full page makes a few hundred such jobs: enough that two to eight workers finish close
+  // together, few enough that handing them over costs nothing worth measuring.
+  size_t jobPoints = size_t(1) << 12;
+  // Called with the job's number, on the thread that fits it, before it is fitted; what it
+  // throws ends the extraction as a throw from the fit would.
+  std::function<void(size_t job)> beforeFit;
+};
+
+// As many workers as the cores this process may run on, up to a few.
+ExtractionWork MachineExtractionWork();
+
+// BitmapToOutlines with the fitting shared out as given; the same result for every choice.
+int BitmapToOutlines(const MonoBitmapRef& raster, const ExtractionWork& work, BezierPath& path);
+
+}  // namespace vorla
