@@ -97,10 +97,10 @@ inline constexpr int kNothingToStraighten = 36092;
 inline constexpr int kFidelitySummary = 36093;  // %1 tracer, %2-%6 the measures
 inline constexpr int kFaithfulTracer = 36094;
 inline constexpr int kStandardTracer = 36095;
-inline constexpr int kAdaptiveLabel = 36101;       // the slider's label while it moves the offset
-inline constexpr int kBinarizedThreshold = 36102;  // the status line's note: %1 threshold
-inline constexpr int kBinarizedAdaptive = 36103;   // %1 offset, signed
-inline constexpr int kBinarizedBilevel = 36104;    // a bilevel picture taken as it is
+inline constexpr int kAdaptiveLabel = 36201;       // the slider's label while it moves the offset
+inline constexpr int kBinarizedThreshold = 36202;  // the status line's note: %1 threshold
+inline constexpr int kBinarizedAdaptive = 36203;   // %1 offset, signed
+inline constexpr int kBinarizedBilevel = 36204;    // a bilevel picture taken as it is
 inline constexpr int kAppTitle = 57344;  // the application title, every message box's caption
 }  // namespace str
 
