@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/AdaptiveBinarize.h"
 #include "imaging/Decoders.h"
 #include "imaging/ImagingKit.h"
 
@@ -128,6 +129,17 @@ void ConvertA4ColourToBilevel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(kA4Width) * kA4Height);
 }
 BENCHMARK(ConvertA4ColourToBilevel)->Unit(benchmark::kMillisecond);
+
+// The adaptive binarization of the same page, beside the one threshold above.
+void AdaptiveA4ColourToBilevel(benchmark::State& state) {
+  const IKImage page = SyntheticColourPage();
+  for (auto _ : state) {
+    IKImage binary = IKAdaptiveBinarize(page, nullptr, 0);
+    benchmark::DoNotOptimize(binary.Data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kA4Width) * kA4Height);
+}
+BENCHMARK(AdaptiveA4ColourToBilevel)->Unit(benchmark::kMillisecond);
 
 void RotateA4(benchmark::State& state) {
   const IKImage colour = SyntheticColourPage();

@@ -231,8 +231,10 @@ struct A4Window {
   void Reset() {
     view->LongWork().WaitForBackground();
     if (doc.HasPath()) {
+      const BinarizeChoice choice = doc.GetBinarization();
+      const uint8_t threshold = doc.GetThreshold();
       doc.Undo();
-      view->AfterHistoryStep();
+      view->AfterHistoryStep(choice, threshold);
     }
     router.UpdateAll();
   }

@@ -36,6 +36,8 @@ const char kUsage[] =
     "Options:\n"
     "  -t N          threshold, 10 to 246 (default 128); lighter pixels are paper\n"
     "  -t auto       the threshold that best separates ink from paper in the picture\n"
+    "  -t adaptive   tell ink from the paper around it, for stained, shadowed or unevenly\n"
+    "                lit pages\n"
     "  --rotate N    straighten by N hundredths of a degree first, as the tilt line does\n"
     "  --deskew      straighten by the lean of the lines of text, when one is found\n"
     "  --deskew=report\n"
@@ -81,6 +83,7 @@ enum class Report { kNone, kText, kJson };
 struct Options {
   int threshold = 128;
   bool autoThreshold = false;
+  bool adaptive = false;
   Deskew deskew = Deskew::kOff;
   int32_t rotate = 0;
   TraceMode trace = TraceMode::kStandard;
@@ -132,18 +135,24 @@ bool ParseInt(const char* text, long lo, long hi, long* value) {
   return true;
 }
 
-// A -t value: a threshold, or auto for the one the picture suggests.
+// A -t value: a threshold, auto for the one the picture suggests, or adaptive; the last one
+// given holds.
 bool ParseThreshold(const char* text, Options* options, std::string* why) {
   long v = 0;
   if (std::strcmp(text, "auto") == 0) {
     options->autoThreshold = true;
+    options->adaptive = false;
+  } else if (std::strcmp(text, "adaptive") == 0) {
+    options->autoThreshold = false;
+    options->adaptive = true;
   } else if (!ParseInt(text, 10, 246, &v)) {
-    *why = "the threshold must be a whole number from 10 to 246 or auto, not '" +
+    *why = "the threshold must be a whole number from 10 to 246, adaptive or auto, not '" +
            std::string(text) + "'";
     return false;
   } else {
     options->threshold = int(v);
     options->autoThreshold = false;
+    options->adaptive = false;
   }
   return true;
 }
@@ -353,30 +362,57 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// How the picture was binarized, for the report: a bilevel picture is taken as it is.
+struct BinarizeNote {
+  bool bilevel = false;
+  BinarizeChoice choice;
+  int threshold = 128;
+};
+
+BinarizeNote NoteOf(const IKImage& picture, const CVorlaScanDoc& doc) {
+  IKImageInfo info;
+  const bool bilevel = IKGetImageType(picture, &info) == 1 && info.bitsPerPixel == 1;
+  return {bilevel, doc.GetBinarization(), doc.GetThreshold()};
+}
+
+// The binarization as the text report and the JSON report say it.
+std::string BinarizeText(const BinarizeNote& n) {
+  if (n.bilevel) return "bilevel picture taken as it is";
+  if (n.choice.kind == BinarizeKind::kAdaptive)
+    return "adaptive binarization, offset " + std::to_string(n.choice.offset);
+  return "threshold " + std::to_string(n.threshold);
+}
+std::string BinarizeJson(const BinarizeNote& n) {
+  if (n.bilevel) return "\"binarization\":\"bilevel\"";
+  if (n.choice.kind == BinarizeKind::kAdaptive)
+    return "\"binarization\":\"adaptive\",\"adaptive_offset\":" + std::to_string(n.choice.offset);
+  return "\"binarization\":\"threshold\",\"threshold\":" + std::to_string(n.threshold);
+}
+
 // The fidelity report of one picture as one line.
 std::string ReportLine(const std::string& input, TraceMode mode, const FidelityReport& r,
-                       Report form) {
+                       const BinarizeNote& binarize, Report form) {
   char line[512];
   if (form == Report::kJson) {
     std::snprintf(line, sizeof line,
                   "\"trace\":\"%s\",\"ink_pixels\":%" PRId64 ",\"differing_pixels\":%" PRId64
                   ",\"differing_share\":%.6f,\"largest_deviation_px\":%.3f,"
                   "\"largest_deviation_mm\":%.4f,\"specks\":%" PRId64 ",\"specks_lost\":%" PRId64
-                  ",\"holes\":%" PRId64 ",\"holes_filled\":%" PRId64 "}",
+                  ",\"holes\":%" PRId64 ",\"holes_filled\":%" PRId64 ",",
                   TraceModeName(mode), r.inkPixels, r.differingPixels, r.differingShare,
                   r.largestDeviation, r.largestDeviationMm, r.specks, r.specksLost, r.holes,
                   r.holesFilled);
-    return "{\"input\":" + JsonString(input) + "," + line + "\n";
+    return "{\"input\":" + JsonString(input) + "," + line + BinarizeJson(binarize) + "}\n";
   }
   std::snprintf(line, sizeof line,
                 ": %s, %" PRId64 " of %" PRId64
                 " ink pixels differ (%.3f %%), largest deviation "
                 "%.2f px (%.3f mm), %" PRId64 " of %" PRId64 " marks lost, %" PRId64 " of %" PRId64
-                " holes filled\n",
+                " holes filled, ",
                 TraceModeName(mode), r.differingPixels, r.inkPixels, 100.0 * r.differingShare,
                 r.largestDeviation, r.largestDeviationMm, r.specksLost, r.specks, r.holesFilled,
                 r.holes);
-  return input + line;
+  return input + line + BinarizeText(binarize) + "\n";
 }
 
 // An angle in hundredths of a degree as degrees with two decimals, whatever the locale.
@@ -420,7 +456,9 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
   // Threshold and angle are given to the opening, so that the picture is binarized once; the
   // automatic threshold is read there from the canvas before the turn.
   CVorlaScanDoc::PictureSetup setup;
-  if (options.autoThreshold)
+  if (options.adaptive)
+    setup.adaptive = true;
+  else if (options.autoThreshold)
     setup.autoThreshold = true;
   else
     setup.threshold = static_cast<uint8_t>(options.threshold);
@@ -434,11 +472,12 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
     return false;
   }
   std::string notes;
+  const BinarizeNote binarize = NoteOf(picture, doc);
   if (options.autoThreshold) {
     // A bilevel picture has nothing to choose and keeps the threshold it has.
-    IKImageInfo info;
-    const bool bilevel = IKGetImageType(picture, &info) == 1 && info.bitsPerPixel == 1;
-    notes += bilevel ? ", bilevel" : ", threshold " + std::to_string(doc.GetThreshold());
+    notes += binarize.bilevel ? ", bilevel" : ", threshold " + std::to_string(doc.GetThreshold());
+  } else if (options.adaptive) {
+    notes += binarize.bilevel ? ", bilevel" : ", adaptive";
   }
   if (options.deskew == Deskew::kReport) {
     IKSkewEstimate estimate;
@@ -487,7 +526,7 @@ bool TraceOne(const std::string& input, const Options& options, bool nameReports
       *why = "not enough memory to measure the outlines";
       return false;
     }
-    const std::string line = ReportLine(input, options.trace, report, options.report);
+    const std::string line = ReportLine(input, options.trace, report, binarize, options.report);
     const bool textOnStdout = std::any_of(options.outputs.begin(), options.outputs.end(),
                                           [](const Output& o) { return o.pattern == "-"; });
     std::FILE* to = textOnStdout ? stderr : stdout;

@@ -2,6 +2,7 @@
 // anywhere on what was taken, finished on the user interface thread. The operations run at
 // once (OpenPicture, ExtractOutlines) go through the same stages, so both give the same
 // document.
+#include <algorithm>
 #include <utility>
 
 #include "core/OutlineExtraction.h"
@@ -25,7 +26,16 @@ CVorlaScanDoc::PictureWork CVorlaScanDoc::BeginOpenPicture(const IKImage& image,
                                                            const PictureSetup& setup) const {
   PictureWork work;
   work.kind = PictureWork::Kind::kOpen;
-  work.state = OpeningState(image, setup.threshold.value_or(m_threshold), m_resolution);
+  // A threshold given or chosen is one threshold for the page; the adaptive method replaces
+  // both, and an opening that says neither keeps the document's choice.
+  work.state = OpeningState(
+      image, setup.threshold && !setup.adaptive ? *setup.threshold : m_threshold, m_resolution);
+  if (setup.adaptive)
+    work.state.m_binarize = {
+        BinarizeKind::kAdaptive,
+        std::clamp(setup.adaptiveOffset, kAdaptiveOffsetLowest, kAdaptiveOffsetHighest)};
+  else if (!setup.threshold && !setup.autoThreshold)
+    work.state.m_binarize = m_binarize;
   work.setup = setup;
   work.title = title;
   work.revision = m_revision;
@@ -33,10 +43,16 @@ CVorlaScanDoc::PictureWork CVorlaScanDoc::BeginOpenPicture(const IKImage& image,
 }
 
 CVorlaScanDoc::PictureWork CVorlaScanDoc::BeginSetThreshold(uint8_t threshold) const {
+  return BeginSetBinarization(threshold, BinarizeChoice{});
+}
+
+CVorlaScanDoc::PictureWork CVorlaScanDoc::BeginSetBinarization(uint8_t threshold,
+                                                               const BinarizeChoice& choice) const {
   PictureWork work;
   work.kind = PictureWork::Kind::kThreshold;
   work.state = static_cast<const DocUndoState&>(*this);
   work.state.m_threshold = threshold;
+  work.state.m_binarize = choice;
   work.revision = m_revision;
   return work;
 }
@@ -106,7 +122,8 @@ void CVorlaScanDoc::RunPictureWork(PictureWork& work, const CancelFlag* cancel) 
       }
       if (work.state.m_sourceImage) {
         work.failedAt = stages([&](PictureStages& s) {
-          return s.BuildPictureCanvas(work.setup.angle, work.setup.autoThreshold);
+          return s.BuildPictureCanvas(work.setup.angle,
+                                      work.setup.autoThreshold && !work.setup.adaptive);
         });
       }
       work.result = work.failedAt == OpenStep::kDone ? 1 : 0;
@@ -160,9 +177,10 @@ int CVorlaScanDoc::FinishPictureWork(PictureWork&& work) {
   switch (work.kind) {
     case PictureWork::Kind::kOpen: {
       const uint8_t threshold = m_threshold;
+      const BinarizeChoice binarize = m_binarize;
       const uint16_t resolution = m_resolution;
       ClearOpening();
-      return ApplyOpening(std::move(work), threshold, resolution, nullptr);
+      return ApplyOpening(std::move(work), threshold, binarize, resolution, nullptr);
     }
     case PictureWork::Kind::kThreshold:
       if (work.result != 1) return 0;
@@ -196,7 +214,8 @@ void CVorlaScanDoc::ClearOpening() {
   m_originX = m_originY = 0;
 }
 
-int CVorlaScanDoc::ApplyOpening(PictureWork&& work, uint8_t threshold, uint16_t resolution,
+int CVorlaScanDoc::ApplyOpening(PictureWork&& work, uint8_t threshold,
+                                const BinarizeChoice& binarize, uint16_t resolution,
                                 OpenStep* failedAt) {
   if (failedAt) *failedAt = OpenStep::kCanvas;
   // A picture nobody can see is not worth its canvas.
@@ -208,6 +227,7 @@ int CVorlaScanDoc::ApplyOpening(PictureWork&& work, uint8_t threshold, uint16_t 
   if (failedAt) *failedAt = work.failedAt;
   if (work.result != 1) {
     m_threshold = threshold;
+    m_binarize = binarize;
     m_resolution = resolution;
     ClearAll();
     // Nor does the canvas begun, or the symbol record of what was open.

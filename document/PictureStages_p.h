@@ -30,6 +30,10 @@ class PictureStages : public DocUndoState {
   // Whether the rotated source picture's canvas can be traced; sets the refusal when not.
   bool RotationFits(int32_t angle);
 
+  // A picture of more than one bit binarized by choice, or at threshold for one threshold;
+  // area is where the picture lies (the adaptive method reads its paper there alone).
+  static IKImage BinarizeAsChosen(const IKImage& picture, const IKArea& area, uint8_t threshold,
+                                  const BinarizeChoice& choice);
   // The document's resolution for a picture stated at these dots per inch.
   static uint16_t ResolutionFromDpi(int32_t xDpi, int32_t yDpi);
   // Where source lies on canvas, in pixels counted from its top-left.

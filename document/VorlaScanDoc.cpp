@@ -71,7 +71,8 @@ int PictureStages::Binarize(bool* converted) {
     binary = IKCopyImage(m_canvasImage);
     m_imageModified = 0;
   } else {
-    binary = IKConvertColor(m_canvasImage, 1, m_threshold);
+    binary = BinarizeAsChosen(m_canvasImage, PictureArea(m_canvasImage, m_sourceImage), m_threshold,
+                              m_binarize);
     m_imageModified = 1;
   }
   // A failed conversion keeps the previous binarized picture.
@@ -86,15 +87,47 @@ int PictureStages::Binarize(bool* converted) {
   return 1;
 }
 
+IKImage PictureStages::BinarizeAsChosen(const IKImage& picture, const IKArea& area,
+                                        uint8_t threshold, const BinarizeChoice& choice) {
+  if (choice.kind == BinarizeKind::kAdaptive)
+    return IKAdaptiveBinarize(picture, &area, choice.offset);
+  return IKConvertColor(picture, 1, threshold);
+}
+
+IKImage CVorlaScanDoc::BinarizeSource() const {
+  return BinarizeSourceAs(m_sourceImage, m_threshold, m_binarize);
+}
+
+IKImage CVorlaScanDoc::BinarizeSourceAs(const IKImage& source, uint8_t threshold,
+                                        const BinarizeChoice& choice) {
+  IKImageInfo info;
+  if (IKGetImageType(source, &info) != 1) return {};
+  if (info.bitsPerPixel == 1) return IKCopyImage(source);
+  return PictureStages::BinarizeAsChosen(source, IKArea{0, 0, info.width, info.height}, threshold,
+                                         choice);
+}
+
 int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
-  const uint8_t old = m_threshold;
+  return ChangeBinarization(threshold, BinarizeChoice{});
+}
+
+int CVorlaScanDoc::SetAdaptive(int32_t offset) {
+  const int32_t clamped = std::clamp(offset, kAdaptiveOffsetLowest, kAdaptiveOffsetHighest);
+  return ChangeBinarization(m_threshold, BinarizeChoice{BinarizeKind::kAdaptive, clamped});
+}
+
+int CVorlaScanDoc::ChangeBinarization(uint8_t threshold, const BinarizeChoice& choice) {
+  const uint8_t oldThreshold = m_threshold;
+  const BinarizeChoice oldChoice = m_binarize;
   const int32_t imageModified = m_imageModified;
   m_threshold = threshold;
-  // A conversion that ran out of memory keeps the old picture, which the new threshold did
+  m_binarize = choice;
+  // A conversion that ran out of memory keeps the old picture, which the new setting did
   // not make: the change failed.
   bool converted = false;
   if (Binarize(&converted) == 1 && converted) return 1;
-  m_threshold = old;
+  m_threshold = oldThreshold;
+  m_binarize = oldChoice;
   m_imageModified = imageModified;
   return 0;
 }
@@ -183,6 +216,7 @@ int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
   // Nothing of the picture before outlives it, whether or not this one opens; and it goes
   // before the new one is built, so that the two are never in memory together.
   const uint8_t threshold = m_threshold;
+  const BinarizeChoice binarize = m_binarize;
   const uint16_t resolution = m_resolution;
   ClearOpening();
   if (m_view) {
@@ -190,7 +224,7 @@ int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
     RunPictureWork(work, nullptr);
     EndWait();
   }
-  return ApplyOpening(std::move(work), threshold, resolution, failedAt);
+  return ApplyOpening(std::move(work), threshold, binarize, resolution, failedAt);
 }
 
 int CVorlaScanDoc::OpenScannedPicture(const IKImage& image, const std::string& title) {

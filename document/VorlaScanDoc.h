@@ -19,6 +19,7 @@
 #include "editor/DocUndo.h"
 #include "editor/EditBezier.h"
 #include "editor/EditorHost.h"
+#include "imaging/AdaptiveBinarize.h"
 #include "imaging/ImagingKit.h"
 #include "imaging/PageAnalysis.h"
 
@@ -55,7 +56,21 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   int AcquireImage(const IKImage& image);
   int PrepareCanvas(int withMargin);
   int Binarize();
+  // Stores the threshold, returns to one threshold for the whole page and re-binarizes; on
+  // failure the threshold and the binarization are as before.
   int SetThreshold(uint8_t threshold);
+  // Binarizes adaptively from now on, with offset (clamped to kAdaptiveOffsetLowest-
+  // kAdaptiveOffsetHighest; positive takes fainter marks as ink); the threshold is kept for the
+  // return to it. On failure everything is as before.
+  int SetAdaptive(int32_t offset);
+  const BinarizeChoice& GetBinarization() const { return m_binarize; }
+  bool IsAdaptive() const { return m_binarize.kind == BinarizeKind::kAdaptive; }
+  // The source picture binarized as the canvas is (a bilevel one copied), for saving the
+  // picture as acquired; null when there is none or memory runs out.
+  IKImage BinarizeSource() const;
+  // BinarizeSource of a source with this threshold and choice, from any thread.
+  static IKImage BinarizeSourceAs(const IKImage& source, uint8_t threshold,
+                                  const BinarizeChoice& choice);
   int RotatePicture(int32_t angle);
   void UpdateImageInfo();
   int SourceNeedsThreshold() const;
@@ -106,11 +121,15 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // alone (IKGreyStandIn), the colour decoded again only when a turn needs it: for a caller
   // that lets go of the picture once it is open, whose memory then holds a third of it. What
   // is traced, binarized and saved is the same either way.
+  // With adaptive, the picture is binarized by the adaptive method with adaptiveOffset, and
+  // neither threshold nor autoThreshold is used.
   struct PictureSetup {
     std::optional<uint8_t> threshold;
     int32_t angle = 0;
     bool autoThreshold = false;
     bool colourOnDemand = false;
+    bool adaptive = false;
+    int32_t adaptiveOffset = 0;
   };
   // Where an opening stopped: done, at the canvas (no view, no picture, or a canvas that
   // could not be made or binarized), or at the rotation.
@@ -231,6 +250,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   PictureWork BeginOpenPicture(const IKImage& image, const std::string& title,
                                const PictureSetup& setup) const;
   PictureWork BeginSetThreshold(uint8_t threshold) const;
+  // The page binarized by choice (threshold kept for a return to one threshold).
+  PictureWork BeginSetBinarization(uint8_t threshold, const BinarizeChoice& choice) const;
   PictureWork BeginRotatePicture(int32_t angle) const;
   PictureWork BeginTurnQuarter(QuarterTurn turn) const;
   PictureWork BeginExtractOutlines() const;
@@ -309,10 +330,14 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // The start of every opening: the document emptied, history included.
   void ClearOpening();
   // The rest of an opening after ClearOpening: the work's state put in and shown, or, when
-  // it failed, the document emptied with threshold and resolution as they were before.
-  int ApplyOpening(PictureWork&& work, uint8_t threshold, uint16_t resolution, OpenStep* failedAt);
+  // it failed, the document emptied with threshold, binarization and resolution as they
+  // were before.
+  int ApplyOpening(PictureWork&& work, uint8_t threshold, const BinarizeChoice& binarize,
+                   uint16_t resolution, OpenStep* failedAt);
   // The end of an extraction: the traced path in the document and its record.
   void TakeExtractedPath(BezierPath path);
+  // Sets threshold and choice and re-binarizes; on failure both are put back.
+  int ChangeBinarization(uint8_t threshold, const BinarizeChoice& choice);
   // ComputeAutoThreshold without the picture check.
   int CanvasAutoThreshold() const;
   // Commits step and the working copy on 1; returns what the engine returned.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Path.h"
+#include "imaging/AdaptiveBinarize.h"
 #include "imaging/ImagingKit.h"
 
 namespace vorla {
@@ -27,6 +28,8 @@ bool UnpackRuns(const std::vector<uint8_t>& packed, std::vector<uint8_t>* bytes)
 // fields is kept anywhere else.
 struct DocUndoState {
   uint8_t m_threshold = 128;
+  // One threshold or the adaptive method; the threshold is kept for the return to it.
+  BinarizeChoice m_binarize;
   IKImage m_sourceImage;
   IKImage m_canvasImage;
   IKImage m_binaryImage;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/Otsu_p.h"
 #include "imaging/PageAnalysis.h"
 #include "imaging/PixBridge.h"
 
@@ -11,15 +12,12 @@ namespace vorla {
 
 namespace {
 
-using Histogram = std::array<uint64_t, 256>;
+using Histogram = LevelHistogram;
 
 // The area clipped to the image, in rows counted from the top; false when nothing is left.
 bool ClipArea(const IKImage& image, const IKArea* area, IKArea* clipped);
 // Lightness counts of the pixels in area.
 Histogram LightnessHistogram(const IKImage& image, const IKArea& area);
-// The threshold of the best split, or 0 when every pixel has the same lightness.
-int OtsuThreshold(const Histogram& histogram);
-
 }  // namespace
 
 int IKAutoThreshold(const IKImage& image, const IKArea* area) {
@@ -93,6 +91,8 @@ Histogram LightnessHistogram(const IKImage& image, const IKArea& area) {
   return total;
 }
 
+}  // namespace
+
 // With ink the levels 0..k and paper k+1..255, Otsu's between-class variance is
 //   σ²(k) = (μ_T ω(k) − μ(k))² ÷ (ω(k) (1 − ω(k)))
 // with ω(k) the share and μ(k) the first moment of the levels up to k, μ_T the mean. The
@@ -127,7 +127,5 @@ int OtsuThreshold(const Histogram& histogram) {
   }
   return int((first + last) / 2 + 1);
 }
-
-}  // namespace
 
 }  // namespace vorla

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorla {
@@ -16,18 +17,20 @@ namespace vorla {
 constexpr size_t kBandBytes = size_t(4) << 20;
 constexpr unsigned kMostBands = 8;
 
-// work(begin, end) over the rows [0, rows), split into bands run side by side when the
-// picture is large enough to gain from it; returns when every band is done.
+// work(begin, end) over the rows [0, rows) in bands of at least leastBytes whose starts are
+// multiples of align, run side by side when the rows hold enough bytes; returns when every
+// band is done. At most kMostBands bands run.
 template <class Work>
-void InRowBands(int32_t rows, size_t bytesPerRow, Work&& work) {
-  const size_t byBytes = size_t(rows) * bytesPerRow / kBandBytes;
+void ForRowBands(int32_t rows, size_t bytesPerRow, int32_t align, size_t leastBytes, Work&& work) {
+  const size_t byBytes = size_t(rows) * bytesPerRow / leastBytes;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const auto bands = static_cast<int32_t>(std::min<size_t>({byBytes, cores, kMostBands}));
   if (bands <= 1) {
     work(0, rows);
     return;
   }
-  const int32_t step = (rows + bands - 1) / bands;
+  int32_t step = (rows + bands - 1) / bands;
+  step = (step + align - 1) / align * align;
   std::vector<std::thread> helpers;
   helpers.reserve(size_t(bands));
   int32_t next = step;  // the first band is the calling thread's own
@@ -42,6 +45,13 @@ void InRowBands(int32_t rows, size_t bytesPerRow, Work&& work) {
   work(0, std::min(rows, step));
   for (; next < rows; next += step) work(next, std::min(rows, next + step));
   for (std::thread& helper : helpers) helper.join();
+}
+
+// work(begin, end) over the rows [0, rows), split into bands of at least kBandBytes run side
+// by side when the picture is large enough to gain from it; returns when every band is done.
+template <class Work>
+void InRowBands(int32_t rows, size_t bytesPerRow, Work&& work) {
+  ForRowBands(rows, bytesPerRow, 1, kBandBytes, std::forward<Work>(work));
 }
 
 }  // namespace vorla

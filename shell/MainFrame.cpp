@@ -285,6 +285,12 @@ QWidget* CMainFrame::ControlFor(int entry) {
     m_wndThreshLabel->setFixedWidth(60);
     m_wndThreshLabel->setAlignment(Qt::AlignCenter);
     BindEnabled(m_wndThreshLabel, cmd::kThresholdLabel);
+    // While the adaptive binarization is on the slider moves its offset, and the label says so.
+    QAction* adaptive = m_router.Action(cmd::kAdaptiveThreshold);
+    connect(adaptive, &QAction::changed, m_wndThreshLabel, [label = m_wndThreshLabel, adaptive] {
+      label->setText(
+          VorlaString(adaptive->isChecked() ? str::kAdaptiveLabel : str::kThresholdLabel));
+    });
     return m_wndThreshLabel;
   }
   if (entry == frame::kThreshSliderEntry) {

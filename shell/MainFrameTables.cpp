@@ -37,6 +37,7 @@ constexpr MenuEntry kMenus[] = {
     {R::kCommand, cmd::kTurnLeft, "向左旋轉 90°"},
     {R::kCommand, cmd::kTurnRight, "向右旋轉 90°"},
     {R::kCommand, cmd::kAutoThreshold, "自動臨界值(&H)"},
+    {R::kCommand, cmd::kAdaptiveThreshold, "自適應臨界值(&W)"},
     {R::kCommand, cmd::kExtract, "抽出輪廓(&O)"},
     {R::kCommand, cmd::kFaithfulTrace, "忠實描繪輪廓(&F)"},
     {R::kSeparator, 0, nullptr},
@@ -126,6 +127,9 @@ constexpr CommandText kTexts[] = {
     {cmd::kTilt, "沿著影像的邊緣畫一條線來校正傾斜", "傾斜校正"},
     {cmd::kAutoStraighten, "依文字行估計的傾斜角度旋轉影像", "自動校正傾斜"},
     {cmd::kAutoThreshold, "依影像的灰階分布選擇分開墨跡與紙張的臨界值", "自動臨界值"},
+    {cmd::kAdaptiveThreshold,
+     "依周圍紙張的亮度分開墨跡與紙張，適用於有污漬、陰影或光線不均的頁面；臨界值滑桿改為調整偏移",
+     "自適應臨界值"},
     {cmd::kExportDrawing, "把符號數據匯出為 SVG、PDF、EPS 或 DXF 圖形", "匯出圖形"},
     {cmd::kExtract, "從二值化的影像抽出輪廓", "抽出輪廓"},
     {cmd::kFaithfulTrace, "抽出輪廓時忠實描繪影像，保留每個墨點、孔洞與邊緣", "忠實描繪輪廓"},
@@ -158,10 +162,10 @@ constexpr int kMainBarEntries[] = {
     cmd::kZoomOutTool, kSeparatorEntry,  kZoomBoxEntry,    kSeparatorEntry, cmd::kHelp,
 };
 constexpr int kImageBarEntries[] = {
-    kThreshLabelEntry,      kThreshSliderEntry, kThreshSpinEntry,
-    cmd::kAutoThreshold,    kSeparatorEntry,    cmd::kTilt,
-    cmd::kAutoStraighten,   cmd::kExtract,      cmd::kFaithfulTrace,
-    cmd::kToggleBackground,
+    kThreshLabelEntry,   kThreshSliderEntry,      kThreshSpinEntry,
+    cmd::kAutoThreshold, cmd::kAdaptiveThreshold, kSeparatorEntry,
+    cmd::kTilt,          cmd::kAutoStraighten,    cmd::kExtract,
+    cmd::kFaithfulTrace, cmd::kToggleBackground,
 };
 constexpr int kSymbolBarEntries[] = {
     cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex, cmd::kToggleLineCurve, cmd::kAddPolygon,

@@ -46,14 +46,13 @@ class KitProgress {
   std::unique_ptr<QProgressDialog> m_dialog;
 };
 
-// The file holds the picture as acquired, binarized with the threshold, not the straightened
-// canvas. Non-zero when written.
+// The file holds the picture as acquired, binarized as the canvas is (the threshold or the
+// adaptive method), not the straightened canvas. Non-zero when written.
 int WriteBinarizedPicture(const std::string& file, const IKImage& source, uint8_t threshold,
-                          const IKProgress& progress) {
+                          const BinarizeChoice& choice, const IKProgress& progress) {
   IKImageInfo info;
   if (IKGetImageType(source, &info) != 1) return 0;
-  IKImage image =
-      info.bitsPerPixel == 1 ? IKCopyImage(source) : IKConvertColor(source, 1, threshold);
+  IKImage image = CVorlaScanDoc::BinarizeSourceAs(source, threshold, choice);
   if (image.IsNull()) return 0;
   IKSetDpi(image, info.xDpi, info.yDpi);
   return IKBmpFileSave(file, image, progress);
@@ -257,20 +256,23 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
   }
 
   const std::string file = QFile::encodeName(path).toStdString();
+  // The file holds the picture as acquired, binarized as the canvas is (the threshold or the
+  // adaptive method), not the straightened canvas.
   const IKImage source = doc->GetSourceImage();
   const uint8_t threshold = doc->GetThreshold();
+  const BinarizeChoice choice = doc->GetBinarization();
   int written = 0;
   if (CVorlaScanView* view = ctx.ActiveView()) {
     // Binarized and written off the window's thread, from a handle of its own.
     view->LongWork().RunAndWait<int>(
         VorlaString(str::kSaving), false,
-        [file, source, threshold](const CancelFlag&) {
-          return WriteBinarizedPicture(file, source, threshold, IKProgress{});
+        [file, source, threshold, choice](const CancelFlag&) {
+          return WriteBinarizedPicture(file, source, threshold, choice, IKProgress{});
         },
         [&written](std::optional<int> r, JobEnd) { written = r.value_or(0); });
   } else {
     const KitProgress progress(ctx.Window(), str::kSaving);
-    written = WriteBinarizedPicture(file, source, threshold, progress.Get());
+    written = WriteBinarizedPicture(file, source, threshold, choice, progress.Get());
   }
   if (written == 0) {
     AppMessageBox(VorlaString(str::kAbort));

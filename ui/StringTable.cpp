@@ -112,6 +112,10 @@ constexpr Entry kStrings[] = {
     {str::kRecentGone, "找不到檔案，已從最近使用的檔案中移除。"},
     {str::kBlockReceived, "已收到主程式傳來的符號數據"},
     {str::kBlockRefused, "主程式傳來的符號數據無法使用"},
+    {str::kAdaptiveLabel, "自適應"},
+    {str::kBinarizedThreshold, "二值化：臨界值 %1"},
+    {str::kBinarizedAdaptive, "二值化：自適應臨界值，偏移 %1"},
+    {str::kBinarizedBilevel, "二值化：二值影像原樣使用"},
     {str::kAppTitle, "VorlaScan"},
 };
 

@@ -107,6 +107,10 @@ inline constexpr int kSentToHost = 36106;
 inline constexpr int kRecentGone = 36107;  // a recent file no longer there; the path follows
 inline constexpr int kBlockReceived = 36108;
 inline constexpr int kBlockRefused = 36109;
+inline constexpr int kAdaptiveLabel = 36201;       // the slider's label while it moves the offset
+inline constexpr int kBinarizedThreshold = 36202;  // the status line's note: %1 threshold
+inline constexpr int kBinarizedAdaptive = 36203;   // %1 offset, signed
+inline constexpr int kBinarizedBilevel = 36204;    // a bilevel picture taken as it is
 inline constexpr int kAppTitle = 57344;  // the application title, every message box's caption
 }  // namespace str
 

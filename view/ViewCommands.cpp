@@ -1,6 +1,7 @@
 // The commands the view answers: one table of identifier, enable rule, check rule and
 // handler, registered with the main window's router. The router evaluates the rules before
 // every execution and at the idle update, so a disabled command never runs.
+#include <algorithm>
 #include <QApplication>
 #include <vector>
 
@@ -99,6 +100,9 @@ void CVorlaScanView::RegisterCommands() {
        [this, P] { return P() && m_doc.SourceNeedsThreshold() == 1 && !m_doc.HasPath(); },
        {},
        [this] { OnAutoThreshold(); }},
+      {cmd::kAdaptiveThreshold,
+       [this, P] { return P() && m_doc.SourceNeedsThreshold() == 1 && !m_doc.HasPath(); },
+       [this] { return m_doc.IsAdaptive(); }, [this] { OnAdaptiveThreshold(); }},
       {cmd::kEdit, editing,
        [this] {
          return (m_nMode == MODE_EDIT || m_nMode == MODE_MOVE_VERTEX ||
@@ -268,18 +272,23 @@ void CVorlaScanView::OnDeleteLoop() {
 }
 
 void CVorlaScanView::OnUndo() {
+  const BinarizeChoice choice = m_doc.GetBinarization();
+  const uint8_t threshold = m_doc.GetThreshold();
   m_doc.Undo();
-  AfterHistoryStep();
+  AfterHistoryStep(choice, threshold);
 }
 
 void CVorlaScanView::OnRedo() {
+  const BinarizeChoice choice = m_doc.GetBinarization();
+  const uint8_t threshold = m_doc.GetThreshold();
   m_doc.Redo();
-  AfterHistoryStep();
+  AfterHistoryStep(choice, threshold);
 }
 
-void CVorlaScanView::AfterHistoryStep() {
+void CVorlaScanView::AfterHistoryStep(const BinarizeChoice& choice, uint8_t threshold) {
   RebuildDisplay(1);
-  m_frame.SetThresholdPos(m_doc.GetThreshold());
+  m_frame.SetThresholdPos(SliderPosition());
+  if (!(m_doc.GetBinarization() == choice) || m_doc.GetThreshold() != threshold) ShowBinarization();
   const int32_t mode = m_nMode;
   SetMode(MODE_EDIT);
   InvalidateAll(true);
@@ -288,12 +297,12 @@ void CVorlaScanView::AfterHistoryStep() {
 }
 
 // The slider moves to the threshold the picture's own grey levels give, and the change is
-// applied as a release of the slider applies it.
+// applied as a release of the slider applies it; the page then has one threshold again.
 void CVorlaScanView::OnAutoThreshold() {
   const int threshold = m_doc.ComputeAutoThreshold();
   if (threshold == 0) return;
   m_frame.SetThresholdPos(threshold);
-  OnSetThreshold(threshold);
+  ChangeBinarization(threshold, BinarizeChoice{});
   m_frame.ShowStatusText(VorlaString(str::kAutoThresholdChosen).arg(threshold));
 }
 
@@ -305,6 +314,32 @@ void CVorlaScanView::OnTurnQuarter(bool left) {
   SetMode(MODE_EDIT);
   InvalidateAll(true);
   m_router.ScheduleUpdate();
+}
+
+void CVorlaScanView::OnAdaptiveThreshold() {
+  // The threshold is kept while adaptive is on, for this return to it.
+  ChangeBinarization(m_doc.GetThreshold(), m_doc.IsAdaptive()
+                                               ? BinarizeChoice{}
+                                               : BinarizeChoice{BinarizeKind::kAdaptive, 0});
+}
+
+int CVorlaScanView::SliderPosition() const {
+  const BinarizeChoice& b = m_doc.GetBinarization();
+  return b.kind == BinarizeKind::kAdaptive ? kAdaptiveOffsetMiddle + b.offset
+                                           : m_doc.GetThreshold();
+}
+
+void CVorlaScanView::ShowBinarization() {
+  const BinarizeChoice& b = m_doc.GetBinarization();
+  QString text;
+  if (m_doc.SourceNeedsThreshold() != 1)
+    text = VorlaString(str::kBinarizedBilevel);
+  else if (b.kind == BinarizeKind::kAdaptive)
+    text = VorlaString(str::kBinarizedAdaptive)
+               .arg(b.offset > 0 ? QStringLiteral("+%1").arg(b.offset) : QString::number(b.offset));
+  else
+    text = VorlaString(str::kBinarizedThreshold).arg(m_doc.GetThreshold());
+  m_frame.ShowStatusText(text);
 }
 
 // The tilt correction by the estimated lean of the lines instead of a drawn line.
@@ -344,16 +379,30 @@ void CVorlaScanView::OnAutoStraighten() {
   m_router.ScheduleUpdate();
 }
 
-// UM_SETTHRESHOLD: a failed change is rolled back so that the history, its oldest step
-// included, is as it was before the attempt.
+// UM_SETTHRESHOLD: a position outside 0-255 is no setting at all and fails.
 void CVorlaScanView::OnSetThreshold(int32_t threshold) {
+  const bool valid = threshold >= 0 && threshold <= 255;
+  // While the adaptive method is on, the slider moves its offset about the middle.
+  if (valid && m_doc.IsAdaptive())
+    ChangeBinarization(m_doc.GetThreshold(),
+                       BinarizeChoice{BinarizeKind::kAdaptive,
+                                      std::clamp(threshold - kAdaptiveOffsetMiddle,
+                                                 kAdaptiveOffsetLowest, kAdaptiveOffsetHighest)});
+  else
+    ChangeBinarization(valid ? threshold : -1, BinarizeChoice{});
+}
+
+void CVorlaScanView::ChangeBinarization(int32_t threshold, const BinarizeChoice& choice) {
   // The binarization runs as long work; one that fails or is cancelled changes nothing, the
   // history included.
-  const int r = threshold >= 0 && threshold <= 255
-                    ? RunDocumentWork(m_doc.BeginSetThreshold(static_cast<uint8_t>(threshold)),
-                                      VorlaString(str::kBinarizing))
-                    : 0;
+  const int r =
+      threshold >= 0 && threshold <= 255
+          ? RunDocumentWork(m_doc.BeginSetBinarization(static_cast<uint8_t>(threshold), choice),
+                            VorlaString(str::kBinarizing))
+          : 0;
   if (r == 1) {
+    m_frame.SetThresholdPos(SliderPosition());
+    ShowBinarization();
     RebuildDisplay(1);
     const int32_t mode = m_nMode;
     SetMode(MODE_EDIT);
@@ -362,7 +411,7 @@ void CVorlaScanView::OnSetThreshold(int32_t threshold) {
     SetMode(mode);
   } else {
     RebuildDisplay(1);
-    m_frame.SetThresholdPos(m_doc.GetThreshold());
+    m_frame.SetThresholdPos(SliderPosition());
     if (r == 0) AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   }
   m_router.ScheduleUpdate();

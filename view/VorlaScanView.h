@@ -57,8 +57,11 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
 
   // The zoom box picked a level (queued by the main window).
   void OnSetZoom(int32_t zoom);
-  // The threshold slider was let go at this position (queued by the main window).
+  // The threshold slider was let go at this position (queued by the main window): the
+  // threshold, or while the adaptive binarization is on its offset around the middle.
   void OnSetThreshold(int32_t threshold);
+  // Where the slider stands for the document's binarization.
+  int SliderPosition() const;
 
   // IDocView
   void ResetView() override;
@@ -147,8 +150,9 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   int RunDocumentWork(CVorlaScanDoc::PictureWork work, const QString& text,
                       PrepareWork prepare = {});
   // After the document's history took a step (undo or redo): the display copy, the slider
-  // and the picture follow it.
-  void AfterHistoryStep();
+  // and the picture follow it; the status line says so when the binarization before it
+  // (choice and threshold) changed.
+  void AfterHistoryStep(const BinarizeChoice& choice, uint8_t threshold);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -242,6 +246,15 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void OnRedo();
   void OnTurnQuarter(bool left);
   void OnAutoThreshold();
+  // Turns the adaptive binarization on (offset 0) or, when it is on, back to the threshold.
+  void OnAdaptiveThreshold();
+  // One undoable change of the binarization, run as long work: threshold (outside 0-255 no
+  // setting at all, which fails) and choice. A failure or a cancel changes nothing, the
+  // history included; a failure is reported. On success the slider follows and the status
+  // line says which binarization is used.
+  void ChangeBinarization(int32_t threshold, const BinarizeChoice& choice);
+  // The status line's note of the binarization in use.
+  void ShowBinarization();
   void OnAutoStraighten();
   // The fidelity summary of the outlines now in the document, in the background: the status
   // bar shows it once measured, unless the document changed meanwhile.

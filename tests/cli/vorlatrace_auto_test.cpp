@@ -64,6 +64,36 @@ TEST_F(VorlatraceAutoTest, AutoThresholdFindsThePaleSquare) {
   EXPECT_NE(automatic.err.find(", threshold "), std::string::npos) << automatic.err;
 }
 
+// A page lit from the left, paper 240 down to 80, with eight dark bars: one threshold keeps
+// the bars on the left only with the dark paper on the right, the adaptive one the bars
+// alone. The report and the summary say which binarization was used.
+TEST_F(VorlatraceAutoTest, AdaptiveKeepsTheBarsAndSaysSo) {
+  const fs::path uneven = dir / "uneven.bmp";
+  WriteBmp(uneven, 320, 120, [](int x, int y) {
+    const int paper = 240 - 160 * x / 320;
+    return y >= 30 && y < 90 && x % 40 >= 15 && x % 40 < 21 ? paper * 2 / 5 : paper;
+  });
+  const ToolResult adaptive = Run({"-t", "adaptive", "--report", "-o", "-", uneven.string()});
+  ASSERT_EQ(adaptive.status, 0) << adaptive.err;
+  EXPECT_NE(adaptive.err.find("8 loops"), std::string::npos) << adaptive.err;
+  EXPECT_NE(adaptive.err.find(", adaptive,"), std::string::npos) << adaptive.err;
+  EXPECT_NE(adaptive.err.find("adaptive binarization, offset 0\n"), std::string::npos)
+      << adaptive.err;
+  const ToolResult json = Run({"-t", "adaptive", "--report=json", uneven.string()});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"binarization\":\"adaptive\",\"adaptive_offset\":0}\n"),
+            std::string::npos)
+      << json.out;
+  const ToolResult fixed = Run({"-t", "120", "--report=json", uneven.string()});
+  ASSERT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_NE(fixed.out.find("\"binarization\":\"threshold\",\"threshold\":120}"), std::string::npos)
+      << fixed.out;
+  EXPECT_EQ(fixed.err.find("8 loops"), std::string::npos) << "one threshold cannot do it";
+  // The last -t given holds.
+  const ToolResult last = Run({"-t", "adaptive", "-t", "120", "--report", uneven.string()});
+  EXPECT_NE(last.out.find("threshold 120\n"), std::string::npos) << last.out;
+}
+
 TEST_F(VorlatraceAutoTest, DeskewReportPrintsDegreesOrNone) {
   const ToolResult one = Run({"--deskew=report", slanted.string()});
   ASSERT_EQ(one.status, 0) << one.err;

@@ -134,7 +134,8 @@ TEST(MainFrameBars, ThreeBarsInOneRowWithTheirEntries) {
       QStringLiteral("32816 32774 32775 0 32772 0 57643 57644 0 32789 32790 0 zoomBox 0 57666"));
   EXPECT_EQ(
       BarEntries(image).join(QLatin1Char(' ')),
-      QStringLiteral("threshLabel threshold thresholdValue 32844 0 32829 32845 32830 32847 32828"));
+      QStringLiteral(
+          "threshLabel threshold thresholdValue 32844 32856 0 32829 32845 32830 32847 32828"));
   EXPECT_EQ(BarEntries(symbol).join(QLatin1Char(' ')),
             QStringLiteral("32831 32832 32833 32834 32835 32843 32836 0 32804"));
   // One row: the same top edge, left to right in this order.

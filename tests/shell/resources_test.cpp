@@ -65,7 +65,7 @@ TEST(Icons, EveryToolbarCommandAndTheProgramDrawAtSixteenAndTwentyFour) {
             << bar.objectName << " " << id << " " << size;
     }
   }
-  EXPECT_EQ(commands, 23);  // every command button of the three bars was looked at
+  EXPECT_EQ(commands, 24);  // every command button of the three bars was looked at
   EXPECT_TRUE(CommandIcon(cmd::kExit).isNull());
   EXPECT_TRUE(DrawsSomething(AppIcon(), 32));
 }

@@ -1,0 +1,762 @@
+// The adaptive binarization. The paper's level is estimated on a grid of small cells, first
+// as the median around each cell, then, once a first pass has found the ink, as the mean of
+// the paper pixels near it. Each pixel's lightness divided by that level evens the page out;
+// Otsu's split of the evened lightness separates ink from paper, strong marks seed the ink
+// and fainter pixels join them only where they touch, and specks of a few pixels are
+// dropped. Every stage is one pass over the page or over the grid, so the whole costs a few
+// passes over the picture whatever the sizes of the windows.
+#include "imaging/AdaptiveBinarize.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "imaging/Otsu_p.h"
+#include "imaging/PixBridge.h"
+#include "imaging/RowBands_p.h"
+
+namespace vorla {
+
+namespace {
+
+// Pixels to a cell side: the grid the paper level is estimated on.
+constexpr int32_t kCell = 4;
+// The first estimate, the median, is taken on a coarser grid of cells this many pixels wide,
+// over a window of this many of them either way from the centre (9 cells, 72 pixels,
+// across): wide enough that text strokes are a minority in it.
+constexpr int32_t kMedianCell = 8;
+constexpr int32_t kMedianReach = 4;
+// The paper mean's windows, in cells either way: near (5 cells, 20 pixels) where enough paper
+// is left between the ink, wide (15 cells) where little is.
+constexpr int32_t kNearReach = 2;
+constexpr int32_t kWideReach = 7;
+// The least share of paper, in hundredths, that makes a window's mean usable.
+constexpr int kNearPaperShare = 15;
+constexpr int kWidePaperShare = 5;
+// How much fainter than the split a pixel may be and still join ink it touches: this share,
+// in hundredths, of the way from the split to white.
+constexpr int kFaintShare = 20;
+// Ink and paper classes closer than this, in evened levels and in lightness on the page's
+// own paper, are noise on one paper, not ink: a dark page's noise is large once evened.
+constexpr double kLeastContrast = 24;
+constexpr double kLeastLightnessContrast = 12;
+// Ink specks of at most this many pixels are dropped.
+constexpr int32_t kSpeck = 6;
+
+// The passes here are light for the bytes they read, so bands pay off from smaller planes
+// than the kit's conversions need.
+constexpr size_t kLeastBandBytes = size_t(1) << 19;
+template <class Work>
+void InBands(int32_t rows, size_t bytesPerRow, int32_t align, Work&& work) {
+  ForRowBands(rows, bytesPerRow, align, kLeastBandBytes, std::forward<Work>(work));
+}
+
+// A plane of one byte per pixel (or per cell), rows from the top.
+// Its bytes are left unset when it is made: every stage writes all of them, from the bands
+// that run side by side, so that no single thread first clears a whole page of memory.
+struct Plane {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::unique_ptr<uint8_t[]> v;
+  // Throws std::bad_alloc when there is no memory for it.
+  void Make(int32_t w, int32_t h) {
+    if (w == width && h == height && v) return;
+    v.reset(new uint8_t[size_t(w) * size_t(h)]);
+    width = w;
+    height = h;
+  }
+  uint8_t* Row(int32_t y) { return v.get() + size_t(y) * size_t(width); }
+  const uint8_t* Row(int32_t y) const { return v.get() + size_t(y) * size_t(width); }
+};
+
+// The paper's level per cell of side pixels, as lightness 0-255 (kept as a real number).
+struct CellLevels {
+  int32_t side = kCell;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<float> v;
+  float At(int32_t x, int32_t y) const { return v[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Runs of ink along the rows of the area, in row order.
+struct InkRuns {
+  struct Run {
+    int32_t x0, x1;  // [x0, x1)
+  };
+  std::vector<Run> runs;
+  std::vector<uint32_t>
+      rowStart;               // rows + 1 entries: row y's runs are [rowStart[y], rowStart[y + 1])
+  std::vector<uint8_t> kept;  // per run: its component is ink
+  int64_t inkPixels = 0;      // in kept runs
+};
+
+// The lightness of the area's pixels, in the kit's one formula.
+Plane ReadLightness(const IKImage& image, const IKArea& area);
+// The plane at half its size each way, each pixel the mean of four (rounded).
+Plane HalfPlane(const Plane& grey);
+// The mean lightness of each cell of the plane, cells of side pixels.
+CellLevels CellMeans(const Plane& grey, int32_t side);
+// The median of the cells around each cell.
+CellLevels MedianLevels(const CellLevels& cells);
+// The page's typical paper level: the median of the levels.
+float PageLevel(const CellLevels& levels);
+// Evens rows of a page out by its paper levels: min(255, 255 × lightness ÷ level), the
+// level bilinear between cell centres and at least floor.
+class Evener {
+ public:
+  // Room for one row's scales; one per thread.
+  struct Scratch {
+    std::vector<float> cellScale, scale;
+  };
+  Evener(int32_t width, int32_t height, const CellLevels& levels, float floor);
+  // Row y of the page, its lightness g, evened into out (width bytes).
+  void Row(const uint8_t* g, int32_t y, Scratch& scratch, uint8_t* out) const;
+
+ private:
+  struct Tap {
+    int32_t i0, i1;
+    float f;
+  };
+  int32_t m_cellsAcross;
+  std::vector<float> m_scale;  // 255 ÷ max(floor, level) per cell
+  std::vector<Tap> m_across, m_down;
+};
+// The evened page into work: min(255, 255 × lightness ÷ level), the level bilinear between
+// cell centres and at least floor; returns its histogram.
+LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
+                               Plane* work);
+// Otsu's split of the evened page, or 0 when its two classes do not differ by the least
+// contrast on paper of pageLevel.
+int ContrastSplit(const LevelHistogram& histogram, float pageLevel);
+// The ink at split: runs along the rows of pixels below the faint limit (the faint share
+// of the way from split to white), joined into 8-connected components; a component is ink
+// when it holds a pixel below split and more than leastSize pixels.
+// rowOf(y, row, scratch) gives row y evened (width bytes), in row or wherever it is kept.
+template <class RowSource>
+InkRuns FindInk(int32_t width, int32_t height, int split, int32_t leastSize, RowSource&& rowOf);
+// Joins the runs into components and marks the kept ones; strong flags the runs that hold a
+// pixel below the split.
+void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize, InkRuns* ink);
+// The paper level per cell from the pixels of the half page that are not ink: the mean of the near
+// window, else of the wide window, else fallback's level (of the half page too). The cells returned
+// are kCell pixels of the whole page wide.
+CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback);
+// Per cell of the half page: the sum of its paper pixels' lightness and how many there are
+// (at most kSide × kSide × 255 and kSide × kSide).
+struct PaperCells {
+  static constexpr int32_t kSide = kCell / 2;
+  int32_t width = 0, height = 0;            // in cells
+  int32_t pixelWidth = 0, pixelHeight = 0;  // of the half page
+  std::vector<uint16_t> sum;
+  std::vector<uint8_t> paper;
+};
+PaperCells PaperSums(const Plane& grey, const InkRuns& ink);
+// The near and the wide window over the paper cells, for one band of cell rows: sums per
+// column of cells over the window's rows, which slide down a row at a time, summed along the
+// row as the window slides across.
+class PaperWindows {
+ public:
+  explicit PaperWindows(const PaperCells& cells);
+  // Before the band's first row begin.
+  void Start(int32_t begin);
+  // Moves the windows' rows to centre on cell row cy (the next row after the last).
+  void Step(int32_t cy);
+  // Row cy's levels: the near window's paper mean where it holds enough paper, else the wide
+  // one's, else fallback's level.
+  void RowLevels(int32_t cy, const CellLevels& fallback, float* levels) const;
+
+ private:
+  static constexpr int32_t kReach[2] = {kNearReach, kWideReach};
+  static constexpr int kShare[2] = {kNearPaperShare, kWidePaperShare};
+  void AddRow(int k, int32_t cy, int sign);
+  const PaperCells& m_cells;
+  std::vector<uint64_t> m_sum[2], m_paper[2];
+};
+// The bilevel image: the kept runs in the area ink (the whole area when ink is null), paper
+// elsewhere.
+IKImage PackBilevel(const IKImage& image, const IKArea& area, const InkRuns* ink);
+
+}  // namespace
+
+IKImage IKAdaptiveBinarize(const IKImage& image, const IKArea* area, int offset,
+                           IKAdaptiveReport* report) {
+  if (report) *report = IKAdaptiveReport{};
+  if (!image || image.Layout().bitCount == 1) return {};
+  const DibLayout& l = image.Layout();
+  IKArea a = area ? *area : IKArea{0, 0, l.width, l.height};
+  a.left = std::max(a.left, 0);
+  a.top = std::max(a.top, 0);
+  a.right = std::min(a.right, l.width);
+  a.bottom = std::min(a.bottom, l.height);
+  if (a.left >= a.right || a.top >= a.bottom) return {};
+  offset = std::clamp(offset, kAdaptiveOffsetLowest, kAdaptiveOffsetHighest);
+  try {
+    const Plane grey = ReadLightness(image, a);
+    // The first estimate and the first look for ink are made on the page at half size, which
+    // is all the paper level needs.
+    const Plane half = HalfPlane(grey);
+    const CellLevels median = MedianLevels(CellMeans(half, kMedianCell / 2));
+    const float pageLevel = PageLevel(median);
+    // No paper is taken to lie below a third of the page's own, so that a large black area
+    // stays ink instead of becoming its own paper.
+    const float floor = std::max(1.0f, pageLevel / 3);
+    Plane work;
+    int split = ContrastSplit(EvenedLightness(half, median, floor, &work), pageLevel);
+    CellLevels paper;
+    if (split != 0) {
+      // The first pass only shows where the ink is, so that the paper level can be read
+      // between it; the offset applies to the final split alone.
+      const InkRuns rough = FindInk(half.width, half.height, split, 0,
+                                    [&work](int32_t y, std::vector<uint8_t>&, Evener::Scratch&) {
+                                      return static_cast<const uint8_t*>(work.Row(y));
+                                    });
+      paper = PaperMeans(half, rough, median);
+      // The split of the page evened by the paper level, read at half size too.
+      CellLevels halfPaper = paper;
+      halfPaper.side = kCell / 2;
+      split = ContrastSplit(EvenedLightness(half, halfPaper, floor, &work), pageLevel);
+    }
+    if (split == 0) {
+      // No contrast: a light page is paper, a dark one ink.
+      InkRuns none;
+      none.rowStart.assign(size_t(grey.height) + 1, 0);
+      const bool dark = pageLevel < 128;
+      if (report) report->inkPixels = dark ? int64_t(grey.width) * grey.height : 0;
+      return PackBilevel(image, a, dark ? nullptr : &none);
+    }
+    // The offset, halved, in evened levels: the slider's reach is about a quarter of the
+    // scale either way, which spans faint pencil to only the darkest print.
+    const int moved = std::clamp(split + offset / 2, 1, 255);
+    // The whole page is evened row by row as the runs are looked for, never kept.
+    const Evener evener(grey.width, grey.height, paper, floor);
+    const InkRuns ink =
+        FindInk(grey.width, grey.height, moved, kSpeck,
+                [&](int32_t y, std::vector<uint8_t>& row, Evener::Scratch& scratch) {
+                  evener.Row(grey.Row(y), y, scratch, row.data());
+                  return static_cast<const uint8_t*>(row.data());
+                });
+    if (report) {
+      report->level = moved;
+      report->inkPixels = ink.inkPixels;
+    }
+    return PackBilevel(image, a, &ink);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+// Stages.
+namespace {
+
+Plane ReadLightness(const IKImage& image, const IKArea& area) {
+  const DibLayout& l = image.Layout();
+  Plane grey;
+  grey.Make(area.right - area.left, area.bottom - area.top);
+  std::vector<uint8_t> light;
+  if (l.bitCount != 24) {
+    const uint8_t* table = image.Data() + kDibHeaderSize;
+    light.assign(size_t(1) << l.bitCount, 255);
+    for (size_t i = 0; i < light.size(); ++i) {
+      const uint8_t* e = table + 4 * (i < l.paletteEntries ? i : 0);
+      light[i] = static_cast<uint8_t>(Lightness(e[2], e[1], e[0]));
+    }
+  }
+  InBands(grey.height, l.stride, 1, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const uint8_t* row = image.RowFromTop(area.top + y);
+      uint8_t* out = grey.Row(y);
+      if (l.bitCount == 24) {
+        const uint8_t* p = row + 3 * size_t(area.left);
+        for (int32_t x = 0; x < grey.width; ++x, p += 3)
+          out[x] = static_cast<uint8_t>(Lightness(p[2], p[1], p[0]));
+      } else if (l.bitCount == 8) {
+        for (int32_t x = 0; x < grey.width; ++x) out[x] = light[row[area.left + x]];
+      } else {
+        for (int32_t x = 0; x < grey.width; ++x) {
+          const int32_t sx = area.left + x;
+          out[x] = light[(row[sx >> 1] >> ((sx & 1) ? 0 : 4)) & 0xFu];
+        }
+      }
+    }
+  });
+  return grey;
+}
+
+Plane HalfPlane(const Plane& grey) {
+  Plane half;
+  half.Make((grey.width + 1) / 2, (grey.height + 1) / 2);
+  InBands(half.height, size_t(grey.width) * 2, 1, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const uint8_t* a = grey.Row(2 * y);
+      const uint8_t* b = grey.Row(std::min(2 * y + 1, grey.height - 1));
+      uint8_t* out = half.Row(y);
+      for (int32_t x = 0; x < half.width; ++x) {
+        const int32_t x0 = 2 * x, x1 = std::min(2 * x + 1, grey.width - 1);
+        out[x] = static_cast<uint8_t>((a[x0] + a[x1] + b[x0] + b[x1] + 2) / 4);
+      }
+    }
+  });
+  return half;
+}
+
+CellLevels CellMeans(const Plane& grey, int32_t side) {
+  CellLevels cells;
+  cells.side = side;
+  cells.width = (grey.width + side - 1) / side;
+  cells.height = (grey.height + side - 1) / side;
+  std::vector<uint32_t> sums(size_t(cells.width) * size_t(cells.height), 0);
+  InBands(grey.height, size_t(grey.width), side, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const uint8_t* row = grey.Row(y);
+      uint32_t* s = sums.data() + size_t(y / side) * size_t(cells.width);
+      for (int32_t cx = 0, x = 0; cx < cells.width; ++cx) {
+        uint32_t run = 0;
+        for (const int32_t stop = std::min(grey.width, x + side); x < stop; ++x) run += row[x];
+        s[cx] += run;
+      }
+    }
+  });
+  cells.v.resize(sums.size());
+  for (int32_t cy = 0; cy < cells.height; ++cy) {
+    const int32_t rows = std::min(side, grey.height - cy * side);
+    for (int32_t cx = 0; cx < cells.width; ++cx) {
+      const int32_t cols = std::min(side, grey.width - cx * side);
+      const size_t i = size_t(cy) * size_t(cells.width) + size_t(cx);
+      cells.v[i] = float(sums[i]) / float(rows * cols);
+    }
+  }
+  return cells;
+}
+
+// Huang's running median: one histogram slides along each row of cells, a column in and a
+// column out per step, and the median moves from where it was by the counts that changed.
+CellLevels MedianLevels(const CellLevels& cells) {
+  const int32_t w = cells.width, h = cells.height;
+  std::vector<uint8_t> q(cells.v.size());
+  // Cell means lie in [0, 255]; the histogram takes them to the nearest level.
+  for (size_t i = 0; i < q.size(); ++i) q[i] = static_cast<uint8_t>(std::lround(cells.v[i]));
+  CellLevels out{cells.side, w, h, std::vector<float>(cells.v.size())};
+  // Each row of cells has a window of its own, so bands of rows run side by side; a row of
+  // cells costs about as much as a window's height of pixel rows.
+  InBands(h, size_t(w) * size_t(2 * kMedianReach + 1) * 16, 1, [&](int32_t begin, int32_t end) {
+    std::array<int32_t, 256> hist{};
+    for (int32_t y = begin; y < end; ++y) {
+      const int32_t top = std::max(0, y - kMedianReach), bottom = std::min(h - 1, y + kMedianReach);
+      hist.fill(0);
+      int32_t count = 0, median = 0, below = 0;
+      auto column = [&](int32_t x, int32_t sign) {
+        for (int32_t r = top; r <= bottom; ++r) {
+          const uint8_t v = q[size_t(r) * size_t(w) + size_t(x)];
+          hist[v] += sign;
+          if (v < median) below += sign;
+        }
+        count += sign * (bottom - top + 1);
+      };
+      for (int32_t x = 0; x < std::min(w, kMedianReach); ++x) column(x, 1);
+      for (int32_t x = 0; x < w; ++x) {
+        if (x + kMedianReach < w) column(x + kMedianReach, 1);
+        if (x - kMedianReach - 1 >= 0) column(x - kMedianReach - 1, -1);
+        // The lower median: the level holding the value of rank (count - 1) ÷ 2.
+        const int32_t rank = (count - 1) / 2;
+        while (below > rank) below -= hist[size_t(--median)];
+        while (below + hist[size_t(median)] <= rank) below += hist[size_t(median++)];
+        out.v[size_t(y) * size_t(w) + size_t(x)] = float(median);
+      }
+    }
+  });
+  return out;
+}
+
+float PageLevel(const CellLevels& levels) {
+  std::vector<float> sorted = levels.v;
+  const auto mid = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
+  std::nth_element(sorted.begin(), mid, sorted.end());
+  return *mid;
+}
+
+// Cell cx's centre lies at pixel side × cx + (side − 1) ÷ 2; between two centres the level
+// is interpolated linearly, beyond the outer ones it is held. The scale 255 ÷ level is
+// interpolated in place of the level, which spares a division per pixel.
+Evener::Evener(int32_t width, int32_t height, const CellLevels& levels, float floor)
+    : m_cellsAcross(levels.width), m_scale(levels.v.size()) {
+  for (size_t i = 0; i < m_scale.size(); ++i) m_scale[i] = 255.0f / std::max(floor, levels.v[i]);
+  const float side = float(levels.side);
+  const float half = (side - 1) / 2;
+  auto taps = [&](int32_t n, int32_t cellsAcross) {
+    std::vector<Tap> t(static_cast<size_t>(n));
+    for (int32_t p = 0; p < n; ++p) {
+      const float at = (float(p) - half) / side;
+      const int32_t i0 = std::clamp(int32_t(at < 0 ? -1 : at), 0, cellsAcross - 1);
+      const int32_t i1 = std::min(i0 + 1, cellsAcross - 1);
+      t[size_t(p)] = {i0, i1, std::clamp(at - float(i0), 0.0f, 1.0f)};
+    }
+    return t;
+  };
+  m_across = taps(width, levels.width);
+  m_down = taps(height, levels.height);
+}
+
+void Evener::Row(const uint8_t* g, int32_t y, Scratch& scratch, uint8_t* out) const {
+  scratch.cellScale.resize(size_t(m_cellsAcross));
+  scratch.scale.resize(m_across.size());
+  float* cellScale = scratch.cellScale.data();
+  float* scale = scratch.scale.data();
+  const Tap& d = m_down[size_t(y)];
+  const float* upper = m_scale.data() + size_t(d.i0) * size_t(m_cellsAcross);
+  const float* lower = m_scale.data() + size_t(d.i1) * size_t(m_cellsAcross);
+  for (int32_t cx = 0; cx < m_cellsAcross; ++cx)
+    cellScale[cx] = upper[cx] + (lower[cx] - upper[cx]) * d.f;
+  const auto w = int32_t(m_across.size());
+  for (int32_t x = 0; x < w; ++x) {
+    const Tap& t = m_across[size_t(x)];
+    scale[x] = cellScale[t.i0] + (cellScale[t.i1] - cellScale[t.i0]) * t.f;
+  }
+  // evened = min(255, g × scale), truncated
+  for (int32_t x = 0; x < w; ++x) {
+    const float e = float(g[x]) * scale[x];
+    out[x] = e >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(e);
+  }
+}
+
+LevelHistogram EvenedLightness(const Plane& grey, const CellLevels& levels, float floor,
+                               Plane* work) {
+  const int32_t w = grey.width, h = grey.height;
+  work->Make(w, h);
+  const Evener evener(w, h, levels, floor);
+  // One histogram and scratch per band, made before the bands start.
+  std::vector<std::array<uint64_t, 256>> hists(kMostBands, std::array<uint64_t, 256>{});
+  std::vector<Evener::Scratch> scratches(kMostBands);
+  for (Evener::Scratch& sc : scratches) {
+    sc.cellScale.resize(size_t(levels.width));
+    sc.scale.resize(size_t(w));
+  }
+  std::atomic<size_t> nextBand{0};
+  InBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
+    const size_t band = nextBand++;
+    std::array<uint64_t, 256>& hist = hists[band];
+    // Four tallies in turn, so that runs of one level do not wait on one counter; a tally of
+    // 32 bits holds any row.
+    std::array<std::array<uint32_t, 256>, 4> tally{};
+    for (int32_t y = begin; y < end; ++y) {
+      uint8_t* out = work->Row(y);
+      evener.Row(grey.Row(y), y, scratches[band], out);
+      int32_t x = 0;
+      for (; x + 4 <= w; x += 4) {
+        ++tally[0][out[x]];
+        ++tally[1][out[x + 1]];
+        ++tally[2][out[x + 2]];
+        ++tally[3][out[x + 3]];
+      }
+      for (; x < w; ++x) ++tally[0][out[x]];
+      for (auto& t : tally) {
+        for (size_t i = 0; i < 256; ++i) hist[i] += t[i];
+        t.fill(0);
+      }
+    }
+  });
+  LevelHistogram total{};
+  for (const auto& hist : hists)
+    for (size_t i = 0; i < 256; ++i) total[i] += hist[i];
+  return total;
+}
+
+// With the split t, the ink class's mean μ₀ (levels below t) and the paper class's mean μ₁
+// must differ by the least contrast, and (μ₁ − μ₀) × pageLevel ÷ 255 by the least contrast
+// in lightness.
+int ContrastSplit(const LevelHistogram& histogram, float pageLevel) {
+  const int t = OtsuThreshold(histogram);
+  if (t <= 0) return 0;
+  double n0 = 0, s0 = 0, n1 = 0, s1 = 0;
+  for (int i = 0; i < 256; ++i) {
+    const double c = double(histogram[size_t(i)]);
+    if (i < t) {
+      n0 += c;
+      s0 += c * i;
+    } else {
+      n1 += c;
+      s1 += c * i;
+    }
+  }
+  if (n0 == 0 || n1 == 0) return 0;
+  const double gap = s1 / n1 - s0 / n0;
+  return gap >= kLeastContrast && gap * pageLevel / 255 >= kLeastLightnessContrast ? t : 0;
+}
+
+// Runs are collected per band of rows, side by side, then joined in row order.
+template <class RowSource>
+InkRuns FindInk(int32_t w, int32_t h, int split, int32_t leastSize, RowSource&& rowOf) {
+  const int faint = split + ((255 - split) * kFaintShare + 50) / 100;
+  struct Band {
+    int32_t begin = -1;
+    std::vector<InkRuns::Run> runs;
+    std::vector<uint8_t> strong;
+    std::vector<uint8_t> row;
+    Evener::Scratch scratch;
+  };
+  std::vector<Band> bands(kMostBands);
+  std::vector<uint32_t> rowCount(size_t(h), 0);
+  std::atomic<size_t> nextBand{0};
+  std::atomic<bool> shortOfMemory{false};
+  InBands(h, size_t(w), 1, [&](int32_t begin, int32_t end) {
+    Band& band = bands[nextBand++];
+    band.begin = begin;
+    try {
+      band.row.resize(size_t(w));
+      for (int32_t y = begin; y < end; ++y) {
+        const uint8_t* v = rowOf(y, band.row, band.scratch);
+        uint32_t count = 0;
+        for (int32_t x = 0; x < w;) {
+          if (v[x] >= faint) {
+            ++x;
+            continue;
+          }
+          const int32_t x0 = x;
+          bool strong = false;
+          for (; x < w && v[x] < faint; ++x) strong = strong || v[x] < split;
+          band.runs.push_back({x0, x});
+          band.strong.push_back(strong ? 1 : 0);
+          ++count;
+        }
+        rowCount[size_t(y)] = count;
+      }
+    } catch (const std::bad_alloc&) {
+      shortOfMemory = true;
+    }
+  });
+  if (shortOfMemory) throw std::bad_alloc();
+  std::sort(bands.begin(), bands.end(),
+            [](const Band& a, const Band& b) { return a.begin < b.begin; });
+  InkRuns ink;
+  ink.rowStart.assign(size_t(h) + 1, 0);
+  for (int32_t y = 0; y < h; ++y)
+    ink.rowStart[size_t(y) + 1] = ink.rowStart[size_t(y)] + rowCount[size_t(y)];
+  const size_t n = ink.rowStart[size_t(h)];
+  ink.runs.reserve(n);
+  std::vector<uint8_t> strong;
+  strong.reserve(n);
+  for (const Band& band : bands) {
+    if (band.begin < 0) continue;
+    ink.runs.insert(ink.runs.end(), band.runs.begin(), band.runs.end());
+    strong.insert(strong.end(), band.strong.begin(), band.strong.end());
+  }
+  KeepStrongComponents(strong, leastSize, &ink);
+  return ink;
+}
+
+// Union by size with path halving over the runs; two runs of neighbouring rows touch when
+// they overlap or meet at a corner: a.x0 ≤ b.x1 and b.x0 ≤ a.x1 (x1 exclusive).
+void KeepStrongComponents(const std::vector<uint8_t>& strong, int32_t leastSize, InkRuns* ink) {
+  const size_t n = ink->runs.size();
+  std::vector<uint32_t> parent(n);
+  std::vector<int64_t> size(n);
+  std::vector<uint8_t> hasStrong(strong);
+  for (size_t i = 0; i < n; ++i) {
+    parent[i] = uint32_t(i);
+    size[i] = ink->runs[i].x1 - ink->runs[i].x0;
+  }
+  auto find = [&](uint32_t i) {
+    while (parent[i] != i) {
+      parent[i] = parent[parent[i]];
+      i = parent[i];
+    }
+    return i;
+  };
+  const int32_t h = int32_t(ink->rowStart.size()) - 1;
+  for (int32_t y = 1; y < h; ++y) {
+    uint32_t i = ink->rowStart[size_t(y) - 1], j = ink->rowStart[size_t(y)];
+    const uint32_t iEnd = ink->rowStart[size_t(y)], jEnd = ink->rowStart[size_t(y) + 1];
+    while (i < iEnd && j < jEnd) {
+      const InkRuns::Run& a = ink->runs[i];
+      const InkRuns::Run& b = ink->runs[j];
+      if (a.x0 <= b.x1 && b.x0 <= a.x1) {
+        uint32_t ra = find(i), rb = find(j);
+        if (ra != rb) {
+          if (size[ra] < size[rb]) std::swap(ra, rb);
+          parent[rb] = ra;
+          size[ra] += size[rb];
+          hasStrong[ra] = hasStrong[ra] | hasStrong[rb];
+        }
+      }
+      if (a.x1 < b.x1)
+        ++i;
+      else
+        ++j;
+    }
+  }
+  ink->kept.assign(n, 0);
+  ink->inkPixels = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t r = find(uint32_t(i));
+    if (!hasStrong[r] || size[r] <= leastSize) continue;
+    ink->kept[i] = 1;
+    ink->inkPixels += ink->runs[i].x1 - ink->runs[i].x0;
+  }
+}
+
+CellLevels PaperMeans(const Plane& grey, const InkRuns& ink, const CellLevels& fallback) {
+  const PaperCells cells = PaperSums(grey, ink);
+  // The levels are used on the whole page, where a cell is kCell pixels wide.
+  CellLevels out{kCell, cells.width, cells.height,
+                 std::vector<float>(size_t(cells.width) * size_t(cells.height))};
+  // One set of windows per band of cell rows, made before the bands start.
+  std::vector<PaperWindows> windows(kMostBands, PaperWindows(cells));
+  std::atomic<size_t> nextBand{0};
+  InBands(cells.height, size_t(cells.width) * 64, 1, [&](int32_t begin, int32_t end) {
+    PaperWindows& band = windows[nextBand++];
+    band.Start(begin);
+    for (int32_t cy = begin; cy < end; ++cy) {
+      band.Step(cy);
+      band.RowLevels(cy, fallback, &out.v[size_t(cy) * size_t(cells.width)]);
+    }
+  });
+  return out;
+}
+
+PaperCells PaperSums(const Plane& grey, const InkRuns& ink) {
+  const int32_t w = grey.width, h = grey.height;
+  constexpr int32_t side = PaperCells::kSide;
+  PaperCells cells;
+  cells.width = (w + side - 1) / side;
+  cells.height = (h + side - 1) / side;
+  cells.pixelWidth = w;
+  cells.pixelHeight = h;
+  cells.sum.assign(size_t(cells.width) * size_t(cells.height), 0);
+  cells.paper.assign(cells.sum.size(), 0);
+  // One row of ink flags per band, made before the bands start.
+  std::vector<std::vector<uint8_t>> inkRows(kMostBands, std::vector<uint8_t>(size_t(w)));
+  std::atomic<size_t> nextBand{0};
+  InBands(h, size_t(w), side, [&](int32_t begin, int32_t end) {
+    uint8_t* isInk = inkRows[nextBand++].data();
+    for (int32_t y = begin; y < end; ++y) {
+      // At half size a pixel already reaches past the ink's edge: the kept runs of the row.
+      std::fill(isInk, isInk + w, uint8_t(0));
+      for (uint32_t k = ink.rowStart[size_t(y)]; k < ink.rowStart[size_t(y) + 1]; ++k)
+        if (ink.kept[k]) std::fill(isInk + ink.runs[k].x0, isInk + ink.runs[k].x1, uint8_t(1));
+      const uint8_t* g = grey.Row(y);
+      uint16_t* sum = &cells.sum[size_t(y / side) * size_t(cells.width)];
+      uint8_t* paper = &cells.paper[size_t(y / side) * size_t(cells.width)];
+      for (int32_t cx = 0, x = 0; cx < cells.width; ++cx) {
+        uint32_t s = 0, n = 0;
+        for (const int32_t stop = std::min(w, x + side); x < stop; ++x) {
+          const uint32_t take = isInk[x] ? 0 : 1;
+          s += take * g[x];
+          n += take;
+        }
+        sum[cx] = static_cast<uint16_t>(sum[cx] + s);
+        paper[cx] = static_cast<uint8_t>(paper[cx] + n);
+      }
+    }
+  });
+  return cells;
+}
+
+PaperWindows::PaperWindows(const PaperCells& cells) : m_cells(cells) {
+  for (int k = 0; k < 2; ++k) {
+    m_sum[k].assign(size_t(cells.width), 0);
+    m_paper[k].assign(size_t(cells.width), 0);
+  }
+}
+
+void PaperWindows::AddRow(int k, int32_t cy, int sign) {
+  if (cy < 0 || cy >= m_cells.height) return;
+  const size_t base = size_t(cy) * size_t(m_cells.width);
+  for (int32_t cx = 0; cx < m_cells.width; ++cx) {
+    m_sum[k][size_t(cx)] += uint64_t(int64_t(sign) * m_cells.sum[base + size_t(cx)]);
+    m_paper[k][size_t(cx)] += uint64_t(int64_t(sign) * m_cells.paper[base + size_t(cx)]);
+  }
+}
+
+// The rows up to the one before begin's window, and the row its first step takes out.
+void PaperWindows::Start(int32_t begin) {
+  for (int k = 0; k < 2; ++k)
+    for (int32_t cy = begin - kReach[k] - 1; cy < begin + kReach[k]; ++cy) AddRow(k, cy, 1);
+}
+
+void PaperWindows::Step(int32_t cy) {
+  for (int k = 0; k < 2; ++k) {
+    AddRow(k, cy + kReach[k], 1);
+    AddRow(k, cy - kReach[k] - 1, -1);
+  }
+}
+
+// The window's pixels are its width in pixels times its height, both clipped to the page.
+void PaperWindows::RowLevels(int32_t cy, const CellLevels& fallback, float* levels) const {
+  constexpr int32_t side = PaperCells::kSide;
+  const int32_t cw = m_cells.width;
+  const int32_t per = fallback.side / side;
+  uint64_t runSum[2] = {0, 0}, runPaper[2] = {0, 0};
+  int64_t pixelRows[2];
+  for (int k = 0; k < 2; ++k) {
+    const int32_t y0 = std::max(0, cy - kReach[k]);
+    const int32_t y1 = std::min(m_cells.height, cy + kReach[k] + 1);
+    pixelRows[k] = std::min(m_cells.pixelHeight, y1 * side) - y0 * side;
+    for (int32_t cx = 0; cx < std::min(cw, kReach[k]); ++cx) {
+      runSum[k] += m_sum[k][size_t(cx)];
+      runPaper[k] += m_paper[k][size_t(cx)];
+    }
+  }
+  for (int32_t cx = 0; cx < cw; ++cx) {
+    float level = fallback.At(std::min(cx / per, fallback.width - 1),
+                              std::min(cy / per, fallback.height - 1));
+    bool found = false;
+    for (int k = 0; k < 2; ++k) {
+      const int32_t in = cx + kReach[k], gone = cx - kReach[k] - 1;
+      if (in < cw) {
+        runSum[k] += m_sum[k][size_t(in)];
+        runPaper[k] += m_paper[k][size_t(in)];
+      }
+      if (gone >= 0) {
+        runSum[k] -= m_sum[k][size_t(gone)];
+        runPaper[k] -= m_paper[k][size_t(gone)];
+      }
+      if (found) continue;
+      const int32_t x0 = std::max(0, cx - kReach[k]), x1 = std::min(cw, cx + kReach[k] + 1);
+      const int64_t pixels =
+          int64_t(std::min(m_cells.pixelWidth, x1 * side) - x0 * side) * pixelRows[k];
+      if (runPaper[k] == 0 || int64_t(runPaper[k]) * 100 < pixels * kShare[k]) continue;
+      level = float(double(runSum[k]) / double(runPaper[k]));
+      found = true;
+    }
+    levels[cx] = level;
+  }
+}
+
+IKImage PackBilevel(const IKImage& image, const IKArea& area, const InkRuns* ink) {
+  const DibLayout& l = image.Layout();
+  IKImage out = IKImage::FromDib(
+      NewDibBytes(l.width, l.height, 1, {{0, 0, 0}, {255, 255, 255}}, image.XDpi(), image.YDpi()));
+  if (!out) return {};
+  IKSetDpi(out, image.XDpi(), image.YDpi());
+  const size_t stride = out.Layout().stride;
+  uint8_t* pixels = out.MutableData() + out.Layout().pixelOffset;
+  const int32_t rows = area.bottom - area.top;
+  InBands(l.height, stride, 1, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      uint8_t* row = pixels + size_t(l.height - 1 - y) * stride;
+      std::fill(row, row + stride, uint8_t(0xFF));
+      const int32_t r = y - area.top;
+      if (r < 0 || r >= rows) continue;
+      auto clear = [row](int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x)
+          row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80u >> (x & 7)));
+      };
+      if (!ink) {
+        clear(area.left, area.right);
+        continue;
+      }
+      for (uint32_t k = ink->rowStart[size_t(r)]; k < ink->rowStart[size_t(r) + 1]; ++k)
+        if (ink->kept[k]) clear(area.left + ink->runs[k].x0, area.left + ink->runs[k].x1);
+    }
+  });
+  return out;
+}
+
+}  // namespace
+
+}  // namespace vorla
