@@ -73,19 +73,8 @@ bool FindCairoCalls(void* library, CairoCalls& calls, std::string* why) {
 // cairo's entry points, loaded on the first call for the rest of the run; null with a reason
 // when the library or one of them is missing.
 const CairoCalls* Cairo(std::string* why) {
-  struct Loaded {
-    CairoCalls calls;
-    std::string failure;
-    bool ok = false;
-  };
-  static const Loaded loaded = [] {
-    Loaded l;
-    void* library = OpenRunTimeLibrary("libcairo.so.2", &l.failure);
-    l.ok = library && FindCairoCalls(library, l.calls, &l.failure);
-    return l;
-  }();
-  if (!loaded.ok && why) *why = "PDF and EPS drawings need cairo: " + loaded.failure;
-  return loaded.ok ? &loaded.calls : nullptr;
+  return LoadRunTimeCalls<CairoCalls>("libcairo.so.2", FindCairoCalls,
+                                      "PDF and EPS drawings need cairo: ", why);
 }
 
 struct SurfaceDeleter {

@@ -24,4 +24,25 @@ bool FindRunTimeEntry(void* library, const char* name, Function& entry, std::str
   return true;
 }
 
+// The calls of a library that a run loads on its first use and keeps to its end: find fills
+// them from the opened library. Null, with need and the reason in why, when the library or one
+// of its entry points is missing. One set of calls per Calls type.
+template <typename Calls>
+const Calls* LoadRunTimeCalls(const char* soname, bool (*find)(void*, Calls&, std::string*),
+                              const char* need, std::string* why) {
+  struct Loaded {
+    Calls calls;
+    std::string failure;
+    bool ok = false;
+  };
+  static const Loaded loaded = [soname, find] {
+    Loaded l;
+    void* library = OpenRunTimeLibrary(soname, &l.failure);
+    l.ok = library && find(library, l.calls, &l.failure);
+    return l;
+  }();
+  if (!loaded.ok && why) *why = need + loaded.failure;
+  return loaded.ok ? &loaded.calls : nullptr;
+}
+
 }  // namespace vorla

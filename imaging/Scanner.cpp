@@ -86,19 +86,7 @@ bool FindSaneCalls(void* library, SaneCalls& calls, std::string* why) {
 // own state is the process's too); null with a reason when the library or one of them is
 // missing.
 const SaneCalls* LoadSane(std::string* why) {
-  struct Loaded {
-    SaneCalls calls;
-    std::string failure;
-    bool ok = false;
-  };
-  static const Loaded loaded = [] {
-    Loaded l;
-    void* library = OpenRunTimeLibrary("libsane.so.1", &l.failure);
-    l.ok = library && FindSaneCalls(library, l.calls, &l.failure);
-    return l;
-  }();
-  if (!loaded.ok && why) *why = "scanning needs SANE: " + loaded.failure;
-  return loaded.ok ? &loaded.calls : nullptr;
+  return LoadRunTimeCalls<SaneCalls>("libsane.so.1", FindSaneCalls, "scanning needs SANE: ", why);
 }
 
 // The entry points, once a session has loaded them: every call below is made in a session.
