@@ -235,9 +235,20 @@ bool PartsCross(const Part& a, const Part& b, double flatness) {
   return PartsCross(a, l, flatness) || PartsCross(a, r, flatness);
 }
 
-// Whether two chords of one part cross.
+// A cubic whose every leg runs forward along one direction (its chord or a leg) moves
+// forward all the way, and so do its halves and their chords, so it cannot come back
+// across itself.
+bool Advances(Vec p0, Vec c1, Vec c2, Vec p3) {
+  const Vec legs[] = {c1 - p0, c2 - c1, p3 - c2};
+  for (const Vec d : {p3 - p0, legs[0], legs[1], legs[2]})
+    if (Dot(legs[0], d) > 0 && Dot(legs[1], d) > 0 && Dot(legs[2], d) > 0) return true;
+  return false;
+}
+
+// Whether two chords of one part cross; a part that advances is left whole, as the
+// segment it came from would be.
 bool PartCrossesItself(const Part& p, double flatness) {
-  if (p.flat) return false;
+  if (p.flat || Advances(p.p0, p.c1, p.c2, p.p3)) return false;
   Part l, r;
   Halve(p, flatness, l, r);
   return PartsCross(l, r, flatness) || PartCrossesItself(l, flatness) ||
@@ -255,14 +266,8 @@ bool SegmentsCross(const Seg& a, const Seg& b, double flatness) {
   return PartsCross(WholePart(a, flatness), WholePart(b, flatness), flatness);
 }
 
-// A cubic whose every leg runs forward along one direction (its chord or a leg) moves
-// forward all the way, so it cannot come back across itself.
 bool CrossesItself(const Seg& s, double flatness) {
-  if (!s.curve) return false;
-  const Vec legs[] = {s.c1 - s.p0, s.c2 - s.c1, s.p3 - s.c2};
-  for (const Vec d : {s.p3 - s.p0, legs[0], legs[1], legs[2]})
-    if (Dot(legs[0], d) > 0 && Dot(legs[1], d) > 0 && Dot(legs[2], d) > 0) return false;
-  return PartCrossesItself(WholePart(s, flatness), flatness);
+  return s.curve && PartCrossesItself(WholePart(s, flatness), flatness);
 }
 
 // Each segment's box and cells.
