@@ -166,7 +166,9 @@ bool ApartAlong(const Seg& a, const Seg& b, Vec d) {
 Vec Perp(Vec v) { return {-v.y, v.x}; }
 
 // Axes that tell most pairs apart: the legs and chords of both segments, along and across.
+// Across the chords first: that settles most pairs of neighbours along an outline.
 bool Apart(const Seg& a, const Seg& b) {
+  if (ApartAlong(a, b, Perp(a.p3 - a.p0)) || ApartAlong(a, b, Perp(b.p3 - b.p0))) return true;
   for (const Seg* s : {&a, &b}) {
     const Vec legs[] = {s->c1 - s->p0, s->p3 - s->c2, s->p3 - s->p0, s->c2 - s->c1};
     for (const Vec leg : legs)
