@@ -170,7 +170,10 @@ Vec Perp(Vec v) { return {-v.y, v.x}; }
 bool Apart(const Seg& a, const Seg& b) {
   if (ApartAlong(a, b, Perp(a.p3 - a.p0)) || ApartAlong(a, b, Perp(b.p3 - b.p0))) return true;
   for (const Seg* s : {&a, &b}) {
-    const Vec legs[] = {s->c1 - s->p0, s->p3 - s->c2, s->p3 - s->p0, s->c2 - s->c1};
+    if (ApartAlong(a, b, s->p3 - s->p0)) return true;
+    // A line's legs are nothing or its chord, already looked along and across.
+    if (!s->curve) continue;
+    const Vec legs[] = {s->c1 - s->p0, s->p3 - s->c2, s->c2 - s->c1};
     for (const Vec leg : legs)
       if (ApartAlong(a, b, leg) || ApartAlong(a, b, Perp(leg))) return true;
   }
