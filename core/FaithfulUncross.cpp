@@ -222,12 +222,14 @@ bool ChordsCross(Vec a, Vec b, Vec c, Vec d) {
 
 // Whether a chord of a crosses a chord of b: the part whose box is larger is halved until
 // both are chords, and parts whose boxes do not meet are left.
-bool PartsCross(const Part& a, const Part& b, double flatness) {
+// acrossTried: the two tests across the chords have been made already, and failed.
+bool PartsCross(const Part& a, const Part& b, double flatness, bool acrossTried = false) {
   if (a.maxX < b.minX || b.maxX < a.minX || a.maxY < b.minY || b.maxY < a.minY) return false;
   if (a.flat && b.flat) return ChordsCross(a.p0, a.p3, b.p0, b.p3);
   // Apart across either chord: a thin band around one part that the other stays out of.
-  if (PointsApart(a.p0, a.c1, a.c2, a.p3, b.p0, b.c1, b.c2, b.p3, Perp(a.p3 - a.p0)) ||
-      PointsApart(a.p0, a.c1, a.c2, a.p3, b.p0, b.c1, b.c2, b.p3, Perp(b.p3 - b.p0)))
+  if (!acrossTried &&
+      (PointsApart(a.p0, a.c1, a.c2, a.p3, b.p0, b.c1, b.c2, b.p3, Perp(a.p3 - a.p0)) ||
+       PointsApart(a.p0, a.c1, a.c2, a.p3, b.p0, b.c1, b.c2, b.p3, Perp(b.p3 - b.p0))))
     return false;
   const bool halveA = !a.flat && (b.flat || (a.maxX - a.minX) + (a.maxY - a.minY) >=
                                                 (b.maxX - b.minX) + (b.maxY - b.minY));
@@ -267,8 +269,9 @@ Part WholePart(const Seg& s, double flatness) {
 bool SegmentsCross(const Seg& a, const Seg& b, double flatness) {
   // Two lines are their own chords.
   if (!a.curve && !b.curve) return ChordsCross(a.p0, a.p3, b.p0, b.p3);
+  // Apart has looked across both chords.
   if (Apart(a, b)) return false;
-  return PartsCross(WholePart(a, flatness), WholePart(b, flatness), flatness);
+  return PartsCross(WholePart(a, flatness), WholePart(b, flatness), flatness, true);
 }
 
 bool CrossesItself(const Seg& s, double flatness) {
