@@ -59,4 +59,24 @@ inline bool LoadCorpusCanvas(const std::filesystem::path& file, MonoCanvas& canv
   return true;
 }
 
+// A4 at 400 dpi, 24 bits: a light paper tone with dark blocks in lines, like printed text.
+inline IKImage MakeA4Scan() {
+  constexpr int32_t kW = 3307, kH = 4677;
+  IKImage img = IKCreateImage(kW, kH, 24, 235, 232, 225);
+  IKSetDpi(img, 400, 400);
+  const DibLayout& l = img.Layout();
+  uint8_t* px = img.MutableData() + l.pixelOffset;
+  for (int32_t y = 300; y < kH - 300; ++y) {
+    if ((y / 60) % 2 == 0 || y % 60 > 45) continue;
+    uint8_t* row = px + size_t(y) * l.stride;
+    for (int32_t x = 300; x < kW - 300; ++x) {
+      if ((x / 25) % 3 == 2) continue;
+      row[3 * x] = 40;
+      row[3 * x + 1] = 50;
+      row[3 * x + 2] = 60;
+    }
+  }
+  return img;
+}
+
 }  // namespace vorla::bench

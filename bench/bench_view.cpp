@@ -8,10 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "BenchPages.h"
 #include "core/Units.h"
 #include "document/VorlaScanDoc.h"
 #include "imaging/ImagingKit.h"
@@ -209,6 +212,106 @@ void BM_ZoomChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------------------------------
+// F5 on an A4 page in the window: the extraction runs on a worker while the window waits
+// for it serving events, the outlines are painted, and the fidelity summary is measured in
+// the background afterwards.
+
+struct A4Window {
+  explicit A4Window(const IKImage& picture) {
+    view = std::make_unique<CVorlaScanView>(doc, frame, router);
+    view->resize(1600 + view->verticalScrollBar()->sizeHint().width(),
+                 1000 + view->horizontalScrollBar()->sizeHint().height());
+    view->show();
+    QApplication::processEvents();
+    if (doc.OpenPicture(picture, "page") != 1) std::exit(1);
+    router.UpdateAll();
+  }
+  // Back to the page without outlines, the summary of the last extraction done.
+  void Reset() {
+    view->LongWork().WaitForBackground();
+    if (doc.HasPath()) {
+      doc.Undo();
+      view->AfterHistoryStep();
+    }
+    router.UpdateAll();
+  }
+  NullFrame frame;
+  CVorlaScanDoc doc;
+  CCommandRouter router;
+  std::unique_ptr<CVorlaScanView> view;
+};
+
+// Page 0: the synthetic A4 scan (colour, 400 dpi); page 1: a dense corpus page at 400 dpi.
+std::unique_ptr<A4Window>& A4Holder(int64_t page) {
+  static std::unique_ptr<A4Window> windows[2];
+  return windows[page != 0 ? 1 : 0];
+}
+A4Window& TheA4(int64_t page) {
+  std::unique_ptr<A4Window>& holder = A4Holder(page);
+  if (!holder) {
+    IKImage picture = page == 0 ? bench::MakeA4Scan()
+                                : IKFileLoad(VORLA_SHARED_DIR "/corpus/lept_scots-frag.tif", {});
+    IKSetDpi(picture, 400, 400);
+    holder = std::make_unique<A4Window>(picture);
+  }
+  return *holder;
+}
+
+// The command from its key to the outlines on screen.
+void BM_F5UntilOutlinesOnScreen(benchmark::State& state) {
+  A4Window& w = TheA4(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.Reset();
+    state.ResumeTiming();
+    w.router.Execute(cmd::kExtract);
+  }
+  state.counters["points"] = double(w.doc.GetPath().size());
+  w.Reset();
+}
+BENCHMARK(BM_F5UntilOutlinesOnScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The fidelity summary F5 used to measure before showing anything: now on the worker.
+void BM_F5SummaryOffTheWindow(benchmark::State& state) {
+  A4Window& w = TheA4(state.range(0));
+  w.Reset();
+  w.router.Execute(cmd::kExtract);
+  w.view->LongWork().WaitForBackground();
+  const CVorlaScanDoc::FidelityWork work = w.doc.BeginMeasureFidelity();
+  for (auto _ : state) {
+    FidelityReport report;
+    benchmark::DoNotOptimize(CVorlaScanDoc::RunFidelityWork(work, report));
+  }
+  w.Reset();
+}
+BENCHMARK(BM_F5SummaryOffTheWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The user interface thread's share of an A4 extraction: taking the work (begin_ms), and,
+// what is timed, from the finished work to the repainted window (the finish step, the
+// engine loaded, a full repaint): the longest the window is held while the extraction runs.
+void BM_ExtractFinishToRepaint(benchmark::State& state) {
+  A4Window& w = TheA4(state.range(0));
+  double beginMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.Reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    CVorlaScanDoc::PictureWork work = w.doc.BeginExtractOutlines();
+    beginMs = std::max(
+        beginMs,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    CVorlaScanDoc::RunPictureWork(work, nullptr);
+    state.ResumeTiming();
+    w.doc.FinishPictureWork(std::move(work));
+    w.doc.LoadPathIntoEditor();
+    w.view->RefreshView();
+  }
+  state.counters["begin_ms"] = beginMs;
+  w.Reset();
+}
+BENCHMARK(BM_ExtractFinishToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,5 +328,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PageHolder().reset();
+  A4Holder(0).reset();
+  A4Holder(1).reset();
   return 0;
 }

@@ -18,10 +18,12 @@ namespace vorla {
 inline void PopulateForWriting(void* block, size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto from = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
-  const auto to = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+  // Offsets from the block itself, so the pointer handed on is derived from the block's own.
+  const uintptr_t lead = (page - reinterpret_cast<uintptr_t>(block) % page) % page;
+  if (bytes <= lead) return;
+  const size_t whole = (bytes - lead) / page * page;
   // A refusal (an older system) is no fault.
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  if (whole > 0) madvise(static_cast<char*>(block) + lead, whole, MADV_POPULATE_WRITE);
 #else
   (void)block;
   (void)bytes;

@@ -1,11 +1,13 @@
 // The working canvas: the picture centred on a larger white image, so that every shape is
 // surrounded by paper and a rotated picture keeps its corners; and the tilt correction that
-// rotates the picture and rebuilds canvas and binarized image.
+// rotates the picture and rebuilds canvas and binarized image. The stages run on a
+// PictureStages state, the document's own or a copy taken for work off its thread.
 #include <string>
 #include <utility>
 
 #include "core/CanvasLimit.h"
 #include "core/Units.h"
+#include "document/PictureStages_p.h"
 #include "document/UndoStep_p.h"
 #include "document/VorlaScanDoc.h"
 
@@ -18,7 +20,7 @@ int32_t UsableDpi(int32_t dpi) { return (dpi != 0 && dpi < 72) ? 0 : dpi; }
 
 }  // namespace
 
-int CVorlaScanDoc::PrepareCanvas(int withMargin) {
+int PictureStages::PrepareCanvas(int withMargin) {
   m_originX = m_originY = 0;
   IKImage kept = std::move(m_canvasImage);
   m_canvasImage.Reset();
@@ -34,7 +36,7 @@ int CVorlaScanDoc::PrepareCanvas(int withMargin) {
   return result;
 }
 
-int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
+int PictureStages::BuildCanvasWithMargin(const IKImageInfo& src) {
   const int t = src.bitsPerPixel;
   // At least one inch at the picture's resolution, and 10 % larger than the picture; a
   // canvas the extraction could not walk is refused before its memory is asked for.
@@ -46,9 +48,7 @@ int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
   // white grey, made in one pass, a third of the size of a colour canvas and never filled first.
   IKImage canvas;
   if (t == 24) {
-    BeginWait();
     canvas = IKPasteCentredGrey(W, H, m_sourceImage, W / 2, H / 2);
-    EndWait();
   } else {
     canvas = PasteOnWhite(W, H, t);
   }
@@ -62,30 +62,25 @@ int CVorlaScanDoc::BuildCanvasWithMargin(const IKImageInfo& src) {
   return 1;
 }
 
-IKImage CVorlaScanDoc::PasteOnWhite(int32_t W, int32_t H, int t) const {
-  BeginWait();
+IKImage PictureStages::PasteOnWhite(int32_t W, int32_t H, int t) const {
   IKImage white = IKCreateImage(W, H, t, 255, 255, 255);
-  EndWait();
   if (!white) return {};
   // The white canvas's memory becomes the pasted one's: every pixel of it is written anew.
   IKImage pasted = IKPasteCentred(std::move(white), m_sourceImage, W / 2, H / 2);
   IKImageInfo out;
   if (!pasted || IKGetImageType(pasted, &out) != 1) return {};
   if (out.bitsPerPixel == t) return pasted;
-  BeginWait();
-  IKImage converted = IKConvertColor(pasted, t, 128);
-  EndWait();
-  return converted;
+  return IKConvertColor(pasted, t, 128);
 }
 
-CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle, bool autoThreshold) {
+PictureStages::OpenStep PictureStages::BuildPictureCanvas(int32_t angle, bool autoThreshold) {
   if (autoThreshold) {
-    if (PrepareCanvas(1) != 1) return OpenStep::kCanvas;
-    const int chosen = CanvasAutoThreshold();
+    if (PrepareCanvas(1) != 1 || Cancelled()) return OpenStep::kCanvas;
+    const int chosen = AutoThresholdOf(m_canvasImage, m_sourceImage);
     if (chosen != 0) m_threshold = static_cast<uint8_t>(chosen);
     if (angle == 0) {
       // The canvas read is the one to binarize.
-      if (Binarize() != 1 || !HasBinaryImage()) return OpenStep::kCanvas;
+      if (Binarize(nullptr) != 1 || !m_binaryImage) return OpenStep::kCanvas;
       return OpenStep::kDone;
     }
     // The turned picture gets a canvas of its own; this one goes before that is built.
@@ -110,13 +105,14 @@ CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle, bool au
   }
   // A conversion that ran out of memory leaves no binarized picture behind (there is no
   // earlier one to keep): that is a failed opening, not a canvas shown without one.
-  if (PrepareCanvas(1) != 1 || Binarize() != 1 || !HasBinaryImage())
-    return angle != 0 ? OpenStep::kRotation : OpenStep::kCanvas;
+  const OpenStep failed = angle != 0 ? OpenStep::kRotation : OpenStep::kCanvas;
+  if (Cancelled() || PrepareCanvas(1) != 1) return failed;
+  if (Cancelled() || Binarize(nullptr) != 1 || !m_binaryImage) return failed;
   if (angle != 0) m_imageModified = 1;
   return OpenStep::kDone;
 }
 
-int CVorlaScanDoc::BuildBlankCanvas(const IKImageInfo& src) {
+int PictureStages::BuildBlankCanvas(const IKImageInfo& src) {
   // A blank page of the picture's size, for symbol data drawn without a picture. Reported
   // as made even when it is not: the binarization after it finds no canvas and fails.
   m_canvasImage = IKCreateImage(src.width, src.height, src.bitsPerPixel, 255, 255, 255);
@@ -129,23 +125,34 @@ IKImage CVorlaScanDoc::PastePicture(const IKImage& canvas, const IKImage& pictur
   return IKPasteCentred(canvas, picture, cx, cy);
 }
 
+int CVorlaScanDoc::PrepareCanvas(int withMargin) {
+  return WithStages(*this, m_refusal,
+                    [&](PictureStages& s) { return s.PrepareCanvas(withMargin); });
+}
+
+CVorlaScanDoc::OpenStep CVorlaScanDoc::BuildPictureCanvas(int32_t angle, bool autoThreshold) {
+  BeginWait();
+  const OpenStep step = WithStages(*this, m_refusal, [&](PictureStages& s) {
+    return s.BuildPictureCanvas(angle, autoThreshold);
+  });
+  EndWait();
+  return step;
+}
+
+bool CVorlaScanDoc::RotationFits(int32_t angle) {
+  return WithStages(*this, m_refusal, [&](PictureStages& s) { return s.RotationFits(angle); });
+}
+
 int CVorlaScanDoc::RotatePicture(int32_t angle) {
   m_refusal.clear();
   // A rotation whose canvas could not be traced is refused before the rotation is made.
   if (!RotationFits(angle)) return 0;
   UndoStep step(*this);
-  IKImage extra;
-  IKImage rotated = IKRotationForTrace(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
-  IKFreeMemory(extra);
-  // A rotation the kit could not make is a failure, not an unchanged success.
-  const bool turned = !rotated.IsNull();
-  if (turned) m_sourceImage = std::move(rotated);
-  m_rotated = 1;
-  // The unrotated binarized picture does not fit the new canvas, so a conversion that runs
-  // out of memory must not leave it in place; the step still holds it for the roll-back.
-  if (turned) m_binaryImage.Reset();
-  if (turned && PrepareCanvas(1) == 1 && Binarize() == 1 && HasBinaryImage() && m_view) {
-    m_imageModified = 1;
+  BeginWait();
+  const int turned =
+      WithStages(*this, m_refusal, [&](PictureStages& s) { return s.Rotate(angle); });
+  EndWait();
+  if (turned == 1 && m_view) {
     UpdateImageInfo();
     m_view->RebuildDisplayImage(0);
     m_view->RefreshAllViews();
@@ -156,7 +163,24 @@ int CVorlaScanDoc::RotatePicture(int32_t angle) {
   return 0;
 }
 
-bool CVorlaScanDoc::RotationFits(int32_t angle) {
+int PictureStages::Rotate(int32_t angle) {
+  IKImage extra;
+  IKImage rotated = IKRotationForTrace(m_sourceImage, angle, m_rotated, 255, 255, 255, &extra);
+  IKFreeMemory(extra);
+  // A rotation the kit could not make is a failure, not an unchanged success.
+  if (!rotated) return 0;
+  m_sourceImage = std::move(rotated);
+  m_rotated = 1;
+  // The unrotated binarized picture does not fit the new canvas, so a conversion that runs
+  // out of memory must not leave it in place.
+  m_binaryImage.Reset();
+  if (Cancelled() || PrepareCanvas(1) != 1) return 0;
+  if (Cancelled() || Binarize(nullptr) != 1 || !m_binaryImage) return 0;
+  m_imageModified = 1;
+  return 1;
+}
+
+bool PictureStages::RotationFits(int32_t angle) {
   IKImageInfo turned;
   if (IKRotationSize(m_sourceImage, angle, &turned) != 1) return true;  // the kit refuses it
   const CanvasExtent extent =

@@ -115,11 +115,6 @@ int CVorlaScanDoc::SetWorkingState(int32_t width, int32_t height, uint16_t resol
   return SetWorkingState(page, std::move(path));
 }
 
-void CVorlaScanDoc::RollBack() {
-  Undo();
-  m_undo.ReinstateDropped();
-}
-
 void CVorlaScanDoc::RefreshViews() const {
   if (m_view) m_view->RefreshAllViews();
 }

@@ -1,7 +1,9 @@
 // Settings the document can propose from its picture: the threshold that separates ink
-// from paper, and the rotation that levels the lines.
+// from paper, and the rotation that levels the lines; and the quarter turns of a picture
+// that arrived sideways.
 #include <algorithm>
 
+#include "document/PictureStages_p.h"
 #include "document/VorlaScanDoc.h"
 
 namespace vorla {
@@ -9,9 +11,13 @@ namespace vorla {
 int CVorlaScanDoc::ComputeAutoThreshold() const { return m_hasPicture ? CanvasAutoThreshold() : 0; }
 
 int CVorlaScanDoc::CanvasAutoThreshold() const {
-  if (!m_canvasImage || m_canvasImage.Layout().bitCount == 1) return 0;
-  const IKArea area = GetPictureArea();
-  return IKAutoThreshold(m_canvasImage, &area);
+  return PictureStages::AutoThresholdOf(m_canvasImage, m_sourceImage);
+}
+
+int PictureStages::AutoThresholdOf(const IKImage& canvas, const IKImage& source) {
+  if (!canvas || canvas.Layout().bitCount == 1) return 0;
+  const IKArea area = PictureArea(canvas, source);
+  return IKAutoThreshold(canvas, &area);
 }
 
 int CVorlaScanDoc::EstimateSkew(IKSkewEstimate* estimate) const {
@@ -31,12 +37,26 @@ int CVorlaScanDoc::AutoStraighten(IKSkewEstimate* estimate) {
   return RotatePicture(found.angle);
 }
 
+int CVorlaScanDoc::TurnQuarter(QuarterTurn turn) {
+  if (!m_hasPicture || !m_binaryImage || HasPath()) return 0;
+  return RotatePicture(QuarterTurnAngle(turn));
+}
+
+int32_t CVorlaScanDoc::QuarterTurnAngle(QuarterTurn turn) {
+  // The rotation turns the picture anticlockwise by its angle; quarter turns are exact.
+  return turn == QuarterTurn::kLeft ? 9000 : -9000;
+}
+
 IKArea CVorlaScanDoc::GetPictureArea() const {
-  if (!m_canvasImage) return {};
-  const DibLayout& c = m_canvasImage.Layout();
+  return PictureStages::PictureArea(m_canvasImage, m_sourceImage);
+}
+
+IKArea PictureStages::PictureArea(const IKImage& canvas, const IKImage& source) {
+  if (!canvas) return {};
+  const DibLayout& c = canvas.Layout();
   const IKArea whole{0, 0, c.width, c.height};
-  if (!m_sourceImage) return whole;
-  const DibLayout& s = m_sourceImage.Layout();
+  if (!source) return whole;
+  const DibLayout& s = source.Layout();
   // A canvas without margin is a blank page of the picture's size.
   if (s.width == c.width && s.height == c.height) return whole;
   // As the paste placed it: centred, a 4-bit picture from the next whole byte, rows counted

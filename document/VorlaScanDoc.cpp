@@ -7,6 +7,7 @@
 #include "core/CanvasLimit.h"
 #include "core/OutlineExtraction.h"
 #include "core/Units.h"
+#include "document/PictureStages_p.h"
 #include "document/UndoStep_p.h"
 
 namespace vorla {
@@ -58,6 +59,10 @@ int CVorlaScanDoc::AcquireImage(const IKImage& image) {
 int CVorlaScanDoc::Binarize() { return Binarize(nullptr); }
 
 int CVorlaScanDoc::Binarize(bool* converted) {
+  return WithStages(*this, m_refusal, [&](PictureStages& s) { return s.Binarize(converted); });
+}
+
+int PictureStages::Binarize(bool* converted) {
   if (converted) *converted = false;
   IKImageInfo canvas;
   if (IKGetImageType(m_canvasImage, &canvas) != 1) return 0;
@@ -94,7 +99,7 @@ int CVorlaScanDoc::SetThreshold(uint8_t threshold) {
   return 0;
 }
 
-uint16_t CVorlaScanDoc::ResolutionFromDpi(int32_t xDpi, int32_t yDpi) {
+uint16_t PictureStages::ResolutionFromDpi(int32_t xDpi, int32_t yDpi) {
   const int32_t dpi = xDpi != 0 ? xDpi : (yDpi != 0 ? yDpi : 400);
   // The resolution keeps its low 16 bits; one that truncates to 0 is no resolution at all,
   // which would make every unit conversion 0.
@@ -106,7 +111,7 @@ void CVorlaScanDoc::UpdateImageInfo() {
   m_resolution = 400;
   IKImageInfo info;
   if (IKGetImageType(m_binaryImage, &info) != 1) return;
-  m_resolution = ResolutionFromDpi(info.xDpi, info.yDpi);
+  m_resolution = PictureStages::ResolutionFromDpi(info.xDpi, info.yDpi);
   m_imageWidth = info.width;
   m_imageHeight = info.height;
 }
@@ -174,46 +179,18 @@ int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title) {
 
 int CVorlaScanDoc::OpenPicture(const IKImage& image, const std::string& title,
                                const PictureSetup& setup, OpenStep* failedAt) {
-  m_refusal.clear();
-  ClearAll();
-  m_undo.RemoveAllUndoData();
-  // Nothing of the picture before outlives it, whether or not this one opens.
-  m_hasPicture = 0;
-  m_imageWidth = m_imageHeight = 0;
-  m_originX = m_originY = 0;
-  if (failedAt) *failedAt = OpenStep::kCanvas;
-  // A picture nobody can see is not worth its canvas: refused before anything is built.
-  if (!m_view) {
-    m_symbol = SymbolRecord{};
-    return 0;
-  }
+  PictureWork work = BeginOpenPicture(image, title, setup);
+  // Nothing of the picture before outlives it, whether or not this one opens; and it goes
+  // before the new one is built, so that the two are never in memory together.
   const uint8_t threshold = m_threshold;
   const uint16_t resolution = m_resolution;
-  if (setup.threshold) m_threshold = *setup.threshold;
-  const bool acquired = AcquireImage(image) == 1;
-  if (acquired && setup.colourOnDemand) {
-    IKImage grey = IKGreyStandIn(m_sourceImage);
-    if (grey) m_sourceImage = std::move(grey);
+  ClearOpening();
+  if (m_view) {
+    BeginWait();
+    RunPictureWork(work, nullptr);
+    EndWait();
   }
-  const OpenStep step =
-      acquired ? BuildPictureCanvas(setup.angle, setup.autoThreshold) : OpenStep::kCanvas;
-  if (failedAt) *failedAt = step;
-  if (step != OpenStep::kDone) {
-    m_threshold = threshold;
-    m_resolution = resolution;
-    ClearAll();
-    // Nor does the canvas begun, or the symbol record of what was open.
-    m_originX = m_originY = 0;
-    m_symbol = SymbolRecord{};
-    m_view->ResetView();
-    m_view->RefreshAllViews();
-    return 0;
-  }
-  ShowNewCanvas(title);
-  m_hasPicture = 1;
-  m_symbolModified = 0;
-  m_view->SetBackground(IDocView::kBackgroundPicture);
-  return 1;
+  return ApplyOpening(std::move(work), threshold, resolution, failedAt);
 }
 
 int CVorlaScanDoc::OpenScannedPicture(const IKImage& image, const std::string& title) {
@@ -341,6 +318,7 @@ void CVorlaScanDoc::ClearPaths() {
 }
 
 void CVorlaScanDoc::ClearAll() {
+  ++m_revision;
   FreeImages();
   m_rotated = 0;
   ClearPaths();
@@ -364,44 +342,15 @@ int CVorlaScanDoc::ExtractOutlines() {
   UndoStep step(*this);
   ReleaseSymbolBuffers();
   ClearPaths();
-  // The faithful tracer sees the picture's own width (the row padding is no part of it); the
-  // extraction walks whole row words.
-  const MonoBitmapRef raster = IKMonoView(m_binaryImage, m_traceMode != TraceMode::kFaithful);
-  if (raster.topRow == nullptr) return 0;
-  if (m_traceMode == TraceMode::kFaithful) {
-    // It writes document units itself, with no frame loop to drop.
-    FaithfulOptions options;
-    options.despeckle = m_despeckle;
-    options.resolution = m_resolution;
-    if (TraceFaithful(raster, options, m_path) != 1) return 0;
-    BuildRecordFromPath(m_path, m_symbol);
-  } else {
-    if (BitmapToOutlines(raster, m_path) != 1) return 0;
-    // With the white margin around the picture, the first loop is the frame of the paper.
-    RemoveFrameLoop(m_path);
-    BuildSymbolRecord();
-  }
+  BezierPath path;
+  if (TraceToPath(m_binaryImage, m_traceMode, m_despeckle, m_resolution, path) != 1) return 0;
   step.Commit();
-  if (m_view) {
-    m_view->SetMode(MODE_EDIT);
-    m_view->RefreshAllViews();
-  }
-  m_symbolModified = 1;
+  TakeExtractedPath(std::move(path));
   return 1;
 }
 
 int CVorlaScanDoc::MeasurePathFidelity(FidelityReport& report) const {
-  report = {};
-  const MonoBitmapRef raster = IKMonoView(m_binaryImage, false);
-  if (raster.topRow == nullptr || m_resolution == 0) return 0;
-  FidelityOptions options;
-  options.unitsPerPixel = static_cast<double>(kUnitsPerInch) / m_resolution;
-  // The extraction's points are the centres of the paper pixels beside the ink; the
-  // faithful tracer's are pixel corners.
-  options.shift = m_traceMode == TraceMode::kFaithful ? 0.0 : 0.5;
-  options.despeckle = m_despeckle;
-  options.resolution = m_resolution;
-  return MeasureFidelity(raster, m_path, options, report);
+  return MeasureFidelityOf(m_binaryImage, m_path, m_traceMode, m_despeckle, m_resolution, report);
 }
 
 void CVorlaScanDoc::BuildSymbolRecord() {
@@ -431,6 +380,7 @@ int32_t CVorlaScanDoc::HitTestPathPoint(int32_t x, int32_t y, int32_t zoom) cons
 void CVorlaScanDoc::LoadPathIntoEditor() { m_editor.LoadPath(m_path); }
 
 void CVorlaScanDoc::StorePathFromEditor() {
+  ++m_revision;
   m_editor.StorePath(m_path);
   m_symbolModified = 1;
 }
@@ -440,6 +390,25 @@ void CVorlaScanDoc::StorePathFromEditor() {
 
 int CVorlaScanDoc::Undo() {
   if (!m_undo.CanUndo()) return 0;
+  m_undo.AddRedoData(*this);
+  TakeNewestStep(Steps::kUndo);
+  return 1;
+}
+
+int CVorlaScanDoc::Redo() {
+  if (!m_undo.CanRedo()) return 0;
+  m_undo.AddUndoDataForRedo(*this);
+  TakeNewestStep(Steps::kRedo);
+  return 1;
+}
+
+void CVorlaScanDoc::RollBack() {
+  if (m_undo.CanUndo()) TakeNewestStep(Steps::kUndo);
+  m_undo.ReinstateDropped();
+}
+
+void CVorlaScanDoc::TakeNewestStep(Steps from) {
+  ++m_revision;
   m_savedSourceImage = std::move(m_sourceImage);
   m_savedCanvasImage = std::move(m_canvasImage);
   m_savedBinaryImage = std::move(m_binaryImage);
@@ -448,9 +417,12 @@ int CVorlaScanDoc::Undo() {
   m_binaryImage.Reset();
   m_rotated = 0;
   ClearPaths();
-  m_undo.RestoreUndoData(*this);
+  if (from == Steps::kUndo)
+    m_undo.RestoreUndoData(*this);
+  else
+    m_undo.RestoreRedoData(*this);
   if (m_sourceImage) {
-    // The snapshot carried the pictures: the ones it replaces go.
+    // The step carried the pictures: the ones it replaces go.
     FreeSnapshotImages();
     UpdateImageInfo();
   } else {
@@ -458,7 +430,6 @@ int CVorlaScanDoc::Undo() {
   }
   CopyPathToSymbolRecord();
   LoadPathIntoEditor();
-  return 1;
 }
 
 }  // namespace vorla

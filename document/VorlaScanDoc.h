@@ -14,6 +14,7 @@
 #include "core/Geometry.h"
 #include "core/Path.h"
 #include "core/SymbolRecord.h"
+#include "document/BackgroundWork.h"
 #include "document/DocView.h"
 #include "editor/DocUndo.h"
 #include "editor/EditBezier.h"
@@ -78,6 +79,13 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // rotated, -1 nothing proposed (nothing changed), 0 refused (no picture, or outlines
   // already exist) or failed as RotatePicture fails.
   int AutoStraighten(IKSkewEstimate* estimate = nullptr);
+  // A quarter turn of the picture, anticlockwise (left) or clockwise (right), through
+  // RotatePicture (one undo step, its results). 0 and nothing changed without a picture or
+  // once outlines exist, as the tilt correction requires.
+  enum class QuarterTurn : int32_t { kLeft = 0, kRight = 1 };
+  int TurnQuarter(QuarterTurn turn);
+  // The rotation angle of a quarter turn, in hundredths of a degree.
+  static int32_t QuarterTurnAngle(QuarterTurn turn);
   // Where the picture lies on the working canvas, in pixels counted from its top-left.
   IKArea GetPictureArea() const;
 
@@ -181,13 +189,74 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // canvas too large to trace (one sentence naming the size and the limit); empty otherwise.
   const std::string& GetRefusal() const { return m_refusal; }
 
-  // Undo.
-  void PushUndo() { m_undo.AddUndoData(*this); }
+  // Undo and redo. Undo keeps the state it leaves for Redo, which puts it back as one step
+  // of the history again; any new change (PushUndo) empties the redo list.
+  void PushUndo() {
+    ++m_revision;
+    m_undo.AddUndoData(*this);
+  }
   bool CanUndo() const { return m_undo.CanUndo(); }
   int Undo();
-  // For a change that failed after its PushUndo: undoes it and leaves the history as it was
-  // before the attempt, its oldest step included.
+  bool CanRedo() const { return m_undo.CanRedo(); }
+  // 1 redone, 0 nothing to redo.
+  int Redo();
+  // For a change that failed after its PushUndo: undoes it and leaves the history and the
+  // redo list as they were before the attempt, the history's oldest step included.
   void RollBack();
+
+  // Long operations in three steps, for a front end that computes off its user interface
+  // thread: Begin* (user interface thread) takes what the work reads, sharing the pictures;
+  // RunPictureWork (any thread) computes from that alone; FinishPictureWork (user interface
+  // thread) puts the result in as the operation run at once does, with its undo step. Between
+  // Begin and Finish the document must not change; a change, a cancelled run or a failed one
+  // leaves it as it is.
+  struct PictureWork {
+    enum class Kind : int32_t { kOpen = 0, kThreshold = 1, kRotation = 2, kExtraction = 3 };
+    Kind kind = Kind::kOpen;
+    // The state the work starts from, and once run the state it made.
+    DocUndoState state;
+    PictureSetup setup;                          // opening
+    std::string title;                           // opening
+    int32_t angle = 0;                           // rotation
+    TraceMode traceMode = TraceMode::kStandard;  // extraction
+    int32_t despeckle = 0;                       // extraction
+    // Results of the run: 1 done, 0 failed; where an opening stopped and why it was refused.
+    int result = 0;
+    OpenStep failedAt = OpenStep::kCanvas;
+    std::string refusal;
+    bool cancelled = false;
+    // The document's change count when begun.
+    uint64_t revision = 0;
+  };
+  PictureWork BeginOpenPicture(const IKImage& image, const std::string& title,
+                               const PictureSetup& setup) const;
+  PictureWork BeginSetThreshold(uint8_t threshold) const;
+  PictureWork BeginRotatePicture(int32_t angle) const;
+  PictureWork BeginTurnQuarter(QuarterTurn turn) const;
+  PictureWork BeginExtractOutlines() const;
+  // Stops early, with the work marked cancelled, where cancel is set between stages.
+  static void RunPictureWork(PictureWork& work, const CancelFlag* cancel);
+  // 1 applied; 0 the work failed (for an opening, the document is then emptied as a failed
+  // OpenPicture empties it); -1 nothing changed: cancelled, or the document changed since
+  // the work began.
+  int FinishPictureWork(PictureWork&& work);
+  // An opening begun without its picture (one still to be decoded by the work) gets it here,
+  // on the work's thread, before the run.
+  static void SetOpeningPicture(PictureWork& work, const IKImage& image);
+  // Changes with every change of the document's contents, so that a result computed from an
+  // earlier state can be told apart.
+  uint64_t GetRevision() const { return m_revision; }
+
+  // The fidelity measure of MeasurePathFidelity on copies taken now, for any thread.
+  struct FidelityWork {
+    IKImage binary;
+    BezierPath path;
+    TraceMode traceMode = TraceMode::kStandard;
+    int32_t despeckle = 0;
+    uint16_t resolution = 400;
+  };
+  FidelityWork BeginMeasureFidelity() const;
+  static int RunFidelityWork(const FidelityWork& work, FidelityReport& report);
 
   // Flags.
   bool IsImageModified() const { return m_imageModified != 0; }
@@ -222,26 +291,38 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   // IUndoSubject: only the history reaches the state through it.
   DocUndoState& UndoableState() override { return *this; }
 
-  // The stages of PrepareCanvas: the picture pasted on a white canvas with a margin, or a
-  // blank canvas of the picture's size. Each sets m_canvasImage (null on failure).
-  int BuildCanvasWithMargin(const IKImageInfo& src);
-  int BuildBlankCanvas(const IKImageInfo& src);
-  // The source pasted centred on a white canvas of W x H at depth t; null on failure.
-  IKImage PasteOnWhite(int32_t W, int32_t H, int t) const;
   // The acquired picture turned by angle (when not 0), pasted on its canvas and binarized;
   // with autoThreshold the threshold is first read from the unturned canvas.
   OpenStep BuildPictureCanvas(int32_t angle, bool autoThreshold);
   // The binarization; converted, when given, tells whether a new binarized picture replaced
   // the old one.
   int Binarize(bool* converted);
+  // MeasurePathFidelity of these.
+  static int MeasureFidelityOf(const IKImage& binary, const BezierPath& path, TraceMode mode,
+                               int32_t despeckle, uint16_t resolution, FidelityReport& report);
+  // The tracing of binary with the trace mode, in document units; 1 traced.
+  static int TraceToPath(const IKImage& binary, TraceMode mode, int32_t despeckle,
+                         uint16_t resolution, BezierPath& path);
+  // The state before an opening builds its canvas: the picture acquired, all else as a
+  // cleared document has it, threshold and resolution as given.
+  static DocUndoState OpeningState(const IKImage& image, uint8_t threshold, uint16_t resolution);
+  // The start of every opening: the document emptied, history included.
+  void ClearOpening();
+  // The rest of an opening after ClearOpening: the work's state put in and shown, or, when
+  // it failed, the document emptied with threshold and resolution as they were before.
+  int ApplyOpening(PictureWork&& work, uint8_t threshold, uint16_t resolution, OpenStep* failedAt);
+  // The end of an extraction: the traced path in the document and its record.
+  void TakeExtractedPath(BezierPath path);
   // ComputeAutoThreshold without the picture check.
   int CanvasAutoThreshold() const;
-  // The document's resolution for a picture stated at these dots per inch.
-  static uint16_t ResolutionFromDpi(int32_t xDpi, int32_t yDpi);
   // Commits step and the working copy on 1; returns what the engine returned.
   int FinishEdit(UndoStep& step, int result);
   void RefreshViews() const;
   void ReleaseSymbolBuffers();
+  // The newest record of the history or of the redo list put into the document: pictures
+  // replaced only when the record carries them, path copied into the record and the engine.
+  enum class Steps { kUndo, kRedo };
+  void TakeNewestStep(Steps from);
   int MakeSymbolCanvas(int withMargin, const std::string& title);
   // Whether the rotated source picture's canvas can be traced; sets m_refusal when not.
   bool RotationFits(int32_t angle);
@@ -260,6 +341,8 @@ class CVorlaScanDoc : public IEditorHost, public IUndoSubject, private DocUndoSt
   IKImage m_savedCanvasImage;
   IKImage m_savedSourceImage;
 
+  // Counts the changes that work begun earlier must not be applied over.
+  uint64_t m_revision = 0;
   int m_lastEngineResult = 0;
   std::string m_refusal;
   TraceMode m_traceMode = TraceMode::kStandard;

@@ -10,20 +10,19 @@ namespace vorla {
 CDocUndo::~CDocUndo() { RemoveAllUndoData(); }
 
 void CDocUndo::AddUndoData(IUndoSubject& doc) {
-  const DocUndoState& live = doc.UndoableState();
+  Push(doc);
+  // A new change: what was undone before it cannot be redone after it.
+  m_redoAside = std::move(m_redo);
+  m_redo.clear();
+}
+
+void CDocUndo::AddUndoDataForRedo(IUndoSubject& doc) { Push(doc); }
+
+void CDocUndo::Push(IUndoSubject& doc) {
   ForgetDropped();
   for (Tag_UnDoData& older : m_records) PackIfAlone(older);
   try {
-    Tag_UnDoData record;
-    record.state = live;
-    // Pictures only matter before symbol data exists: after that, no undoable step
-    // changes them.
-    if (!live.m_path.empty()) {
-      record.state.m_sourceImage.Reset();
-      record.state.m_canvasImage.Reset();
-      record.state.m_binaryImage.Reset();
-    }
-    m_records.push_back(std::move(record));
+    m_records.push_back(Snapshot(doc.UndoableState(), false));
   } catch (const std::bad_alloc&) {
     return;  // the change goes ahead without a step to undo it
   }
@@ -33,34 +32,78 @@ void CDocUndo::AddUndoData(IUndoSubject& doc) {
   }
 }
 
-void CDocUndo::RestoreUndoData(IUndoSubject& doc) {
-  if (m_records.empty()) return;
+Tag_UnDoData CDocUndo::Snapshot(const DocUndoState& live, bool withPictures) {
+  Tag_UnDoData record;
+  record.state = live;
+  // Pictures only matter before symbol data exists: after that, no undoable step
+  // changes them.
+  if (!withPictures && !live.m_path.empty()) {
+    record.state.m_sourceImage.Reset();
+    record.state.m_canvasImage.Reset();
+    record.state.m_binaryImage.Reset();
+  }
+  return record;
+}
+
+void CDocUndo::RestoreUndoData(IUndoSubject& doc) { Restore(m_records, doc); }
+
+void CDocUndo::AddRedoData(IUndoSubject& doc) {
+  for (Tag_UnDoData& older : m_redo) PackIfAlone(older);
+  try {
+    // Always with the pictures: the undo that follows may put back older ones, and redo
+    // must bring these back whatever the history's own records carried.
+    m_redo.push_back(Snapshot(doc.UndoableState(), true));
+  } catch (const std::bad_alloc&) {
+    return;  // the undo goes ahead; it just cannot be redone
+  }
+  if (m_redo.size() > kMaxRecords) {
+    DropRecord(m_redo.front());
+    m_redo.erase(m_redo.begin());
+  }
+}
+
+void CDocUndo::RestoreRedoData(IUndoSubject& doc) { Restore(m_redo, doc); }
+
+void CDocUndo::Restore(std::vector<Tag_UnDoData>& records, IUndoSubject& doc) {
+  if (records.empty()) return;
   DocUndoState& live = doc.UndoableState();
-  Tag_UnDoData& record = m_records.back();
+  Tag_UnDoData& record = records.back();
   record.state.m_binaryImage = TakeBinary(record);
   BezierPath path = std::move(live.m_path);
   path.insert(path.end(), record.state.m_path.begin(), record.state.m_path.end());
   live = std::move(record.state);
   live.m_path = std::move(path);
-  m_records.pop_back();
+  records.pop_back();
 }
 
 void CDocUndo::RemoveAllUndoData() {
-  for (Tag_UnDoData& record : m_records) DropRecord(record);
-  m_records.clear();
+  DropAll(m_records);
+  DropAll(m_redo);
   ForgetDropped();
 }
 
 void CDocUndo::ReinstateDropped() {
+  if (!m_redoAside.empty()) {
+    DropAll(m_redo);
+    m_redo = std::move(m_redoAside);
+    m_redoAside.clear();
+  }
   if (!m_dropped || m_records.size() >= kMaxRecords) return;
   m_records.insert(m_records.begin(), std::move(*m_dropped));
   m_dropped.reset();
 }
 
+void CDocUndo::DropAll(std::vector<Tag_UnDoData>& records) {
+  for (Tag_UnDoData& record : records) DropRecord(record);
+  records.clear();
+}
+
 void CDocUndo::ForgetDropped() {
-  if (!m_dropped) return;
-  DropRecord(*m_dropped);
-  m_dropped.reset();
+  if (m_dropped) {
+    DropRecord(*m_dropped);
+    m_dropped.reset();
+  }
+  DropAll(m_redoAside);
 }
 
 void CDocUndo::DropRecord(Tag_UnDoData& record) {

@@ -3,6 +3,9 @@
 // first. A snapshot carries the pictures only while the document has no path, so once
 // symbol data exists a step costs the path and a few numbers. Picture copies are shared
 // image handles, so even a snapshot with pictures costs no pixel copy until one side changes.
+//
+// Beside it the redo list: each undo keeps the state it leaves (at most five), a new change
+// empties the list, and a change that fails and is rolled back finds it as it was.
 
 #include <cstdint>
 #include <optional>
@@ -68,8 +71,11 @@ class CDocUndo {
   virtual ~CDocUndo();
 
   // Appends a snapshot of doc and drops the oldest beyond five. When memory runs out the
-  // snapshot is abandoned and the history stays as it was.
+  // snapshot is abandoned and the history stays as it was. A new change: the redo list is
+  // emptied (held aside until the change is committed by the next push, or rolled back).
   void AddUndoData(IUndoSubject& doc);
+  // The same snapshot for a redo, which must not empty the redo list it is working from.
+  void AddUndoDataForRedo(IUndoSubject& doc);
   // Moves the newest snapshot into doc (every field replaced, images handed over, null
   // ones included; the path appended to doc's path) and removes it. Nothing happens on an
   // empty history.
@@ -77,10 +83,19 @@ class CDocUndo {
   bool CanUndo() const { return !m_records.empty(); }
   // Drops every snapshot, oldest first.
   void RemoveAllUndoData();
-  // Puts back the oldest snapshot that the last AddUndoData pushed out of a full history.
-  // A change that fails pops its own snapshot again and calls this, so that the history is
-  // what it was before the attempt instead of one step shorter.
+  // Puts back the oldest snapshot that the last AddUndoData pushed out of a full history,
+  // and the redo list that push emptied. A change that fails pops its own snapshot again and
+  // calls this, so that both lists are what they were before the attempt.
   void ReinstateDropped();
+
+  // Keeps doc's state, pictures always included, as the newest redo record before an undo
+  // replaces it; the oldest goes beyond five. Out of memory, nothing is kept.
+  void AddRedoData(IUndoSubject& doc);
+  // Moves the newest redo record into doc, as RestoreUndoData does; nothing on an empty list.
+  void RestoreRedoData(IUndoSubject& doc);
+  bool CanRedo() const { return !m_redo.empty(); }
+  size_t GetRedoSize() const { return m_redo.size(); }
+  const Tag_UnDoData& GetRedoRecord(size_t index) const { return m_redo[index]; }
 
   size_t GetSize() const { return m_records.size(); }
   const Tag_UnDoData& GetRecord(size_t index) const { return m_records[index]; }
@@ -92,11 +107,22 @@ class CDocUndo {
   static void PackIfAlone(Tag_UnDoData& record);
   // The record's binarized picture as an image again (null when it cannot be rebuilt).
   static IKImage TakeBinary(Tag_UnDoData& record);
+  // A snapshot of doc, its pictures left out when withPictures is false and doc has a path.
+  static Tag_UnDoData Snapshot(const DocUndoState& live, bool withPictures);
+  // Appends a snapshot of doc to the history without touching the redo list.
+  void Push(IUndoSubject& doc);
+  // Moves the newest record of records into doc and removes it.
+  static void Restore(std::vector<Tag_UnDoData>& records, IUndoSubject& doc);
+  static void DropAll(std::vector<Tag_UnDoData>& records);
   void ForgetDropped();
 
   std::vector<Tag_UnDoData> m_records;
   // What the last AddUndoData pushed out, held until the next push or a full reset.
   std::optional<Tag_UnDoData> m_dropped;
+  // Newest last, like the history.
+  std::vector<Tag_UnDoData> m_redo;
+  // The redo list the last AddUndoData emptied, held like m_dropped.
+  std::vector<Tag_UnDoData> m_redoAside;
 };
 
 }  // namespace vorla

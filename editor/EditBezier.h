@@ -109,7 +109,11 @@ class CEditBezier {
 
   // ---- rendering ----
   // Drawing reads the engine and never changes it.
-  void DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t zoom) const;
+  // Which points DrawPath marks: every one, or only those of the loop that holds the current
+  // vertex and of the selected loops, so that a whole page at a small zoom shows its outlines.
+  enum class Markers : int32_t { kAll = 0, kEditedLoops = 1 };
+  void DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t zoom,
+                Markers markers = Markers::kAll) const;
   void DrawCurVertex(DrawingSurface& surface, uint16_t resolution, int32_t zoom) const;
   void DrawCurVertexDotted(DrawingSurface& surface, uint16_t resolution, int32_t zoom,
                            int enable) const;

@@ -5,8 +5,10 @@
 #include "editor/PathRender.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/Units.h"
 #include "editor/EditBezier.h"
@@ -37,6 +39,27 @@ UnitsToPixelsTable ScreenTable(const std::vector<TAG_BezierArrayEx>& points, uin
 
 Pen SolidPen(int32_t width, Color color) { return {PenStyle::Solid, width, color}; }
 
+// For each point, whether its loop holds the point cur or a selected point. A loop runs from
+// a start point to its closing point, or to the point before the next start.
+std::vector<char> EditedLoopPoints(const std::vector<TAG_BezierArrayEx>& points, int32_t cur) {
+  std::vector<char> edited(points.size(), 0);
+  size_t start = 0;
+  bool hit = false;
+  const auto close = [&](size_t end) {
+    if (hit)
+      std::fill(edited.begin() + std::ptrdiff_t(start), edited.begin() + std::ptrdiff_t(end), 1);
+    start = end;
+    hit = false;
+  };
+  for (size_t k = 0; k < points.size(); ++k) {
+    if (k > start && PointType(points[k].kind) == PT_MOVETO) close(k);
+    if (static_cast<int64_t>(k) == cur || (points[k].kind & PT_SELECTED)) hit = true;
+    if (points[k].kind & PT_CLOSEFIGURE) close(k + 1);
+  }
+  close(points.size());
+  return edited;
+}
+
 }  // namespace
 
 void DrawPointMarker(DrawingSurface& surface, int32_t x, int32_t y, int32_t type, int filled,
@@ -62,14 +85,18 @@ void DrawPointMarker(DrawingSurface& surface, int32_t x, int32_t y, int32_t type
     surface.Ellipse(box);
 }
 
-void CEditBezier::DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t zoom) const {
+void CEditBezier::DrawPath(DrawingSurface& surface, uint16_t resolution, int32_t zoom,
+                           Markers markers) const {
   if (m_aEdit.empty() || !m_host || !m_host->EditorHasView()) return;
   SurfaceStateGuard keep(surface);
   surface.SetBkModeTransparent();
   surface.SelectPen(SolidPen(1, kBlack));
   const UnitsToPixelsTable toScreen = ScreenTable(m_aBase, resolution, zoom);
   const auto screen = [&](size_t k) { return toScreen(m_aBase[k].x, m_aBase[k].y); };
+  const std::vector<char> edited =
+      markers == Markers::kAll ? std::vector<char>() : EditedLoopPoints(m_aBase, m_nCurVertex);
   const auto marker = [&](size_t k, int32_t type) {
+    if (markers != Markers::kAll && !edited[k]) return;
     const Point p = screen(k);
     DrawPointMarker(surface, p.x, p.y, type, 0, FlagsOf(m_aBase[k]));
   };

@@ -11,6 +11,7 @@
 #include "shell/ShellContext.h"
 #include "ui/AppMessageBox.h"
 #include "ui/StringTable.h"
+#include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
@@ -25,6 +26,24 @@ DrawingFormat FormatOf(const QString& path) {
   if (suffix == QLatin1String("dxf")) return DrawingFormat::kDxf;
   return DrawingFormat::kNone;
 }
+
+// Writes the drawing; 1 written, 0 failed with why.
+int WriteDrawing(DrawingFormat format, const std::string& file, const SymbolRecord& outgoing,
+                 std::string* why) {
+  switch (format) {
+    case DrawingFormat::kSvg: return WriteOutgoingSvgFile(file, outgoing, why);
+    case DrawingFormat::kPdf: return WriteOutgoingPdfFile(file, outgoing, why);
+    case DrawingFormat::kEps: return WriteOutgoingEpsFile(file, outgoing, why);
+    case DrawingFormat::kDxf: return WriteOutgoingDxfFile(file, outgoing, why);
+    case DrawingFormat::kNone: break;
+  }
+  return 0;
+}
+
+struct Written {
+  int result = 0;
+  std::string why;
+};
 
 }  // namespace
 
@@ -58,12 +77,22 @@ int ExportDrawingToPath(IShellContext& ctx, const QString& chosen) {
   const std::string file = QFile::encodeName(path).toStdString();
   std::string why;
   int written = 0;
-  switch (format) {
-    case DrawingFormat::kSvg: written = WriteOutgoingSvgFile(file, outgoing, &why); break;
-    case DrawingFormat::kPdf: written = WriteOutgoingPdfFile(file, outgoing, &why); break;
-    case DrawingFormat::kEps: written = WriteOutgoingEpsFile(file, outgoing, &why); break;
-    case DrawingFormat::kDxf: written = WriteOutgoingDxfFile(file, outgoing, &why); break;
-    case DrawingFormat::kNone: break;
+  if (CVorlaScanView* view = ctx.ActiveView()) {
+    // Written off the window's thread; an atomic write has no clean point to stop at.
+    view->LongWork().RunAndWait<Written>(
+        VorlaString(str::kExporting), false,
+        [format, file, outgoing](const CancelFlag&) {
+          Written w;
+          w.result = WriteDrawing(format, file, outgoing, &w.why);
+          return w;
+        },
+        [&written, &why](std::optional<Written> w, JobEnd) {
+          if (!w) return;
+          written = w->result;
+          why = std::move(w->why);
+        });
+  } else {
+    written = WriteDrawing(format, file, outgoing, &why);
   }
   if (written != 1) {
     AppMessageBox(VorlaString(str::kAbort) + QLatin1Char('\n') + path +

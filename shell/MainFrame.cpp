@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -90,9 +92,12 @@ CMainFrame::CMainFrame(CVorlaScanDoc& doc, AppSettings& settings, QWidget* paren
   CreateToolBars();
   CreateMenus();
   UpdateTitle();
+  m_router.SetAfterUpdate([this] { UpdateTitle(); });
+  m_view->SetShowMarkers(m_settings.showMarkers);
   // Wide enough for the docking row of bars, but never larger than the screen.
   const QRect screenArea = screen()->availableGeometry();
   resize(std::min(1200, screenArea.width() * 9 / 10), std::min(800, screenArea.height() * 9 / 10));
+  RestorePlacement();
   SetMessageBoxOwner(this, AppTitle());
   m_laterStartTimer = new QTimer(this);
   m_laterStartTimer->setInterval(kLaterStartPollMs);
@@ -155,6 +160,19 @@ void CMainFrame::RegisterCommands() {
                                                                              : TraceMode::kFaithful;
          ApplyTraceSettings();
        }},
+      {cmd::kSendToHost,
+       [this] { return m_doc.HasPath() && !IsBusy(); },
+       {},
+       [this] {
+         if (SendToHost(*this) == 1) ShowStatusText(VorlaString(str::kSentToHost));
+       }},
+      {cmd::kToggleMarkers,
+       {},
+       [this] { return m_settings.showMarkers; },
+       [this] {
+         m_settings.showMarkers = !m_settings.showMarkers;
+         m_view->SetShowMarkers(m_settings.showMarkers);
+       }},
       {cmd::kExit, {}, {}, [this] { close(); }},
       {cmd::kAbout,
        {},
@@ -187,11 +205,14 @@ void CMainFrame::ApplyTraceSettings() {
 }
 
 void CMainFrame::CreateMenus() {
-  std::map<int, QKeySequence> keys;
+  std::map<int, QList<QKeySequence>> keys;
+  // The menus show a command's first key.
   std::map<int, QString> keyTexts;
-  for (const frame::Accelerator& a : frame::AcceleratorTable()) {
-    keyTexts[a.id] = QString::fromUtf8(a.keys);
-    keys[a.id] = QKeySequence(keyTexts[a.id], QKeySequence::PortableText);
+  for (const auto table : {frame::AcceleratorTable(), frame::EditorKeyTable()}) {
+    for (const frame::Accelerator& a : table) {
+      keyTexts.emplace(a.id, QString::fromUtf8(a.keys));
+      keys[a.id] << QKeySequence(QString::fromUtf8(a.keys), QKeySequence::PortableText);
+    }
   }
   std::map<int, const frame::CommandText*> texts;
   for (const frame::CommandText& t : frame::CommandTexts()) texts[t.id] = &t;
@@ -206,7 +227,7 @@ void CMainFrame::CreateMenus() {
   }
   for (const auto& [id, key] : keys) {
     QAction* action = m_router.Action(id);
-    action->setShortcut(key);
+    action->setShortcuts(key);
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);  // the key works while the menus are closed and the bars hidden
   }
@@ -222,6 +243,11 @@ void CMainFrame::CreateMenus() {
       case frame::MenuRow::kSubmenu: target = menu->addMenu(QString::fromUtf8(e.text)); break;
       case frame::MenuRow::kEndSubmenu: target = menu; break;
       case frame::MenuRow::kSeparator: target->addSeparator(); break;
+      case frame::MenuRow::kRecentFiles:
+        m_recentMenu = target->addMenu(QString::fromUtf8(e.text));
+        m_recentMenu->setObjectName(QStringLiteral("recentFiles"));
+        FillRecentMenu();
+        break;
       case frame::MenuRow::kCommand: {
         QAction* action = m_router.Action(e.id);
         QString text = QString::fromUtf8(e.text);
@@ -268,6 +294,24 @@ QWidget* CMainFrame::ControlFor(int entry) {
     connect(m_wndThreshold, &CThreshOld::Released, this, &CMainFrame::OnThresholdReleased);
     BindEnabled(m_wndThreshold, cmd::kThresholdSlider);
     return m_wndThreshold;
+  }
+  if (entry == frame::kThreshSpinEntry) {
+    // The slider's value as a number: it follows the slider, and a value typed into it is
+    // applied as a release of the slider is.
+    m_wndThreshSpin = new QSpinBox(this);
+    m_wndThreshSpin->setObjectName(QStringLiteral("thresholdValue"));
+    m_wndThreshSpin->setRange(CThreshOld::kMin, CThreshOld::kMax);
+    m_wndThreshSpin->setValue(m_wndThreshold ? m_wndThreshold->value() : CThreshOld::kDefault);
+    m_wndThreshSpin->setKeyboardTracking(false);
+    if (m_wndThreshold) {
+      connect(m_wndThreshold, &QSlider::valueChanged, m_wndThreshSpin, [this](int value) {
+        const QSignalBlocker quiet(m_wndThreshSpin);
+        m_wndThreshSpin->setValue(value);
+      });
+    }
+    connect(m_wndThreshSpin, &QSpinBox::editingFinished, this, &CMainFrame::OnThresholdTyped);
+    BindEnabled(m_wndThreshSpin, cmd::kThresholdSlider);
+    return m_wndThreshSpin;
   }
   return nullptr;
 }
@@ -406,6 +450,15 @@ void CMainFrame::OnThresholdReleased(int threshold) {
   m_wndThreshold->setFocus(Qt::OtherFocusReason);
 }
 
+void CMainFrame::OnThresholdTyped() {
+  const int value = m_wndThreshSpin->value();
+  // Leaving the box without a new value changes nothing.
+  if (!m_view || value == m_doc.GetThreshold() || !m_router.IsEnabled(cmd::kThresholdSlider))
+    return;
+  m_wndThreshold->setValue(value);
+  OnThresholdReleased(value);
+}
+
 void CMainFrame::SetThresholdPos(int threshold) { m_wndThreshold->setValue(threshold); }
 
 void CMainFrame::ShowStatusText(const QString& text) {
@@ -467,9 +520,80 @@ void CMainFrame::UpdateCommandStates() {
   UpdateTitle();
 }
 
+// "name[*] - VorlaScan": the window system shows the [*] as "*" while anything is unsaved.
 void CMainFrame::UpdateTitle() {
   const QString title = QString::fromStdString(m_doc.GetTitle());
-  setWindowTitle(title.isEmpty() ? AppTitle() : title + QStringLiteral(" - ") + AppTitle());
+  setWindowTitle(title.isEmpty() ? AppTitle() + QStringLiteral("[*]")
+                                 : title + QStringLiteral("[*] - ") + AppTitle());
+  setWindowModified(m_doc.IsImageModified() || m_doc.IsSymbolModified());
+}
+
+void CMainFrame::NoteRecentFile(const QString& path) {
+  vorla::NoteRecentFile(m_settings.recentFiles, QFileInfo(path).absoluteFilePath());
+  FillRecentMenu();
+}
+
+void CMainFrame::FillRecentMenu() {
+  if (!m_recentMenu) return;
+  m_recentMenu->clear();
+  const QStringList& files = m_settings.recentFiles;
+  for (int i = 0; i < files.size(); ++i) {
+    // &1 to &8: the digit picks the entry from the keyboard.
+    QAction* action = m_recentMenu->addAction(
+        QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files[i]).fileName()));
+    action->setStatusTip(files[i]);
+    connect(action, &QAction::triggered, this, [this, i] { OpenRecentFile(i); });
+  }
+  m_recentMenu->setEnabled(!files.isEmpty());
+}
+
+void CMainFrame::OpenRecentFile(int index) {
+  if (index < 0 || index >= m_settings.recentFiles.size() || IsBusy()) return;
+  const QString path = m_settings.recentFiles[index];
+  if (!QFileInfo(path).isFile()) {
+    m_settings.recentFiles.removeAt(index);
+    FillRecentMenu();
+    AppMessageBox(VorlaString(str::kRecentGone) + QLatin1Char('\n') + path);
+    return;
+  }
+  OpenPath(path);
+}
+
+QRect CMainFrame::PlaceOnScreens(const QRect& wanted, const QList<QRect>& screens) {
+  if (screens.isEmpty() || !wanted.isValid()) return wanted;
+  // The screen the window overlaps most; the first (the primary) when it overlaps none.
+  QRect area = screens.constFirst();
+  int64_t best = 0;
+  for (const QRect& s : screens) {
+    const QRect common = s & wanted;
+    const int64_t overlap = int64_t{common.width()} * common.height();
+    if (!common.isEmpty() && overlap > best) {
+      best = overlap;
+      area = s;
+    }
+  }
+  QRect placed(wanted.topLeft(), wanted.size().boundedTo(area.size()));
+  if (placed.right() > area.right()) placed.moveRight(area.right());
+  if (placed.bottom() > area.bottom()) placed.moveBottom(area.bottom());
+  if (placed.left() < area.left()) placed.moveLeft(area.left());
+  if (placed.top() < area.top()) placed.moveTop(area.top());
+  return placed;
+}
+
+void CMainFrame::RestorePlacement() {
+  if (!m_settings.windowRect.isValid()) return;
+  QList<QRect> areas;
+  // The primary screen first: a window that overlaps no screen goes there.
+  if (QScreen* primary = QGuiApplication::primaryScreen()) areas << primary->availableGeometry();
+  for (QScreen* s : QGuiApplication::screens())
+    if (s != QGuiApplication::primaryScreen()) areas << s->availableGeometry();
+  setGeometry(PlaceOnScreens(m_settings.windowRect, areas));
+  if (m_settings.windowMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CMainFrame::KeepPlacement() {
+  m_settings.windowMaximized = isMaximized();
+  m_settings.windowRect = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
 }
 
 int CMainFrame::PromptSaveModified() {
@@ -494,6 +618,11 @@ int CMainFrame::PromptSaveModified() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
+  // Long work under way is stopped first (it changes nothing then); the user closes again.
+  if (m_view && m_view->LongWork().IsBusy()) {
+    m_view->LongWork().Cancel();
+    return;
+  }
   if (PromptSaveModified() == 0) return;
   if (m_doc.HasPath()) {
     const int answer = AppMessageBox(VorlaString(str::kPasteQuestion), QString(),
@@ -504,6 +633,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
             IDYES)
       return;
   }
+  KeepPlacement();
   event->accept();
 }
 
@@ -554,6 +684,7 @@ int CMainFrame::OpenPath(const QString& path) {
       const std::string title = QFileInfo(path).completeBaseName().toStdString();
       result = m_doc.LoadSymbolRecord(std::move(record), title.c_str()) == 1 ? 1 : 0;
     }
+    if (result == 1) NoteRecentFile(path);
     if (result == 0)
       AppMessageBox(VorlaString(str::kSymbolReadError) + path +
                     (why.empty() ? QString() : QLatin1Char('\n') + QString::fromStdString(why)));

@@ -18,6 +18,8 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
+class QSpinBox;
 class QTimer;
 class QToolBar;
 
@@ -77,6 +79,15 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   CVorlaScanView* ActiveView() override { return m_view; }
   int PromptSaveModified() override;
   AppSettings& Settings() override { return m_settings; }
+  void NoteRecentFile(const QString& path) override;
+
+  // The recent files submenu, as the File menu shows it.
+  QMenu* RecentFilesMenu() const { return m_recentMenu; }
+  // Opens the recent file at index of the settings' list, as the submenu's entry does.
+  void OpenRecentFile(int index);
+  // Where a window kept at wanted goes on screens of these available areas: on the screen it
+  // overlaps most (the first when none), no larger than it and wholly inside it.
+  static QRect PlaceOnScreens(const QRect& wanted, const QList<QRect>& screens);
 
   // The text of the readout pane (empty when no position is shown).
   QString ReadoutText() const;
@@ -103,6 +114,11 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   void OnThresholdReleased(int threshold);
   void UpdateTitle();
   QToolBar* BarAt(int index) const;
+  void FillRecentMenu();
+  // The place, size and state the settings keep, and back into them at exit.
+  void RestorePlacement();
+  void KeepPlacement();
+  void OnThresholdTyped();
   // True when nothing else runs: no modal window, no nested event loop, no gesture.
   bool IsIdleForLaterStart() const;
   // Opens the first waiting later-start file when the window is idle.
@@ -120,6 +136,8 @@ class CMainFrame : public QMainWindow, public IMainFrameServices, public IShellC
   QComboBox* m_wndZoomBox = nullptr;
   QLabel* m_wndThreshLabel = nullptr;
   CThreshOld* m_wndThreshold = nullptr;
+  QSpinBox* m_wndThreshSpin = nullptr;
+  QMenu* m_recentMenu = nullptr;
   QLabel* m_wndReadout = nullptr;
   QLabel* m_wndResult = nullptr;  // the last command's result text
   QLabel* m_wndCaps = nullptr;

@@ -19,17 +19,23 @@ constexpr MenuEntry kMenus[] = {
     {R::kCommand, cmd::kSaveImage, "保存影像數據(&B)..."},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kExportDrawing, "匯出圖形(&E)..."},
+    {R::kCommand, cmd::kSendToHost, "傳送符號數據到主程式(&T)"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kSelectScanner, "選擇影像掃描器(&C)..."},
     {R::kCommand, cmd::kReadScanner, "取讀影像掃描器(&S)..."},
+    {R::kSeparator, 0, nullptr},
+    {R::kRecentFiles, 0, "最近使用的檔案(&J)"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kExit, "結束(&X)"},
 
     {R::kMenu, 0, "編輯(&E)"},
     {R::kCommand, cmd::kUndo, "復原(&U)"},
+    {R::kCommand, cmd::kRedo, "重做(&Y)"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kTilt, "傾斜校正(&T)"},
     {R::kCommand, cmd::kAutoStraighten, "自動校正傾斜(&S)"},
+    {R::kCommand, cmd::kTurnLeft, "向左旋轉 90°"},
+    {R::kCommand, cmd::kTurnRight, "向右旋轉 90°"},
     {R::kCommand, cmd::kAutoThreshold, "自動臨界值(&H)"},
     {R::kCommand, cmd::kExtract, "抽出輪廓(&O)"},
     {R::kCommand, cmd::kFaithfulTrace, "忠實描繪輪廓(&F)"},
@@ -44,6 +50,7 @@ constexpr MenuEntry kMenus[] = {
 
     {R::kMenu, 0, "檢視(&V)"},
     {R::kCommand, cmd::kZoomStandard, "標準顯示(&N)"},
+    {R::kCommand, cmd::kZoomFit, "符合視窗(&W)"},
     {R::kSubmenu, 0, "縮放(&Z)"},
     {R::kCommand, cmd::kZoomEnlarge, "放大(&I)"},
     {R::kCommand, cmd::kZoomReduce, "縮小(&O)"},
@@ -70,6 +77,7 @@ constexpr MenuEntry kMenus[] = {
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kGridSettings, "方格點的設定(&G)..."},
     {R::kCommand, cmd::kToggleBackground, "顯示影像(&P)"},
+    {R::kCommand, cmd::kToggleMarkers, "顯示標記(&M)"},
     {R::kSeparator, 0, nullptr},
     {R::kCommand, cmd::kImageBar, "影像欄(&I)"},
     {R::kCommand, cmd::kSymbolBar, "符號數據欄(&Y)"},
@@ -90,6 +98,13 @@ constexpr Accelerator kAccelerators[] = {
     {cmd::kZoomTool, "F3"},         {cmd::kExtract, "F5"},
 };
 
+// The keys every desktop editor has, beside those above; a command may have two, and its
+// menu item shows the first.
+constexpr Accelerator kEditorKeys[] = {
+    {cmd::kRedo, "Ctrl+Y"},       {cmd::kRedo, "Ctrl+Shift+Z"}, {cmd::kZoomFit, "Ctrl+0"},
+    {cmd::kZoomStepIn, "Ctrl+="}, {cmd::kZoomStepIn, "Ctrl++"}, {cmd::kZoomStepOut, "Ctrl+-"},
+};
+
 constexpr CommandText kTexts[] = {
     {cmd::kNewSymbol, "指定版幅，建立新的符號數據", "開啟新檔"},
     {cmd::kReadSymbol, "從符號檔案讀取符號數據", "取讀符號數據"},
@@ -100,6 +115,14 @@ constexpr CommandText kTexts[] = {
     {cmd::kReadScanner, "從掃描器讀取影像", "取讀影像掃描器"},
     {cmd::kExit, "結束程式", "結束"},
     {cmd::kUndo, "復原上一個操作", "復原"},
+    {cmd::kRedo, "重做上一個復原的操作", "重做"},
+    {cmd::kTurnLeft, "把影像向左旋轉 90 度", "向左旋轉 90°"},
+    {cmd::kTurnRight, "把影像向右旋轉 90 度", "向右旋轉 90°"},
+    {cmd::kZoomFit, "以整個影像符合視窗的倍率顯示", "符合視窗"},
+    {cmd::kZoomStepIn, "以視窗中央為準放大一級", "放大"},
+    {cmd::kZoomStepOut, "以視窗中央為準縮小一級", "縮小"},
+    {cmd::kToggleMarkers, "顯示或隱藏輪廓上每個點的標記", "顯示標記"},
+    {cmd::kSendToHost, "現在把符號數據傳送到主程式", "傳送符號數據"},
     {cmd::kTilt, "沿著影像的邊緣畫一條線來校正傾斜", "傾斜校正"},
     {cmd::kAutoStraighten, "依文字行估計的傾斜角度旋轉影像", "自動校正傾斜"},
     {cmd::kAutoThreshold, "依影像的灰階分布選擇分開墨跡與紙張的臨界值", "自動臨界值"},
@@ -130,13 +153,15 @@ constexpr CommandText kTexts[] = {
 };
 
 constexpr int kMainBarEntries[] = {
-    cmd::kNewSymbol, cmd::kReadSymbol, cmd::kSaveSymbol, kSeparatorEntry,  cmd::kReadScanner,
-    kSeparatorEntry, cmd::kUndo,       kSeparatorEntry,  cmd::kZoomInTool, cmd::kZoomOutTool,
-    kSeparatorEntry, kZoomBoxEntry,    kSeparatorEntry,  cmd::kHelp,
+    cmd::kNewSymbol,   cmd::kReadSymbol, cmd::kSaveSymbol, kSeparatorEntry, cmd::kReadScanner,
+    kSeparatorEntry,   cmd::kUndo,       cmd::kRedo,       kSeparatorEntry, cmd::kZoomInTool,
+    cmd::kZoomOutTool, kSeparatorEntry,  kZoomBoxEntry,    kSeparatorEntry, cmd::kHelp,
 };
 constexpr int kImageBarEntries[] = {
-    kThreshLabelEntry, kThreshSliderEntry,   cmd::kAutoThreshold, kSeparatorEntry,
-    cmd::kTilt,        cmd::kAutoStraighten, cmd::kExtract,       cmd::kToggleBackground,
+    kThreshLabelEntry,      kThreshSliderEntry, kThreshSpinEntry,
+    cmd::kAutoThreshold,    kSeparatorEntry,    cmd::kTilt,
+    cmd::kAutoStraighten,   cmd::kExtract,      cmd::kFaithfulTrace,
+    cmd::kToggleBackground,
 };
 constexpr int kSymbolBarEntries[] = {
     cmd::kEdit,      cmd::kAddVertex,  cmd::kDeleteVertex, cmd::kToggleLineCurve, cmd::kAddPolygon,
@@ -153,6 +178,7 @@ constexpr ToolBarDef kBars[] = {
 
 std::span<const MenuEntry> MenuTable() { return kMenus; }
 std::span<const Accelerator> AcceleratorTable() { return kAccelerators; }
+std::span<const Accelerator> EditorKeyTable() { return kEditorKeys; }
 std::span<const CommandText> CommandTexts() { return kTexts; }
 std::span<const ToolBarDef> ToolBarTable() { return kBars; }
 

@@ -7,8 +7,9 @@
 namespace vorla::frame {
 
 // Rows of the menu table: a menu title, a submenu title, the end of a submenu, a separator
-// or a command.
-enum class MenuRow { kMenu, kSubmenu, kEndSubmenu, kSeparator, kCommand };
+
+// or a command; or the submenu of recently used files, which the window fills itself.
+enum class MenuRow { kMenu, kSubmenu, kEndSubmenu, kSeparator, kCommand, kRecentFiles };
 struct MenuEntry {
   MenuRow row;
   int id;            // the command (kCommand only)
@@ -33,6 +34,7 @@ inline constexpr int kSeparatorEntry = 0;
 inline constexpr int kZoomBoxEntry = 1224;
 inline constexpr int kThreshLabelEntry = 32826;
 inline constexpr int kThreshSliderEntry = 32827;
+inline constexpr int kThreshSpinEntry = 32855;  // the threshold as a number beside the slider
 
 struct ToolBarDef {
   const char* objectName;
@@ -42,6 +44,8 @@ struct ToolBarDef {
 
 std::span<const MenuEntry> MenuTable();
 std::span<const Accelerator> AcceleratorTable();
+// Further keys, some for commands that have one above already.
+std::span<const Accelerator> EditorKeyTable();
 std::span<const CommandText> CommandTexts();
 // Main toolbar, image bar, symbol data bar: the order they stand in the docking row.
 std::span<const ToolBarDef> ToolBarTable();

@@ -12,6 +12,7 @@
 #include "shell/ShellContext.h"
 #include "ui/AppMessageBox.h"
 #include "ui/StringTable.h"
+#include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
@@ -44,6 +45,47 @@ class KitProgress {
   IKProgress m_progress;
   std::unique_ptr<QProgressDialog> m_dialog;
 };
+
+// The file holds the picture as acquired, binarized with the threshold, not the straightened
+// canvas. Non-zero when written.
+int WriteBinarizedPicture(const std::string& file, const IKImage& source, uint8_t threshold,
+                          const IKProgress& progress) {
+  IKImageInfo info;
+  if (IKGetImageType(source, &info) != 1) return 0;
+  IKImage image =
+      info.bitsPerPixel == 1 ? IKCopyImage(source) : IKConvertColor(source, 1, threshold);
+  if (image.IsNull()) return 0;
+  IKSetDpi(image, info.xDpi, info.yDpi);
+  return IKBmpFileSave(file, image, progress);
+}
+
+// The picture decoded, placed on its canvas and binarized off the window's thread, as long
+// work the user can cancel; the same messages as the opening at once.
+int OpenImageInBackground(IShellContext& ctx, CVorlaScanDoc& doc, CVorlaScanView& view,
+                          const QString& path) {
+  const std::string file = QFile::encodeName(path).toStdString();
+  bool decoded = true;
+  // As the opening at once: a colour picture held as its grey, its colour decoded again only
+  // if it is turned.
+  CVorlaScanDoc::PictureSetup setup;
+  setup.colourOnDemand = true;
+  const int r = view.RunDocumentWork(
+      doc.BeginOpenPicture(IKImage(), QFileInfo(path).fileName().toStdString(), setup),
+      VorlaString(str::kWorking),
+      [file, &decoded](CVorlaScanDoc::PictureWork& work, const CancelFlag& cancel) {
+        IKProgress progress;
+        progress.report = [&cancel](int) { return !cancel.IsSet(); };
+        const IKImage image = IKFileLoadForTrace(file, progress);
+        // Stopped by the user is no failure to tell of.
+        decoded = !image.IsNull() || cancel.IsSet();
+        if (image.IsNull()) return false;
+        CVorlaScanDoc::SetOpeningPicture(work, image);
+        return true;
+      });
+  if (!decoded || r == 0) AppMessageBox(VorlaString(str::kAbort));
+  if (r == 1) ctx.NoteRecentFile(path);
+  return r == 1 ? 1 : 0;
+}
 
 // The folder of a chosen file, with '/' at its end as the settings keep folders.
 QString FolderOf(const QString& path) {
@@ -163,6 +205,7 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
   }
   CVorlaScanDoc* doc = ctx.ActiveDocument();
   if (!doc) return 0;
+  if (CVorlaScanView* view = ctx.ActiveView()) return OpenImageInBackground(ctx, *doc, *view, path);
 
   IKImage image;
   {
@@ -180,6 +223,7 @@ int OpenImagePath(IShellContext& ctx, const QString& path) {
   setup.colourOnDemand = true;
   const int r = doc->OpenPicture(image, QFileInfo(path).fileName().toStdString(), setup);
   if (r == 0) AppMessageBox(VorlaString(str::kAbort));
+  if (r != 0) ctx.NoteRecentFile(path);
   IKFreeMemory(image);
   return r != 0 ? 1 : 0;
 }
@@ -212,28 +256,29 @@ int SaveImageToPath(IShellContext& ctx, const QString& chosen) {
     return 0;
   }
 
-  // The file holds the picture as acquired, binarized with the current threshold, not the
-  // straightened canvas.
-  const IKImage& source = doc->GetSourceImage();
-  IKImageInfo info;
-  IKImage image;
-  if (IKGetImageType(source, &info) == 1) {
-    image = info.bitsPerPixel == 1 ? IKCopyImage(source)
-                                   : IKConvertColor(source, 1, doc->GetThreshold());
-    if (!image.IsNull()) IKSetDpi(image, info.xDpi, info.yDpi);
-  }
+  const std::string file = QFile::encodeName(path).toStdString();
+  const IKImage source = doc->GetSourceImage();
+  const uint8_t threshold = doc->GetThreshold();
   int written = 0;
-  if (!image.IsNull()) {
+  if (CVorlaScanView* view = ctx.ActiveView()) {
+    // Binarized and written off the window's thread, from a handle of its own.
+    view->LongWork().RunAndWait<int>(
+        VorlaString(str::kSaving), false,
+        [file, source, threshold](const CancelFlag&) {
+          return WriteBinarizedPicture(file, source, threshold, IKProgress{});
+        },
+        [&written](std::optional<int> r, JobEnd) { written = r.value_or(0); });
+  } else {
     const KitProgress progress(ctx.Window(), str::kSaving);
-    written = IKBmpFileSave(QFile::encodeName(path).toStdString(), image, progress.Get());
+    written = WriteBinarizedPicture(file, source, threshold, progress.Get());
   }
   if (written == 0) {
     AppMessageBox(VorlaString(str::kAbort));
   } else {
     doc->ClearImageModified();
     doc->SetTitle(QFileInfo(path).fileName().toStdString());
+    ctx.NoteRecentFile(path);
   }
-  IKFreeMemory(image);
   return written != 0 ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -25,6 +26,15 @@ const QString kGridDispKey = QStringLiteral("V1.00/Grid/GridDisp");
 const QString kGridCntKey = QStringLiteral("V1.00/Grid/GridCnt");
 const QString kTraceModeKey = QStringLiteral("V1.00/Trace/Mode");
 const QString kDespeckleKey = QStringLiteral("V1.00/Trace/Despeckle");
+const QString kRecentGroup = QStringLiteral("V1.00/Recent");
+const QString kMarkersKey = QStringLiteral("V1.00/View/Markers");
+const QString kWindowLeftKey = QStringLiteral("V1.00/Window/Left");
+const QString kWindowTopKey = QStringLiteral("V1.00/Window/Top");
+const QString kWindowWidthKey = QStringLiteral("V1.00/Window/Width");
+const QString kWindowHeightKey = QStringLiteral("V1.00/Window/Height");
+const QString kWindowMaximizedKey = QStringLiteral("V1.00/Window/Maximized");
+// The longest file path a recent entry may hold.
+constexpr int kMaxRecentChars = 4096;
 
 const QString kTransmitDefault = QStringLiteral("Vorla");
 
@@ -102,7 +112,18 @@ QString WithoutSeparator(QString folder) {
   return folder;
 }
 
+QString RecentKey(int i);
+void LoadHabits(const QSettings& s, AppSettings& out);
+void SaveHabits(QSettings& s, const AppSettings& settings);
+
 }  // namespace
+
+void NoteRecentFile(QStringList& list, const QString& path) {
+  if (path.isEmpty()) return;
+  list.removeAll(path);
+  list.prepend(path);
+  while (list.size() > kMaxRecentFiles) list.removeLast();
+}
 
 SettingsLocations SettingsLocations::ForUser() {
   SettingsLocations where;
@@ -184,9 +205,61 @@ AppSettings CSettingsStore::LoadSettings() {
     ours->setValue(kDespeckleKey, out.despeckle);
   }
 
+  LoadHabits(*ours, out);
   ours->sync();
   return out;
 }
+
+namespace {
+
+QString RecentKey(int i) { return kRecentGroup + QStringLiteral("/File%1").arg(i + 1); }
+
+// What the window remembers of the user's habits: each value is taken only when it is of its
+// kind and in its range; anything else is left out (the window then does as on a first start).
+void LoadHabits(const QSettings& s, AppSettings& out) {
+  out.recentFiles.clear();
+  for (int i = 0; i < kMaxRecentFiles; ++i) {
+    const std::optional<QString> path = ReadText(s, RecentKey(i), kMaxRecentChars);
+    if (path && !path->isEmpty() && QFileInfo(*path).isAbsolute() &&
+        !out.recentFiles.contains(*path))
+      out.recentFiles << *path;
+  }
+  const std::optional<uint32_t> markers = ReadNumber(s, kMarkersKey);
+  out.showMarkers = !markers || *markers != 0;
+  const std::optional<uint32_t> left = ReadNumber(s, kWindowLeftKey);
+  const std::optional<uint32_t> top = ReadNumber(s, kWindowTopKey);
+  const std::optional<uint32_t> width = ReadNumber(s, kWindowWidthKey);
+  const std::optional<uint32_t> height = ReadNumber(s, kWindowHeightKey);
+  out.windowRect = QRect();
+  // Sizes from a window that could exist: positive and below any screen's 32767.
+  if (left && top && width && height && *width > 0 && *width <= 32767 && *height > 0 &&
+      *height <= 32767) {
+    const auto signedOf = [](uint32_t v) { return static_cast<int32_t>(v); };
+    if (std::abs(signedOf(*left)) <= 32767 && std::abs(signedOf(*top)) <= 32767)
+      out.windowRect = QRect(signedOf(*left), signedOf(*top), signedOf(*width), signedOf(*height));
+  }
+  const std::optional<uint32_t> maximized = ReadNumber(s, kWindowMaximizedKey);
+  out.windowMaximized = maximized && *maximized == 1;
+}
+
+void SaveHabits(QSettings& s, const AppSettings& settings) {
+  for (int i = 0; i < kMaxRecentFiles; ++i) {
+    if (i < settings.recentFiles.size())
+      s.setValue(RecentKey(i), settings.recentFiles[i]);
+    else
+      s.remove(RecentKey(i));
+  }
+  s.setValue(kMarkersKey, settings.showMarkers ? 1 : 0);
+  if (settings.windowRect.isValid()) {
+    s.setValue(kWindowLeftKey, settings.windowRect.x());
+    s.setValue(kWindowTopKey, settings.windowRect.y());
+    s.setValue(kWindowWidthKey, settings.windowRect.width());
+    s.setValue(kWindowHeightKey, settings.windowRect.height());
+    s.setValue(kWindowMaximizedKey, settings.windowMaximized ? 1 : 0);
+  }
+}
+
+}  // namespace
 
 bool CSettingsStore::SaveSettings(const AppSettings& settings) {
   if (!QDir().mkpath(QFileInfo(ProgramFile()).absolutePath())) return false;
@@ -202,6 +275,7 @@ bool CSettingsStore::SaveSettings(const AppSettings& settings) {
   ours->setValue(kImagePathKey, settings.imageLoadDir);  // the save folder is not kept
   ours->setValue(kTraceModeKey, QString::fromLatin1(TraceModeName(settings.traceMode)));
   ours->setValue(kDespeckleKey, settings.despeckle < 0 ? 0 : settings.despeckle);
+  SaveHabits(*ours, settings);
   ours->sync();
   return ours->status() == QSettings::NoError && ours->isWritable();
 }

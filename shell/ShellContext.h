@@ -2,6 +2,7 @@
 // What the main window's command modules (pictures, scanner, symbol files, host exchange) need
 // of the main window. CMainFrame implements it; their tests use a small stand-in.
 
+class QString;
 class QWidget;
 
 namespace vorla {
@@ -23,6 +24,10 @@ class IShellContext {
   virtual int PromptSaveModified() = 0;
   // The application's settings, as loaded at start; commands update the folders they use.
   virtual AppSettings& Settings() = 0;
+  // A picture or symbol file was opened or saved under this path (for the recent files).
+  virtual void NoteRecentFile(const QString& /*path*/) {}
+  // A passing note on how something went, in the status bar.
+  virtual void ShowStatusText(const QString& /*text*/) {}
 };
 
 }  // namespace vorla

@@ -100,6 +100,7 @@ int ReadSymbolFile(IShellContext& ctx) {
     if (lib->VorlaSymbolRead(path, title, &record) == 1) {
       CVorlaScanDoc* doc = ctx.ActiveDocument();
       if (doc) result = doc->LoadSymbolRecord(std::move(record), title.toUtf8().constData()) == 1;
+      if (result == 1) ctx.NoteRecentFile(path);
       lib->VorlaSymbolDataFree(&record);
     } else {
       // Names the configured symbol folder, also when the file came from another one.
@@ -133,6 +134,7 @@ int SaveSymbolFile(IShellContext& ctx) {
     if (!lib->VorlaScanFilename().isEmpty()) {
       doc->SetTitle(lib->VorlaScanFilename().toStdString());
       doc->ClearSymbolModified();
+      ctx.NoteRecentFile(lib->LastWrittenPath());
     }
     result = 1;
   } else {
@@ -188,11 +190,16 @@ int SendToHost(IShellContext& ctx, int timeoutMs) {
   return r;
 }
 
-int32_t ReceiveSymbolBlock(IShellContext& /*ctx*/, const QByteArray& block) {
+int32_t ReceiveSymbolBlock(IShellContext& ctx, const QByteArray& block) {
   SymbolCommandState* state = SymbolCommandState::Instance();
-  if (!state || !CheckReceivedBlock(block, nullptr, nullptr)) return 0;
+  // Taken or refused, the user hears of it.
+  if (!state || !CheckReceivedBlock(block, nullptr, nullptr)) {
+    ctx.ShowStatusText(VorlaString(str::kBlockRefused));
+    return 0;
+  }
   // Kept whole; nothing in the program reads it yet.
   state->receivedBlock = block;
+  ctx.ShowStatusText(VorlaString(str::kBlockReceived));
   return 1;
 }
 

@@ -110,6 +110,7 @@ void CSymbolLibrary::VorlaSymbolDataFree(SymbolRecord* record) const {
 int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
                                                  const SymbolRecord& outgoing, QWidget* parent) {
   m_lastWritten.clear();
+  m_lastWrittenPath.clear();
   std::string why;
   // Checked before asking, so the user is not sent through a dialog for nothing.
   if (!CheckSymbolFileRecord(outgoing, &why)) {
@@ -131,6 +132,7 @@ int CSymbolLibrary::VorlaSymbolWriteExToHardDisk(const QString& folder,
     return 0;
   }
   m_lastWritten = QFileInfo(path).fileName();
+  m_lastWrittenPath = QFileInfo(path).absoluteFilePath();
   SetError(kErrNone, QString());
   return 1;
 }
@@ -147,6 +149,7 @@ void CSymbolLibrary::SetFileChooser(FileChooser choose) {
 void CSymbolLibrary::Reset() {
   SetError(kErrNone, QString());
   m_lastWritten.clear();
+  m_lastWrittenPath.clear();
 }
 
 QString CSymbolLibrary::AskForFile(bool save, const QString& folder, const QString& fileName,

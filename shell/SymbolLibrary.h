@@ -59,6 +59,8 @@ class CSymbolLibrary : public QObject {
   int VorlaGetErrMsg(QString* text) const;
   // The file name (without folder) of the file last written; empty when none was.
   const QString& VorlaScanFilename() const { return m_lastWritten; }
+  // The same with its folder.
+  const QString& LastWrittenPath() const { return m_lastWrittenPath; }
 
   // Shows the library's file dialogs; the window's own dialogs by default. Tests answer them
   // with the same hook as the window's other file dialogs; an empty one brings back the real
@@ -76,6 +78,7 @@ class CSymbolLibrary : public QObject {
   int m_errCode = kErrNone;
   QString m_errMsg;
   QString m_lastWritten;
+  QString m_lastWrittenPath;
   FileChooser m_choose = ShowFileDialog;
 };
 

@@ -13,6 +13,7 @@ inline constexpr int kSaveSymbol = 32775;
 inline constexpr int kSaveImage = 32776;
 inline constexpr int kNewSymbol = 32816;
 inline constexpr int kExportDrawing = 32846;  // SVG, PDF, EPS or DXF of the symbol data
+inline constexpr int kSendToHost = 32854;     // the symbol data to the host, without closing
 inline constexpr int kExit = 57665;
 
 // Zoom (answered by the view).
@@ -69,6 +70,13 @@ inline constexpr int kAddPolygon = 32835;
 inline constexpr int kDeleteLoop = 32836;
 inline constexpr int kAddCircle = 32843;
 inline constexpr int kUndo = 57643;
+inline constexpr int kRedo = 57644;           // what the last undo took back, again
+inline constexpr int kTurnLeft = 32851;       // the picture a quarter turn anticlockwise
+inline constexpr int kTurnRight = 32852;      // and clockwise
+inline constexpr int kToggleMarkers = 32853;  // checked: every point of the outlines marked
+inline constexpr int kZoomFit = 32848;        // the largest level at which the page fits
+inline constexpr int kZoomStepIn = 32849;     // one level up about the view's centre
+inline constexpr int kZoomStepOut = 32850;    // one level down about the view's centre
 
 // Bars (checked by the view from the main window's bar visibility).
 inline constexpr int kImageBar = 32801;

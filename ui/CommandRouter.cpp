@@ -33,7 +33,7 @@ QAction* CCommandRouter::Action(int id) {
 
 bool CCommandRouter::IsEnabled(int id) const {
   auto it = m_rules.find(id);
-  if (it == m_rules.end()) return false;
+  if (it == m_rules.end() || (m_gate && !m_gate())) return false;
   return !it->second.enabled || it->second.enabled();
 }
 
@@ -58,6 +58,7 @@ void CCommandRouter::UpdateAll() {
     action->setEnabled(IsEnabled(id));
     if (action->isCheckable()) action->setChecked(IsChecked(id));
   }
+  if (m_afterUpdate) m_afterUpdate();
 }
 
 void CCommandRouter::ScheduleUpdate() {

@@ -39,11 +39,17 @@ class CCommandRouter : public QObject {
   void UpdateAll();
   // Asks for an UpdateAll once control returns to the event loop (coalesced).
   void ScheduleUpdate();
+  // While gate says false, every command is disabled (long work under way).
+  void SetGate(std::function<bool()> gate) { m_gate = std::move(gate); }
+  // Runs after every UpdateAll, for what follows the same state as the commands (the title).
+  void SetAfterUpdate(std::function<void()> after) { m_afterUpdate = std::move(after); }
 
  private:
   std::map<int, CommandRule> m_rules;
   std::map<int, QAction*> m_actions;
   bool m_updatePending = false;
+  std::function<void()> m_afterUpdate;
+  std::function<bool()> m_gate;
 };
 
 }  // namespace vorla

@@ -103,6 +103,15 @@ constexpr Entry kStrings[] = {
      "遺失墨點 %5 個、填滿孔洞 %6 個"},
     {str::kFaithfulTracer, "忠實描繪"},
     {str::kStandardTracer, "抽出輪廓"},
+    {str::kExtracting, "正在抽出輪廓…"},
+    {str::kRotating, "正在旋轉影像…"},
+    {str::kBinarizing, "正在二值化影像…"},
+    {str::kExporting, "正在匯出圖形…"},
+    {str::kAutoThresholdChosen, "自動臨界值：%1"},
+    {str::kSentToHost, "符號數據已傳送到主程式"},
+    {str::kRecentGone, "找不到檔案，已從最近使用的檔案中移除。"},
+    {str::kBlockReceived, "已收到主程式傳來的符號數據"},
+    {str::kBlockRefused, "主程式傳來的符號數據無法使用"},
     {str::kAppTitle, "VorlaScan"},
 };
 

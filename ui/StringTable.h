@@ -97,6 +97,16 @@ inline constexpr int kNothingToStraighten = 36092;
 inline constexpr int kFidelitySummary = 36093;  // %1 tracer, %2-%6 the measures
 inline constexpr int kFaithfulTracer = 36094;
 inline constexpr int kStandardTracer = 36095;
+// Texts of the editor's habits beside the listed commands.
+inline constexpr int kExtracting = 36101;  // long work under way, in its progress window
+inline constexpr int kRotating = 36102;
+inline constexpr int kBinarizing = 36103;
+inline constexpr int kExporting = 36104;
+inline constexpr int kAutoThresholdChosen = 36105;  // %1: the threshold
+inline constexpr int kSentToHost = 36106;
+inline constexpr int kRecentGone = 36107;  // a recent file no longer there; the path follows
+inline constexpr int kBlockReceived = 36108;
+inline constexpr int kBlockRefused = 36109;
 inline constexpr int kAppTitle = 57344;  // the application title, every message box's caption
 }  // namespace str
 

@@ -121,6 +121,18 @@ void CVorlaScanView::RegisterCommands() {
        [this, P] { return P() && m_doc.CanUndo() && !TraitsOf(m_nMode).endsOnEscape; },
        {},
        [this] { OnUndo(); }},
+      {cmd::kRedo,
+       [this, P] {
+         return P() && m_doc.CanRedo() && m_nMode != MODE_TILT && m_nMode != MODE_ADD_POLYGON &&
+                m_nMode != MODE_ADD_CIRCLE;
+       },
+       {},
+       [this] { OnRedo(); }},
+      {cmd::kTurnLeft, pictureWithoutPath, {}, [this] { OnTurnQuarter(true); }},
+      {cmd::kTurnRight, pictureWithoutPath, {}, [this] { OnTurnQuarter(false); }},
+      {cmd::kZoomFit, [P, D] { return P() && D(); }, {}, [this] { OnZoomCommand(FitZoom()); }},
+      {cmd::kZoomStepIn, canEnlarge, {}, [this] { ZoomAboutCentre(+1); }},
+      {cmd::kZoomStepOut, canReduce, {}, [this] { ZoomAboutCentre(-1); }},
       bar(cmd::kImageBar, IMainFrameServices::kImageBarIndex),
       bar(cmd::kSymbolBar, IMainFrameServices::kSymbolBarIndex),
       bar(cmd::kToolBar, IMainFrameServices::kToolBarIndex),
@@ -141,19 +153,63 @@ void CVorlaScanView::OnGridSettings() {
   if (m_gridDlg.exec() == QDialog::Accepted) InvalidateAll();
 }
 
+// The outlines go on screen as soon as they are traced; their fidelity summary follows when
+// it has been measured, without holding the window.
 void CVorlaScanView::OnExtract() {
-  BeginWaitCursor();
-  const int r = m_doc.ExtractOutlines();
+  const int r = RunDocumentWork(m_doc.BeginExtractOutlines(), VorlaString(str::kExtracting));
   m_doc.LoadPathIntoEditor();
-  EndWaitCursor();
   if (r == 1) {
     InvalidateAll(true);
-    FidelityReport report;
-    if (m_doc.MeasurePathFidelity(report) == 1)
-      m_frame.ShowStatusText(FidelitySummary(report, m_doc.GetTraceMode() == TraceMode::kFaithful));
-  } else {
+    PaintNow();
+    StartFidelitySummary();
+  } else if (r == 0) {
     AppMessageBox(VorlaString(str::kCannotMakeSymbol), m_frame.AppTitle(), MB_OK);
   }
+}
+
+void CVorlaScanView::StartFidelitySummary() {
+  using Measured = std::pair<int, FidelityReport>;
+  const uint64_t revision = m_doc.GetRevision();
+  const bool faithful = m_doc.GetTraceMode() == TraceMode::kFaithful;
+  m_longWork.RunInBackground<Measured>(
+      [work = m_doc.BeginMeasureFidelity()](const CancelFlag&) {
+        Measured measured;
+        measured.first = CVorlaScanDoc::RunFidelityWork(work, measured.second);
+        return measured;
+      },
+      [this, revision, faithful](std::optional<Measured> measured, JobEnd) {
+        // A summary of outlines the user has changed since would be wrong.
+        if (measured && measured->first == 1 && m_doc.GetRevision() == revision)
+          m_frame.ShowStatusText(FidelitySummary(measured->second, faithful));
+      });
+}
+
+int CVorlaScanView::RunDocumentWork(CVorlaScanDoc::PictureWork work, const QString& text,
+                                    PrepareWork prepare) {
+  using Work = CVorlaScanDoc::PictureWork;
+  int result = -1;
+  m_longWork.RunAndWait<Work>(
+      text, true,
+      [work = std::move(work), prepare = std::move(prepare)](const CancelFlag& cancel) mutable {
+        if (prepare && !prepare(work, cancel))
+          work.cancelled = true;
+        else
+          CVorlaScanDoc::RunPictureWork(work, &cancel);
+        return std::move(work);
+      },
+      [this, &result](std::optional<Work> done, JobEnd end) {
+        if (end == JobEnd::kDone && done) result = m_doc.FinishPictureWork(std::move(*done));
+        if (end == JobEnd::kFailed) result = 0;
+      });
+  return result;
+}
+
+int CVorlaScanView::RunRotation(CVorlaScanDoc::PictureWork work) {
+  const bool tilting = m_nMode == MODE_TILT;
+  const int r = RunDocumentWork(std::move(work), VorlaString(str::kRotating));
+  // While tilting the document's finish has rebuilt the display copy already.
+  if (r == 1 && !tilting) RebuildDisplay(1);
+  return r;
 }
 
 void CVorlaScanView::OnEditMode() {
@@ -213,6 +269,15 @@ void CVorlaScanView::OnDeleteLoop() {
 
 void CVorlaScanView::OnUndo() {
   m_doc.Undo();
+  AfterHistoryStep();
+}
+
+void CVorlaScanView::OnRedo() {
+  m_doc.Redo();
+  AfterHistoryStep();
+}
+
+void CVorlaScanView::AfterHistoryStep() {
   RebuildDisplay(1);
   m_frame.SetThresholdPos(m_doc.GetThreshold());
   const int32_t mode = m_nMode;
@@ -229,17 +294,44 @@ void CVorlaScanView::OnAutoThreshold() {
   if (threshold == 0) return;
   m_frame.SetThresholdPos(threshold);
   OnSetThreshold(threshold);
+  m_frame.ShowStatusText(VorlaString(str::kAutoThresholdChosen).arg(threshold));
+}
+
+// A quarter turn is a rotation like the tilt correction's: one undo step, a new canvas.
+void CVorlaScanView::OnTurnQuarter(bool left) {
+  const int r = RunRotation(m_doc.BeginTurnQuarter(left ? CVorlaScanDoc::QuarterTurn::kLeft
+                                                        : CVorlaScanDoc::QuarterTurn::kRight));
+  if (r == 0) AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
+  SetMode(MODE_EDIT);
+  InvalidateAll(true);
+  m_router.ScheduleUpdate();
 }
 
 // The tilt correction by the estimated lean of the lines instead of a drawn line.
 void CVorlaScanView::OnAutoStraighten() {
-  BeginWaitCursor();
   IKSkewEstimate estimate;
-  const int r = m_doc.AutoStraighten(&estimate);
-  // The rotation made a new canvas; the display copy follows it.
-  if (r == 1) RebuildDisplay(1);
-  EndWaitCursor();
-  if (r == 1) {
+  // As the document's AutoStraighten: refused (0) without a picture or with outlines,
+  // nothing proposed (-1), or the rotation's result. The estimate and the rotation both run
+  // as long work, the estimate first on the work's own copy of the binarized picture.
+  int r = 0;
+  bool cancelled = false;
+  if (m_doc.HasPicture() && m_doc.HasBinaryImage() && !m_doc.HasPath()) {
+    int proposed = 0;
+    const bool tilting = m_nMode == MODE_TILT;
+    const int turned = RunDocumentWork(
+        m_doc.BeginRotatePicture(0), VorlaString(str::kRotating),
+        [&proposed, &estimate](CVorlaScanDoc::PictureWork& work, const CancelFlag&) {
+          proposed = IKEstimateSkew(work.state.m_binaryImage, &estimate);
+          work.angle = estimate.angle;
+          return proposed == 1;
+        });
+    if (turned == 1 && !tilting) RebuildDisplay(1);
+    cancelled = proposed == 1 && turned == -1;
+    r = proposed != 1 ? -1 : (turned == 1 ? 1 : 0);
+  }
+  if (cancelled) {
+    // The user stopped it: nothing changed, nothing to say.
+  } else if (r == 1) {
     m_frame.ShowStatusText(
         VorlaString(str::kStraightened).arg(QString::number(estimate.angle / 100.0, 'f', 2)));
   } else if (r == -1) {
@@ -255,10 +347,12 @@ void CVorlaScanView::OnAutoStraighten() {
 // UM_SETTHRESHOLD: a failed change is rolled back so that the history, its oldest step
 // included, is as it was before the attempt.
 void CVorlaScanView::OnSetThreshold(int32_t threshold) {
-  BeginWaitCursor();
-  m_doc.PushUndo();
-  const int r =
-      threshold >= 0 && threshold <= 255 ? m_doc.SetThreshold(static_cast<uint8_t>(threshold)) : 0;
+  // The binarization runs as long work; one that fails or is cancelled changes nothing, the
+  // history included.
+  const int r = threshold >= 0 && threshold <= 255
+                    ? RunDocumentWork(m_doc.BeginSetThreshold(static_cast<uint8_t>(threshold)),
+                                      VorlaString(str::kBinarizing))
+                    : 0;
   if (r == 1) {
     RebuildDisplay(1);
     const int32_t mode = m_nMode;
@@ -267,12 +361,10 @@ void CVorlaScanView::OnSetThreshold(int32_t threshold) {
     PaintNow();
     SetMode(mode);
   } else {
-    m_doc.RollBack();
     RebuildDisplay(1);
     m_frame.SetThresholdPos(m_doc.GetThreshold());
-    AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
+    if (r == 0) AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   }
-  EndWaitCursor();
   m_router.ScheduleUpdate();
 }
 

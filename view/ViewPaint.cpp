@@ -77,7 +77,8 @@ void CVorlaScanView::FullPaint(QPainter& painter, const QRect& viewRect) {
   PaintGrid(painter);
   PainterSurface surface(painter, viewRect);
   CEditBezier& editor = m_doc.GetEditor();
-  editor.DrawPath(surface, m_doc.GetResolution(), m_nZoom);
+  editor.DrawPath(surface, m_doc.GetResolution(), m_nZoom,
+                  m_bShowMarkers ? CEditBezier::Markers::kAll : CEditBezier::Markers::kEditedLoops);
   editor.DrawCurVertex(surface, m_doc.GetResolution(), m_nZoom);
 }
 

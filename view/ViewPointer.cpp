@@ -414,9 +414,7 @@ void CVorlaScanView::ReleaseTilt(Point /*client*/, Rect /*band*/, Point offset) 
   Release();
   const int32_t a = TiltAngle(offset);
   if (a >= 10) {
-    BeginWaitCursor();
-    const int r = m_doc.RotatePicture(a);
-    EndWaitCursor();
+    const int r = RunRotation(m_doc.BeginRotatePicture(a));
     if (r == 0) AppMessageBox(VorlaString(str::kAbort), m_frame.AppTitle(), MB_OK);
   }
   SetMode(MODE_EDIT);

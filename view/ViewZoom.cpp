@@ -106,6 +106,29 @@ void CVorlaScanView::ZoomAbout(int32_t direction, int32_t x, int32_t y) {
   RefreshView();
 }
 
+void CVorlaScanView::ZoomAboutCentre(int32_t direction) {
+  const Point s = ScrollPos();
+  const QSize client = viewport()->size();
+  // The view pixel under the middle of the client area, and where it lands at the new zoom.
+  const double cx = s.x + client.width() / 2.0;
+  const double cy = s.y + client.height() / 2.0;
+  const int32_t old = m_nZoom;
+  if (SetZoom(NextZoom(direction, old)) != 1) return;
+  const double r = static_cast<double>(m_nZoom) / old;
+  horizontalScrollBar()->setValue(static_cast<int>(cx * r - client.width() / 2.0));
+  verticalScrollBar()->setValue(static_cast<int>(cy * r - client.height() / 2.0));
+  RefreshView();
+}
+
+int32_t CVorlaScanView::FitZoom() const { return m_doc.ChooseFitZoom(GetScreenRect()); }
+
+void CVorlaScanView::SetShowMarkers(bool all) {
+  if (all == m_bShowMarkers) return;
+  m_bShowMarkers = all;
+  InvalidateAll(true);
+  m_router.ScheduleUpdate();
+}
+
 void CVorlaScanView::RefreshView() {
   const int32_t mode = m_nMode;
   const int32_t tool = m_nZoomTool;

@@ -29,6 +29,10 @@ CVorlaScanView::CVorlaScanView(CVorlaScanDoc& doc, IMainFrameServices& frame,
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_doc.SetView(this);
+  // Nothing runs while long work does: the document must not change under it.
+  m_router.SetGate([this] { return !m_longWork.IsBusy(); });
+  // The buttons and menu items show it at once, and come back at once.
+  m_longWork.SetBusyChanged([this] { m_router.UpdateAll(); });
   RegisterCommands();
   UpdateCursor();
 }
@@ -216,6 +220,18 @@ void CVorlaScanView::scrollContentsBy(int /*dx*/, int /*dy*/) {
 void CVorlaScanView::wheelEvent(QWheelEvent* event) {
   if (TraitsOf(m_nMode).refusesWheel) {
     event->ignore();
+    return;
+  }
+  // With Ctrl the wheel zooms about the pointer, a level per notch, as the zoom tool does.
+  if (event->modifiers() & Qt::ControlModifier) {
+    const int delta = event->angleDelta().y();
+    const int32_t direction = delta > 0 ? +1 : -1;
+    const int32_t next = NextZoom(direction, m_nZoom);
+    if (delta != 0 && next != m_nZoom && CanZoom(next) == 1 && m_bPolygonInput == 0) {
+      const QPoint at = event->position().toPoint();
+      ZoomAbout(direction, at.x(), at.y());
+    }
+    event->accept();
     return;
   }
   m_bPainted = 0;

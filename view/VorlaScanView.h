@@ -15,15 +15,17 @@
 
 #include "core/Geometry.h"
 #include "document/DocView.h"
+#include "document/VorlaScanDoc.h"
 #include "imaging/ImagingKit.h"
 #include "view/EditModeTraits.h"
 #include "view/GridSelDlg.h"
+#include "view/LongWork.h"
+#include "view/ScaledPicture_p.h"
 
 class QPainter;
 
 namespace vorla {
 
-class CVorlaScanDoc;
 class CCommandRouter;
 class IMainFrameServices;
 class ScaledPicture;
@@ -83,6 +85,10 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void ReleaseDisplayImage();
   // One zoom step keeping the clicked client point in view.
   void ZoomAbout(int32_t direction, int32_t x, int32_t y);
+  // One zoom step keeping the point at the middle of the client area where it is.
+  void ZoomAboutCentre(int32_t direction);
+  // The largest zoom level at which the whole picture fits the view, as opening chooses it.
+  int32_t FitZoom() const;
   // Repaints the whole view at once with a full paint.
   void RefreshView();
   // Client point to view pixels, kept inside the extent (1 .. W - 1, 1 .. H).
@@ -125,6 +131,24 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   int PictureBuilds() const;
   // Runs a zoom tool command's toggle (32789, 32790, 32804).
   void ToggleZoomTool(int32_t tool);
+  // Whether every point of the outlines gets its marker, or only those of the loops being
+  // edited (the current vertex's and the selected ones).
+  void SetShowMarkers(bool all);
+  bool ShowMarkers() const { return m_bShowMarkers; }
+  // The window's long work (the document's long operations run through it).
+  CLongWork& LongWork() { return m_longWork; }
+  // A rotation of the picture by angle hundredths of a degree as long work, the display and
+  // the view following it: 1 turned, 0 failed (the user was told), -1 cancelled or refused.
+  int RunRotation(CVorlaScanDoc::PictureWork work);
+  // The document's work as long work: prepare (when given) and the run on the worker, the
+  // finish here. The finish's result (1 done, 0 failed), 0 when the work ran out of memory,
+  // -1 when it was cancelled, overtaken or refused (other work under way, or prepare said no).
+  using PrepareWork = std::function<bool(CVorlaScanDoc::PictureWork&, const CancelFlag&)>;
+  int RunDocumentWork(CVorlaScanDoc::PictureWork work, const QString& text,
+                      PrepareWork prepare = {});
+  // After the document's history took a step (undo or redo): the display copy, the slider
+  // and the picture follow it.
+  void AfterHistoryStep();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -215,8 +239,13 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   void OnAddCircle();
   void OnDeleteLoop();
   void OnUndo();
+  void OnRedo();
+  void OnTurnQuarter(bool left);
   void OnAutoThreshold();
   void OnAutoStraighten();
+  // The fidelity summary of the outlines now in the document, in the background: the status
+  // bar shows it once measured, unless the document changed meanwhile.
+  void StartFidelitySummary();
 
   CVorlaScanDoc& m_doc;
   IMainFrameServices& m_frame;
@@ -242,6 +271,8 @@ class CVorlaScanView : public QAbstractScrollArea, public IDocView {
   QImage m_bmpSnapshot;
   int32_t m_bDragArmed = 0;
   int32_t m_bPolygonInput = 0;
+  bool m_bShowMarkers = true;
+  CLongWork m_longWork{this};
 
   // The display copy scaled to the zoom for the band around what is on screen.
   std::unique_ptr<ScaledPicture> m_scaled;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/DocView.h"
+#include "document/VorlaScanDoc.h"
 #include "imaging/ImagingKit.h"
 #include "tests/imaging/image_helpers.h"
 
@@ -63,6 +64,45 @@ namespace vorla::test {
 // Same picture bytes (header, table, pixels), whether shared or not.
 inline bool SameBytes(const IKImage& a, const IKImage& b) {
   return a.Size() == b.Size() && (a.Size() == 0 || std::memcmp(a.Data(), b.Data(), a.Size()) == 0);
+}
+
+}  // namespace vorla::test
+
+namespace vorla::test {
+
+// Everything of the document an undo or redo puts back, as values to compare.
+struct DocState {
+  uint8_t threshold = 0;
+  std::vector<uint8_t> source, canvas, binary;
+  uint16_t resolution = 0;
+  bool rotated = false;
+  BezierPath path;
+  bool imageModified = false, symbolModified = false;
+  Point origin{};
+  int32_t width = 0, height = 0;
+  bool operator==(const DocState&) const = default;
+};
+
+inline std::vector<uint8_t> Bytes(const IKImage& image) {
+  return image ? std::vector<uint8_t>(image.Data(), image.Data() + image.Size())
+               : std::vector<uint8_t>();
+}
+
+inline DocState Capture(const CVorlaScanDoc& doc) {
+  DocState s;
+  s.threshold = doc.GetThreshold();
+  s.source = Bytes(doc.GetSourceImage());
+  s.canvas = Bytes(doc.GetCanvasImage());
+  s.binary = Bytes(doc.GetBinaryImage());
+  s.resolution = doc.GetResolution();
+  s.rotated = doc.IsRotated();
+  s.path = doc.GetPath();
+  s.imageModified = doc.IsImageModified();
+  s.symbolModified = doc.IsSymbolModified();
+  s.origin = doc.GetOrigin();
+  s.width = doc.GetImageWidth();
+  s.height = doc.GetImageHeight();
+  return s;
 }
 
 }  // namespace vorla::test

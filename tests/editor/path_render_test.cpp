@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "EditorTestSupport.h"
 #include "editor/RecordingSurface.h"
@@ -124,6 +126,85 @@ TEST_F(Render, PathWithMarkersThenOutlineAndTheModelUntouched) {
   EXPECT_EQ(engine.Base(), base);
   EXPECT_EQ(engine.Edit(), edit);
 }
+
+// With markers kept to the loops being edited, the outlines are drawn as with every marker,
+// and the markers left are exactly those of the current vertex's loop and the selected ones.
+struct EditedLoopsCase {
+  const char* name;
+  int32_t cur;
+  Rect select;  // nothing selected when empty
+  std::vector<Point> marked;
+};
+
+class RenderEditedLoops : public Render, public ::testing::WithParamInterface<EditedLoopsCase> {};
+
+TEST_P(RenderEditedLoops, MarkersOnlyWhereEditing) {
+  const EditedLoopsCase& c = GetParam();
+  // Three loops: a curve loop, a triangle, and a triangle that ends at the next start.
+  engine.LoadPath({{0, 0, 6},
+                   {20, 0, 4},
+                   {20, 10, 4},
+                   {10, 10, 5},
+                   {40, 40, 6},
+                   {50, 40, 2},
+                   {40, 50, 3},
+                   {70, 70, 6},
+                   {80, 70, 2},
+                   {70, 80, 2}});
+  if (c.select.right > c.select.left) {
+    ASSERT_EQ(engine.SelectLoopsInRect(c.select), 1);
+  }
+  if (c.cur >= 0) {
+    ASSERT_EQ(engine.SetCurVertex(c.cur), 1);
+  }
+  const auto isMarker = [](const DrawCall& d) {
+    return d.op == DrawOp::Rectangle || d.op == DrawOp::Ellipse;
+  };
+  engine.DrawPath(surface, 254, 100);
+  std::vector<DrawCall> all = surface.Calls();
+  surface.Clear();
+  engine.DrawPath(surface, 254, 100, CEditBezier::Markers::kEditedLoops);
+  const std::vector<DrawCall> some = surface.Calls();
+  ExpectRestored();
+
+  std::vector<DrawCall> outlines, kept;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(outlines),
+               [&](const DrawCall& d) { return !isMarker(d); });
+  std::vector<DrawCall> someOutlines;
+  std::copy_if(some.begin(), some.end(), std::back_inserter(someOutlines),
+               [&](const DrawCall& d) { return !isMarker(d); });
+  EXPECT_TRUE(SameCalls(someOutlines, outlines)) << "the outlines themselves stay";
+  // Of all the markers, the ones at the kept points, in their order and colours.
+  std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [&](const DrawCall& d) {
+    const Point centre{d.box.left + 3, d.box.top + 3};
+    return isMarker(d) && std::find(c.marked.begin(), c.marked.end(), centre) != c.marked.end();
+  });
+  std::vector<DrawCall> someMarkers;
+  std::copy_if(some.begin(), some.end(), std::back_inserter(someMarkers), isMarker);
+  EXPECT_TRUE(SameCalls(someMarkers, kept));
+}
+
+const std::vector<Point> kCurveLoop = {{0, 0}, {20, 0}, {20, 10}, {10, 10}};
+const std::vector<Point> kTriangle = {{40, 40}, {50, 40}, {40, 50}};
+const std::vector<Point> kOpenTriangle = {{70, 70}, {80, 70}, {70, 80}};
+
+std::vector<Point> Join(std::vector<Point> a, const std::vector<Point>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, RenderEditedLoops,
+    ::testing::Values(EditedLoopsCase{"NothingEdited", -1, {}, {}},
+                      EditedLoopsCase{"CurrentControlPoint", 2, {}, kCurveLoop},
+                      EditedLoopsCase{"CurrentLastOfTriangle", 6, {}, kTriangle},
+                      EditedLoopsCase{"CurrentInUnclosedLoop", 8, {}, kOpenTriangle},
+                      EditedLoopsCase{"SelectedTriangle", -1, {35, 35, 45, 45}, kTriangle},
+                      EditedLoopsCase{"CurrentAndSelected",
+                                      0,
+                                      {65, 65, 75, 75},
+                                      Join(kCurveLoop, kOpenTriangle)}),
+    [](const ::testing::TestParamInfo<EditedLoopsCase>& param) { return param.param.name; });
 
 // A curve's end as the current vertex is an anchor: a filled red circle, whether or not the
 // path has been drawn since it was loaded.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstring>
@@ -35,6 +36,7 @@ class FakeShell : public IShellContext {
     return promptAnswer;
   }
   AppSettings& Settings() override { return settings; }
+  void ShowStatusText(const QString& text) override { statusTexts << text; }
 
   QWidget window;
   HeadlessView view;
@@ -42,6 +44,7 @@ class FakeShell : public IShellContext {
   AppSettings settings;
   int promptAnswer = 1;
   int prompts = 0;
+  QStringList statusTexts;
 };
 
 struct ShownBox {

@@ -2,8 +2,10 @@
 // Waiting limits here only keep a broken build from hanging; nothing is timed.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFile>
 #include <QProcess>
+#include <QStatusBar>
 #include <functional>
 
 #include "EndpointTestSupport.h"
@@ -12,6 +14,8 @@
 #include "shell/HostExchange.h"
 #include "shell/LocalEndpoint.h"
 #include "shell/SymbolCommands.h"
+#include "ui/CommandIds.h"
+#include "ui/StringTable.h"
 
 namespace vorla {
 namespace {
@@ -218,6 +222,15 @@ TEST_P(ReceiveFromHost, AcceptsOnlyWellFormedBlocks) {
   } else {
     EXPECT_EQ(LastReceivedBlock(), before);
   }
+  // The user hears of every block that reaches the program, taken or not (a larger
+  // block is turned away by the endpoint before).
+  if (c.accepted) {
+    EXPECT_EQ(shell.statusTexts, QStringList{VorlaString(str::kBlockReceived)});
+  } else if (block.size() <= qsizetype(kExchangeBlockSize)) {
+    EXPECT_EQ(shell.statusTexts, QStringList{VorlaString(str::kBlockRefused)});
+  } else {
+    EXPECT_TRUE(shell.statusTexts.isEmpty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,6 +309,46 @@ TEST(HostExchangeFromTheWindow, ClosingWithYesHandsTheOutlinesToTheHost) {
                             .arg(outgoing.header.height)
                             .arg(outgoing.count));
   EXPECT_EQ(f.boxes.asked.size(), 3);  // nothing after the paste question
+}
+
+}  // namespace
+}  // namespace vorla
+
+namespace vorla {
+namespace {
+
+// The File menu's command sends the same block as the close sequence, and the window stays.
+TEST(HostExchangeFromTheWindow, SendCommandHandsTheOutlinesOverWithoutClosing) {
+  test::FrameFixture f;
+  HostProcess host;
+  ASSERT_TRUE(host.Listen({"--count", "1"}));
+  f.OpenAndExtract();
+  f.frame->show();
+  f.frame->UpdateCommandStates();
+  QAction* send = f.frame->Router().Action(cmd::kSendToHost);
+  EXPECT_EQ(send->text(), QStringLiteral("傳送符號數據到主程式(&T)"));
+  ASSERT_TRUE(send->isEnabled());
+  send->trigger();
+  ASSERT_TRUE(host.Finished());
+  const SymbolRecord outgoing = MakeOutgoingRecord(f.doc.GetSymbol());
+  EXPECT_EQ(host.Out(), QStringLiteral("block 65572: Vorla Trelmond Ver.0.00 %1x%2 %3 points\n")
+                            .arg(outgoing.header.width)
+                            .arg(outgoing.header.height)
+                            .arg(outgoing.count));
+  EXPECT_TRUE(f.frame->isVisible());
+  EXPECT_TRUE(f.boxes.asked.isEmpty()) << "no question on the way";
+  EXPECT_FALSE(f.frame->statusBar()->currentMessage().isEmpty());
+}
+
+// Nobody listening: the close sequence's message, and nothing else happens.
+TEST(HostExchangeFromTheWindow, SendCommandWithoutAHostSaysSo) {
+  test::FrameFixture f;
+  f.OpenAndExtract();
+  f.frame->UpdateCommandStates();
+  ASSERT_TRUE(f.frame->Router().Execute(cmd::kSendToHost));
+  ASSERT_EQ(f.boxes.asked.size(), 1);
+  EXPECT_TRUE(f.boxes.asked[0].startsWith(QStringLiteral("沒有找到應用軟體。")));
+  EXPECT_TRUE(f.doc.HasPath());
 }
 
 }  // namespace

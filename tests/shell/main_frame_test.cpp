@@ -65,10 +65,10 @@ TEST(MainFrameMenus, TitlesTextsAndAcceleratorsAsListed) {
 
   const std::map<int, QString> texts = MenuTexts(f.frame->menuBar());
   // Every command row of the menu table is an item showing its text and, after a tab, the
-  // key the accelerator table gives it.
+  // first key the accelerator tables give it (the listed ones, then the editor's own).
   std::map<int, QString> keyTexts;
-  for (const frame::Accelerator& a : frame::AcceleratorTable())
-    keyTexts[a.id] = QString::fromUtf8(a.keys);
+  for (const auto table : {frame::AcceleratorTable(), frame::EditorKeyTable()})
+    for (const frame::Accelerator& a : table) keyTexts.emplace(a.id, QString::fromUtf8(a.keys));
   for (const frame::MenuEntry& e : frame::MenuTable()) {
     if (e.row != frame::MenuRow::kCommand) continue;
     ASSERT_TRUE(texts.count(e.id)) << e.id;
@@ -129,10 +129,12 @@ TEST(MainFrameBars, ThreeBarsInOneRowWithTheirEntries) {
   EXPECT_EQ(main->windowTitle(), QStringLiteral("工具列"));
   EXPECT_EQ(image->windowTitle(), QStringLiteral("影像列"));
   EXPECT_EQ(symbol->windowTitle(), QStringLiteral("編輯符號數據"));
-  EXPECT_EQ(BarEntries(main).join(QLatin1Char(' ')),
-            QStringLiteral("32816 32774 32775 0 32772 0 57643 0 32789 32790 0 zoomBox 0 57666"));
-  EXPECT_EQ(BarEntries(image).join(QLatin1Char(' ')),
-            QStringLiteral("threshLabel threshold 32844 0 32829 32845 32830 32828"));
+  EXPECT_EQ(
+      BarEntries(main).join(QLatin1Char(' ')),
+      QStringLiteral("32816 32774 32775 0 32772 0 57643 57644 0 32789 32790 0 zoomBox 0 57666"));
+  EXPECT_EQ(
+      BarEntries(image).join(QLatin1Char(' ')),
+      QStringLiteral("threshLabel threshold thresholdValue 32844 0 32829 32845 32830 32847 32828"));
   EXPECT_EQ(BarEntries(symbol).join(QLatin1Char(' ')),
             QStringLiteral("32831 32832 32833 32834 32835 32843 32836 0 32804"));
   // One row: the same top edge, left to right in this order.

@@ -79,8 +79,9 @@ TEST(ProposalCommands, StandInTheMenusAndBars) {
   auto* image = f.frame->findChild<QToolBar*>(QStringLiteral("imageBar"));
   ASSERT_TRUE(image);
   // Beside the slider, and next to the tilt command.
-  EXPECT_EQ(BarIds(image).join(QLatin1Char(' ')),
-            QStringLiteral("threshLabel threshold 32844 0 32829 32845 32830 32828"));
+  EXPECT_EQ(
+      BarIds(image).join(QLatin1Char(' ')),
+      QStringLiteral("threshLabel threshold thresholdValue 32844 0 32829 32845 32830 32847 32828"));
   EXPECT_EQ(f.frame->Router().Action(cmd::kAutoThreshold)->toolTip(), QStringLiteral("自動臨界值"));
   for (int id : {cmd::kAutoThreshold, cmd::kAutoStraighten})
     EXPECT_FALSE(f.frame->Router().Action(id)->icon().isNull()) << id;

@@ -56,7 +56,8 @@ TEST(Icons, EveryToolbarCommandAndTheProgramDrawAtSixteenAndTwentyFour) {
   for (const frame::ToolBarDef& bar : frame::ToolBarTable()) {
     for (int id : bar.entries) {
       if (id == frame::kSeparatorEntry || id == frame::kZoomBoxEntry ||
-          id == frame::kThreshLabelEntry || id == frame::kThreshSliderEntry)
+          id == frame::kThreshLabelEntry || id == frame::kThreshSliderEntry ||
+          id == frame::kThreshSpinEntry)
         continue;
       ++commands;
       for (int size : {16, 24})
@@ -64,7 +65,7 @@ TEST(Icons, EveryToolbarCommandAndTheProgramDrawAtSixteenAndTwentyFour) {
             << bar.objectName << " " << id << " " << size;
     }
   }
-  EXPECT_EQ(commands, 21);  // every command button of the three bars was looked at
+  EXPECT_EQ(commands, 23);  // every command button of the three bars was looked at
   EXPECT_TRUE(CommandIcon(cmd::kExit).isNull());
   EXPECT_TRUE(DrawsSomething(AppIcon(), 32));
 }

@@ -23,6 +23,7 @@
 #include "shell/SettingsStore.h"
 #include "ui/CommandIds.h"
 #include "view/FidelitySummary.h"
+#include "view/VorlaScanView.h"
 
 namespace vorla {
 namespace {
@@ -228,6 +229,8 @@ TEST_P(TraceModeExtraction, TheCommandGivesTheChosenTracersOutlinesAndItsSummary
   f.frame->UpdateCommandStates();
   ASSERT_TRUE(f.frame->Router().Execute(cmd::kExtract));
   ASSERT_TRUE(f.doc.HasPath());
+  // The summary follows the outlines once it is measured.
+  ASSERT_TRUE(f.frame->ActiveView()->LongWork().WaitForBackground());
 
   const BezierPath traced = f.doc.GetPath();
   const QString line = f.frame->statusBar()->currentMessage();
