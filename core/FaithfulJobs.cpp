@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/Cores.h"
 #include "core/FaithfulTrace_p.h"
 
 namespace vorla {
@@ -19,8 +20,7 @@ constexpr size_t kMostWorkers = 8;
 
 FaithfulWork MachineFaithfulWork() {
   FaithfulWork work;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  work.workers = std::min<size_t>(cores, kMostWorkers);
+  work.workers = std::min(UsableCores(), kMostWorkers);
   return work;
 }
 

@@ -34,7 +34,7 @@ struct FaithfulWork {
   std::function<void(size_t job)> beforeFit;
 };
 
-// As many workers as the machine has cores, up to a few.
+// As many workers as this process may use cores, up to a few.
 FaithfulWork MachineFaithfulWork();
 
 // TraceFaithful with the work shared out as given; the same result for every choice.

@@ -166,9 +166,14 @@ bool ApartAlong(const Seg& a, const Seg& b, Vec d) {
 Vec Perp(Vec v) { return {-v.y, v.x}; }
 
 // Axes that tell most pairs apart: the legs and chords of both segments, along and across.
+// Across the chords first: that settles most pairs of neighbours along an outline.
 bool Apart(const Seg& a, const Seg& b) {
+  if (ApartAlong(a, b, Perp(a.p3 - a.p0)) || ApartAlong(a, b, Perp(b.p3 - b.p0))) return true;
   for (const Seg* s : {&a, &b}) {
-    const Vec legs[] = {s->c1 - s->p0, s->p3 - s->c2, s->p3 - s->p0, s->c2 - s->c1};
+    if (ApartAlong(a, b, s->p3 - s->p0)) return true;
+    // A line's legs are nothing or its chord, already looked along and across.
+    if (!s->curve) continue;
+    const Vec legs[] = {s->c1 - s->p0, s->p3 - s->c2, s->c2 - s->c1};
     for (const Vec leg : legs)
       if (ApartAlong(a, b, leg) || ApartAlong(a, b, Perp(leg))) return true;
   }
@@ -217,12 +222,14 @@ bool ChordsCross(Vec a, Vec b, Vec c, Vec d) {
 
 // Whether a chord of a crosses a chord of b: the part whose box is larger is halved until
 // both are chords, and parts whose boxes do not meet are left.
-bool PartsCross(const Part& a, const Part& b, double flatness) {
+// acrossTried: the two tests across the chords have been made already, and failed.
+bool PartsCross(const Part& a, const Part& b, double flatness, bool acrossTried = false) {
   if (a.maxX < b.minX || b.maxX < a.minX || a.maxY < b.minY || b.maxY < a.minY) return false;
   if (a.flat && b.flat) return ChordsCross(a.p0, a.p3, b.p0, b.p3);
   // Apart across either chord: a thin band around one part that the other stays out of.
-  if (PointsApart(a.p0, a.c1, a.c2, a.p3, b.p0, b.c1, b.c2, b.p3, Perp(a.p3 - a.p0)) ||
-      PointsApart(a.p0, a.c1, a.c2, a.p3, b.p0, b.c1, b.c2, b.p3, Perp(b.p3 - b.p0)))
+  if (!acrossTried &&
+      (PointsApart(a.p0, a.c1, a.c2, a.p3, b.p0, b.c1, b.c2, b.p3, Perp(a.p3 - a.p0)) ||
+       PointsApart(a.p0, a.c1, a.c2, a.p3, b.p0, b.c1, b.c2, b.p3, Perp(b.p3 - b.p0))))
     return false;
   const bool halveA = !a.flat && (b.flat || (a.maxX - a.minX) + (a.maxY - a.minY) >=
                                                 (b.maxX - b.minX) + (b.maxY - b.minY));
@@ -235,9 +242,20 @@ bool PartsCross(const Part& a, const Part& b, double flatness) {
   return PartsCross(a, l, flatness) || PartsCross(a, r, flatness);
 }
 
-// Whether two chords of one part cross.
+// A cubic whose every leg runs forward along one direction (its chord or a leg) moves
+// forward all the way, and so do its halves and their chords, so it cannot come back
+// across itself.
+bool Advances(Vec p0, Vec c1, Vec c2, Vec p3) {
+  const Vec legs[] = {c1 - p0, c2 - c1, p3 - c2};
+  for (const Vec d : {p3 - p0, legs[0], legs[1], legs[2]})
+    if (Dot(legs[0], d) > 0 && Dot(legs[1], d) > 0 && Dot(legs[2], d) > 0) return true;
+  return false;
+}
+
+// Whether two chords of one part cross; a part that advances is left whole, as the
+// segment it came from would be.
 bool PartCrossesItself(const Part& p, double flatness) {
-  if (p.flat) return false;
+  if (p.flat || Advances(p.p0, p.c1, p.c2, p.p3)) return false;
   Part l, r;
   Halve(p, flatness, l, r);
   return PartsCross(l, r, flatness) || PartCrossesItself(l, flatness) ||
@@ -251,18 +269,13 @@ Part WholePart(const Seg& s, double flatness) {
 bool SegmentsCross(const Seg& a, const Seg& b, double flatness) {
   // Two lines are their own chords.
   if (!a.curve && !b.curve) return ChordsCross(a.p0, a.p3, b.p0, b.p3);
+  // Apart has looked across both chords.
   if (Apart(a, b)) return false;
-  return PartsCross(WholePart(a, flatness), WholePart(b, flatness), flatness);
+  return PartsCross(WholePart(a, flatness), WholePart(b, flatness), flatness, true);
 }
 
-// A cubic whose every leg runs forward along one direction (its chord or a leg) moves
-// forward all the way, so it cannot come back across itself.
 bool CrossesItself(const Seg& s, double flatness) {
-  if (!s.curve) return false;
-  const Vec legs[] = {s.c1 - s.p0, s.c2 - s.c1, s.p3 - s.c2};
-  for (const Vec d : {s.p3 - s.p0, legs[0], legs[1], legs[2]})
-    if (Dot(legs[0], d) > 0 && Dot(legs[1], d) > 0 && Dot(legs[2], d) > 0) return false;
-  return PartCrossesItself(WholePart(s, flatness), flatness);
+  return s.curve && PartCrossesItself(WholePart(s, flatness), flatness);
 }
 
 // Each segment's box and cells.

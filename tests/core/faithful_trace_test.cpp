@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "core/FaithfulTrace.h"
 #include "core/FaithfulTrace_p.h"
 #include "core/Fidelity.h"
@@ -554,6 +558,31 @@ INSTANTIATE_TEST_SUITE_P(Faithful, SharedWork,
                          ::testing::Values(Sharing{1, 1}, Sharing{1, 200}, Sharing{2, 1},
                                            Sharing{2, 200}, Sharing{3, 50}, Sharing{8, 1},
                                            Sharing{8, 200}, Sharing{8, SIZE_MAX}));
+
+#if defined(__linux__)
+// A thread kept to a few cores (as under taskset) shares its tracing among no more workers
+// than it has cores, where the machine's count would put several threads on one core.
+TEST(FaithfulWorkers, FollowTheCoresTheThreadMayUse) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  for (const size_t keep : {size_t{1}, size_t{2}}) {
+    if (keep > cpus.size()) continue;
+    size_t workers = 0;
+    // On a thread of its own, so that the test's thread keeps every core.
+    std::thread([&] {
+      cpu_set_t few;
+      CPU_ZERO(&few);
+      for (size_t k = 0; k < keep; ++k) CPU_SET(cpus[k], &few);
+      if (sched_setaffinity(0, sizeof few, &few) == 0) workers = MachineFaithfulWork().workers;
+    }).join();
+    EXPECT_EQ(workers, keep) << keep << " cores";
+  }
+}
+#endif
 
 // Noise from a fixed linear congruential sequence: ink where the byte drawn is below `below`.
 Raster Noise(uint32_t seed, int32_t side, uint32_t below) {
