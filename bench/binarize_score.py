@@ -28,9 +28,9 @@ MEASURES = ('FM', 'Fps', 'PSNR', 'DRD')
 
 
 def load_eval(path):
-    spec = importlib.util.spec_from_file_location('binarize_eval', path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location('binarize_eval', path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
